@@ -1,0 +1,213 @@
+#include "engine/JpegImage.h"
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/Limits.h"
+#include "platform/Failure.h"
+
+namespace imbrix {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. We leave through
+// longjmp, so each function below that calls setjmp holds only plain C data: a longjmp past a
+// C++ object with a destructor is undefined behaviour. Failures are thrown by the callers once
+// those functions have returned.
+struct ErrorState {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct ScanLimit {
+  jpeg_progress_mgr manager;
+  ErrorState* errors;
+  int maxScans;
+};
+
+extern "C" void ExitWithMessage(j_common_ptr cinfo) {
+  auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, state->message);
+  std::longjmp(state->jump, 1);
+}
+
+// Warnings are counted but never printed; trace messages are dropped.
+extern "C" void CountWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+
+extern "C" void DropMessage(j_common_ptr) {}
+
+extern "C" void CheckScanCount(j_common_ptr cinfo) {
+  auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+  auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompressor->input_scan_number > limit->maxScans) {
+    std::snprintf(limit->errors->message, sizeof limit->errors->message,
+                  "The file has more than %d scans.", limit->maxScans);
+    std::longjmp(limit->errors->jump, 1);
+  }
+}
+
+jpeg_error_mgr* InstallErrorHandling(ErrorState* state) {
+  jpeg_error_mgr* manager = jpeg_std_error(&state->manager);
+  manager->error_exit = ExitWithMessage;
+  manager->emit_message = CountWarning;
+  manager->output_message = DropMessage;
+  state->message[0] = '\0';
+  return manager;
+}
+
+bool ReadHeader(const unsigned char* data, unsigned long size, JDIMENSION* width,
+                JDIMENSION* height, ErrorState* errors) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = InstallErrorHandling(errors);
+  if (setjmp(errors->jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, size);
+  jpeg_read_header(&cinfo, TRUE);
+  *width = cinfo.image_width;
+  *height = cinfo.image_height;
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool DecodeRows(const unsigned char* data, unsigned long size, unsigned char* pixels,
+                std::size_t stride, JDIMENSION width, JDIMENSION height, long memoryLimit,
+                ErrorState* errors, int* warnings) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  ScanLimit limit;
+  std::memset(&limit, 0, sizeof limit);
+  cinfo.err = InstallErrorHandling(errors);
+  if (setjmp(errors->jump)) {
+    *warnings = errors->manager.num_warnings;
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = memoryLimit;
+  limit.manager.progress_monitor = CheckScanCount;
+  limit.errors = errors;
+  limit.maxScans = kMaxScans;
+  cinfo.progress = &limit.manager;
+  jpeg_mem_src(&cinfo, data, size);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;  // also turns a grey source into three equal channels
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_width != width || cinfo.output_height != height ||
+      cinfo.output_components != 3) {
+    std::snprintf(errors->message, sizeof errors->message,
+                  "The decoded image does not have the size of its header.");
+    std::longjmp(errors->jump, 1);
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[16];
+    JDIMENSION count = cinfo.output_height - cinfo.output_scanline;
+    if (count > 16) count = 16;
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + (cinfo.output_scanline + i) * stride;
+    jpeg_read_scanlines(&cinfo, rows, count);
+  }
+  jpeg_finish_decompress(&cinfo);
+  *warnings = errors->manager.num_warnings;
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool CompressRows(const unsigned char* pixels, std::size_t stride, JDIMENSION width,
+                  JDIMENSION height, int quality, bool progressive, unsigned char** output,
+                  unsigned long* outputSize, ErrorState* errors) {
+  jpeg_compress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = InstallErrorHandling(errors);
+  if (setjmp(errors->jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, output, outputSize);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[16];
+    JDIMENSION count = cinfo.image_height - cinfo.next_scanline;
+    if (count > 16) count = 16;
+    for (JDIMENSION i = 0; i < count; ++i)
+      rows[i] = const_cast<unsigned char*>(pixels + (cinfo.next_scanline + i) * stride);
+    jpeg_write_scanlines(&cinfo, rows, count);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+void JpegImage::LoadFromStream(FileStream& stream) {
+  LoadFromMemory(stream.ReadAll(MemoryBudget()));
+}
+
+void JpegImage::LoadFromMemory(Buffer data) {
+  data_ = std::move(data);
+  picture_ = nullptr;
+  ErrorState errors;
+  JDIMENSION width = 0, height = 0;
+  if (!ReadHeader(data_.Data(), data_.Size(), &width, &height, &errors))
+    throw Failure(errors.message);
+  width_ = static_cast<std::int32_t>(width);
+  height_ = static_cast<std::int32_t>(height);
+}
+
+void JpegImage::DecodeInto(Raster& raster) {
+  if (raster.Width() != width_ || raster.Height() != height_)
+    throw Failure("The raster does not have the image's size.");
+  ErrorState errors;
+  const bool decoded = DecodeRows(data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
+                                  static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_),
+                                  static_cast<long>(MemoryBudget()), &errors, &warnings_);
+  if (!decoded) throw Failure(errors.message);
+}
+
+void JpegImage::Assign(const Raster* picture) {
+  data_ = Buffer();
+  picture_ = picture;
+  width_ = picture != nullptr ? picture->Width() : 0;
+  height_ = picture != nullptr ? picture->Height() : 0;
+}
+
+void JpegImage::Compress() {
+  if (picture_ == nullptr) throw Failure("There is no picture to compress.");
+  ErrorState errors;
+  unsigned char* output = nullptr;
+  unsigned long outputSize = 0;
+  const bool compressed =
+      CompressRows(picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
+                   static_cast<JDIMENSION>(picture_->Height()), quality_, progressive_, &output,
+                   &outputSize, &errors);
+  // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
+  if (!compressed) throw Failure(errors.message);
+  Buffer data(outputSize);
+  std::memcpy(data.Data(), output, outputSize);
+  data_ = std::move(data);
+}
+
+void JpegImage::SaveToStream(FileStream& stream) const {
+  stream.Write(data_.Data(), data_.Size());
+}
+
+}  // namespace imbrix

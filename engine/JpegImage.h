@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/Raster.h"
+#include "platform/Buffer.h"
+#include "platform/FileStream.h"
+
+namespace imbrix {
+
+// One JPEG image: its compressed bytes in memory with the frame header's size, or a picture to
+// compress. Decoding uses libjpeg's defaults with RGB output; compressing uses jpeg_set_defaults
+// and the quality with force-baseline, plus the standard progressive script when asked.
+// libjpeg's errors become Failures with libjpeg's message; its warnings are counted, never shown.
+class JpegImage {
+ public:
+  // Reads every byte from the stream's position to its end, then parses the frame header.
+  void LoadFromStream(FileStream& stream);
+  // Takes bytes already in memory; parses the frame header.
+  void LoadFromMemory(Buffer data);
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  int Warnings() const { return warnings_; }
+
+  // Decodes at full size into a raster of Width x Height.
+  void DecodeInto(Raster& raster);
+
+  // Takes a picture to compress (not owned); drops any compressed data.
+  void Assign(const Raster* picture);
+  void SetQuality(int quality) { quality_ = quality; }
+  void SetProgressive(bool progressive) { progressive_ = progressive; }
+  void Compress();
+
+  const Buffer& Data() const { return data_; }
+  // Writes the compressed data in one piece.
+  void SaveToStream(FileStream& stream) const;
+
+ private:
+  Buffer data_;
+  const Raster* picture_ = nullptr;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  int quality_ = 90;
+  bool progressive_ = false;
+  int warnings_ = 0;
+};
+
+}  // namespace imbrix

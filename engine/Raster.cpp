@@ -1,0 +1,26 @@
+#include "engine/Raster.h"
+
+#include <string>
+
+#include "engine/Limits.h"
+#include "platform/Failure.h"
+
+namespace imbrix {
+
+void CheckRasterSize(std::int32_t width, std::int32_t height) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width < 1 || height < 1) throw Failure("The image size " + size + " has an empty side.");
+  if (width > kMaxImageSide || height > kMaxImageSide)
+    throw Failure("The image size " + size + " is larger than a JPEG file can hold.");
+  const std::size_t bytes =
+      std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (bytes > MemoryBudget())
+    throw Failure("The image size " + size + " needs more memory than this computer can give.");
+}
+
+Raster::Raster(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
+  CheckRasterSize(width, height);
+  pixels_ = Buffer(Stride() * static_cast<std::size_t>(height));
+}
+
+}  // namespace imbrix

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Buffer.h"
+
+namespace imbrix {
+
+// An open file: a source opened for reading, or a target created for writing.
+//
+// A created target is written into a temporary file beside it and renamed over the target only
+// when Close succeeds, so an existing file is never lost to a write that cannot finish (full
+// disk, I/O error, a crash); a replaced file's permission bits carry over.
+class FileStream {
+ public:
+  // Opens an existing regular file from its start. Never blocks on FIFOs or devices: those fail.
+  static std::unique_ptr<FileStream> OpenRead(const std::string& path);
+  // Prepares to create path, or to replace it when it exists; fails when it cannot be written.
+  static std::unique_ptr<FileStream> Create(const std::string& path);
+
+  ~FileStream();  // an unfinished target is discarded, the old file stays as it was
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  // Reads from the current position to the end; fails when the file holds more than limit bytes.
+  Buffer ReadAll(std::size_t limit);
+  // Writes every byte or fails.
+  void Write(const std::uint8_t* data, std::size_t size);
+  // Finishes the file; for a target, puts it in place of the old one. Fails when that fails.
+  void Close();
+
+ private:
+  FileStream(int fd, std::string path, std::string temporaryPath, bool replaces, unsigned mode);
+  void Discard() noexcept;
+
+  int fd_;
+  std::string path_;
+  std::string temporaryPath_;  // empty for a source
+  bool replaces_;
+  unsigned mode_;
+};
+
+// True when path names something that exists and is not a folder.
+bool FileExists(const std::string& path);
+
+// Creates one folder level; false when it fails for whatever reason.
+bool CreateFolder(const std::string& path);
+
+// The separator between a folder and a name on this system.
+inline constexpr char kPathSeparator = '/';
+
+}  // namespace imbrix

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Imbrix and runs every test: the release build, then the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+for preset in release asan; do
+  cmake --preset "$preset" -DIMBRIX_WERROR=ON
+  cmake --build --preset "$preset"
+  QT_QPA_PLATFORM=offscreen ctest --preset "$preset"
+done

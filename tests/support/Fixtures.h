@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imbrix::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct Pixels {
+  int Width = 0;
+  int Height = 0;
+  int Channels = 3;
+  std::vector<std::uint8_t> Data;
+};
+
+// Deterministic photo-like content: smooth gradients, edges, fine texture and sensor noise.
+Pixels PhotoLike(int width, int height, unsigned seed, int channels = 3);
+
+void WritePnm(const std::string& path, const Pixels& pixels);
+Pixels ReadPnm(const std::string& path);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Runs a shell command; fails the calling test when it does not exit with 0.
+void Run(const std::string& command);
+std::string Quote(const std::string& text);
+
+// Encodes photo-like content with Debian's cjpeg; options are cjpeg's (e.g. "-progressive").
+std::string MakeJpeg(const std::string& path, int width, int height,
+                     const std::string& options = "", unsigned seed = 1, int channels = 3);
+
+// The raster djpeg decodes from a file, as RGB even for a grey source.
+Pixels DjpegRgb(const std::string& jpegPath);
+
+extern const char* const kCjpeg;
+extern const char* const kDjpeg;
+
+}  // namespace imbrix::test
