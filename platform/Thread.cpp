@@ -1,0 +1,54 @@
+#include "platform/Thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace imbrix {
+
+TThread::~TThread() {
+  WaitFor();
+}
+
+void TThread::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void TThread::WaitFor() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TThread::Synchronize(const std::function<void()>& step) {
+  std::exception_ptr failure;
+  ui_.RunOnUiThread([&step, &failure] {
+    try {
+      step();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TThread::Run() {
+  if (idle_) {
+#ifdef SCHED_IDLE
+    sched_param parameters{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
+#endif
+  }
+  try {
+    Execute();
+  } catch (...) {
+    fatal_ = std::current_exception();
+  }
+  if (onTerminate_) {
+    try {
+      Synchronize(onTerminate_);
+    } catch (...) {
+      if (!fatal_) fatal_ = std::current_exception();
+    }
+  }
+  finished_ = true;
+}
+
+}  // namespace imbrix

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "engine/ProcessThread.h"
+#include "tests/engine/RecordingHost.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/JpegInfo.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingHost;
+using test::TempDir;
+
+class ProcessThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(source.Path() + "/in");
+    fs::create_directory(source.Path() + "/out");
+    host.Settings.Mode = SizingMode::smPercent;
+    host.Settings.Percent = 50;
+  }
+  std::string In(const std::string& name = "") const { return source.Path() + "/in/" + name; }
+  std::string Out(const std::string& name = "") const { return source.Path() + "/out/" + name; }
+  std::string InDir() const { return source.Path() + "/in"; }
+  std::string OutDir() const { return source.Path() + "/out"; }
+
+  void MakePhotos(std::initializer_list<const char*> names, int width = 120, int height = 90) {
+    unsigned seed = 1;
+    for (const char* name : names) {
+      test::MakeJpeg(In(name), width, height, "-quality 90", seed++);
+      files.push_back(name);
+    }
+  }
+  void Run(bool autoReplace = false, const FileNameList* list = nullptr,
+           const std::string& targetDir = "") {
+    TProcessThread worker(list != nullptr ? list : &files, InDir(),
+                          targetDir.empty() ? OutDir() : targetDir, autoReplace, 90, host);
+    host.Run(worker);
+  }
+  test::JpegInfo Info(const std::string& path) { return test::ReadJpegInfo(test::ReadBytes(path)); }
+
+  TempDir source;
+  FileNameList files;
+  RecordingHost host;
+};
+
+TEST_F(ProcessThreadTest, OneFileWalkthrough) {
+  MakePhotos({"IMG_1.JPG"});
+  Run();
+  const std::vector<std::string> expected = {
+      "progress ||0",
+      "cursor AppStart",
+      "progress IMG_1.JPG||0",
+      "progress IMG_1.JPG|120 x 90  ->  60 x 45|20",
+      "progress IMG_1.JPG|120 x 90  ->  60 x 45|100",
+      "cursor Default",
+      "terminated",
+  };
+  EXPECT_EQ(host.Events(), expected);
+  const test::JpegInfo info = Info(Out("IMG_1.JPG"));
+  EXPECT_TRUE(info.Progressive);
+  EXPECT_EQ(info.Width, 60);
+  EXPECT_EQ(info.Height, 45);
+  EXPECT_TRUE(host.Processing) << "the normal end leaves Processing to the window";
+}
+
+TEST_F(ProcessThreadTest, ThreeFilesPublishTheDocumentedPercentages) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  Run();
+  EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 7, 33, 33, 40, 66, 66, 73, 100}));
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_TRUE(fs::exists(Out(name)));
+  EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST_F(ProcessThreadTest, StopTakesEffectBeforeTheNextFile) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  host.OnProgress = [this](const std::string& file, int) {
+    if (file == "b.jpg") host.Stop = true;
+  };
+  Run();
+  EXPECT_TRUE(fs::exists(Out("a.jpg")));
+  EXPECT_TRUE(fs::exists(Out("b.jpg"))) << "the file in hand is finished";
+  EXPECT_FALSE(fs::exists(Out("c.jpg")));
+  EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 7, 33, 33, 40, 66}));
+  const auto events = host.Events();
+  EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+            (std::vector<std::string>{"clear processing", "cursor Default", "terminated"}));
+  EXPECT_FALSE(host.Processing);
+}
+
+TEST_F(ProcessThreadTest, StopDuringTheLastFileEndsNormally) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  host.OnProgress = [this](const std::string& file, int) {
+    if (file == "b.jpg") host.Stop = true;
+  };
+  Run();
+  EXPECT_TRUE(fs::exists(Out("b.jpg")));
+  EXPECT_TRUE(host.Processing);
+  EXPECT_EQ(host.Percents().back(), 100);
+}
+
+TEST_F(ProcessThreadTest, ReplaceQuestionAnswers) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteBytes(Out(name), {'o', 'l', 'd'});
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+
+  host.Answers = {IDYES, IDNO, IDCANCEL};
+  Run();
+  EXPECT_EQ(Info(Out("a.jpg")).Width, 60) << "Yes replaces";
+  EXPECT_EQ(test::ReadBytes(Out("b.jpg")), old) << "No keeps the old file";
+  EXPECT_EQ(test::ReadBytes(Out("c.jpg")), old) << "Cancel keeps the old file";
+  EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 7, 33, 33, 40, 66, 66, 73}))
+      << "No still advances the bar; Cancel ends the run";
+  EXPECT_EQ(host.Boxes().at(0),
+            "File exists: Target file " + Out("a.jpg") + " exists.\r\n\r\nReplace ?");
+  EXPECT_FALSE(host.Processing);
+  EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 3)
+      << "no temporary file is left behind";
+}
+
+TEST_F(ProcessThreadTest, CancelLeavesLaterFilesUntouched) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  test::WriteBytes(Out("b.jpg"), {'o', 'l', 'd'});
+  host.Answers = {IDCANCEL};
+  Run();
+  EXPECT_TRUE(fs::exists(Out("a.jpg")));
+  EXPECT_EQ(test::ReadBytes(Out("b.jpg")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(Out("c.jpg")));
+}
+
+TEST_F(ProcessThreadTest, AutoReplaceAsksNothing) {
+  MakePhotos({"a.jpg"});
+  test::WriteBytes(Out("a.jpg"), {'o', 'l', 'd'});
+  Run(true);
+  EXPECT_TRUE(host.Boxes().empty());
+  EXPECT_EQ(Info(Out("a.jpg")).Width, 60);
+}
+
+TEST_F(ProcessThreadTest, SourceFolderAsTargetReplacesTheSourceOnYes) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  host.Answers = {IDYES, IDYES};
+  Run(false, nullptr, InDir());
+  EXPECT_EQ(Info(In("a.jpg")).Width, 60);
+  EXPECT_EQ(Info(In("b.jpg")).Width, 60);
+  EXPECT_EQ(std::distance(fs::directory_iterator(InDir()), fs::directory_iterator()), 2)
+      << "no temporary file is left behind";
+}
+
+TEST_F(ProcessThreadTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
+  MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
+  fs::remove(In("gone.jpg"));
+  test::WriteBytes(In("text.jpg"), {'h', 'e', 'l', 'l', 'o'});
+  test::MakeJpeg(In("tiny.jpg"), 1, 1);  // 50 percent of 1 x 1 is 0 x 0 (1 rounds to even 0)
+  Run();
+  const std::vector<std::string> boxes = host.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Error: Cannot open file gone.jpg");
+  EXPECT_EQ(boxes[1].rfind("Error: Cannot process file tiny.jpg\r\n\r\nThe image size 0 x 0", 0),
+            0u)
+      << boxes[1];
+  EXPECT_FALSE(fs::exists(Out("text.jpg")));
+  EXPECT_FALSE(fs::exists(Out("tiny.jpg")));
+  EXPECT_TRUE(fs::exists(Out("good.jpg")));
+  // Open and load failures publish nothing more; the next file's value follows.
+  EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 25, 50, 55, 75, 80, 100}));
+}
+
+TEST_F(ProcessThreadTest, MissingTargetFolderReportsEveryFile) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  Run(false, nullptr, OutDir() + "/missing");
+  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{
+                              "Error: Cannot create target file " + OutDir() + "/missing/a.jpg",
+                              "Error: Cannot create target file " + OutDir() + "/missing/b.jpg"}));
+}
+
+TEST_F(ProcessThreadTest, EmptyAndAbsentLists) {
+  FileNameList empty;
+  Run(false, &empty);
+  EXPECT_EQ(host.Events(), (std::vector<std::string>{"progress ||0", "cursor AppStart",
+                                                     "cursor Default", "terminated"}));
+  RecordingHost absentHost;
+  TProcessThread worker(nullptr, InDir(), OutDir(), false, 90, absentHost);
+  absentHost.Run(worker);
+  EXPECT_EQ(absentHost.Events(), std::vector<std::string>{"terminated"});
+}
+
+TEST_F(ProcessThreadTest, CanEnlargeIsReadForEveryFile) {
+  MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
+  host.Settings.Percent = 200;
+  host.OnProgress = [this](const std::string& file, int percent) {
+    if (file == "a.jpg" && percent == 50) host.Settings.CanEnlarge = true;
+  };
+  Run();
+  EXPECT_EQ(Info(Out("a.jpg")).Width, 40);
+  EXPECT_EQ(Info(Out("b.jpg")).Width, 80);
+}
+
+// A full disk while replacing: the old file must survive byte for byte. The file-size limit is
+// process-wide, so the run happens in a child process.
+TEST_F(ProcessThreadTest, FullDiskWhileReplacingKeepsTheOldFile) {
+  MakePhotos({"big.jpg"}, 800, 600);
+  std::vector<std::uint8_t> old(3000, 'o');
+  test::WriteBytes(Out("big.jpg"), old);
+  host.Settings.Percent = 100;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RecordingHost childHost;
+    childHost.Settings = host.Settings;
+    TProcessThread worker(&files, InDir(), OutDir(), true, 90, childHost);
+    childHost.Run(worker);
+    const auto boxes = childHost.Boxes();
+    _exit(boxes.size() == 1 && boxes[0].rfind("Error: Cannot process file big.jpg", 0) == 0 ? 0
+                                                                                            : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test::ReadBytes(Out("big.jpg")), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace imbrix

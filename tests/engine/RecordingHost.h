@@ -1,0 +1,125 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ProcessThread.h"
+#include "platform/MessageBox.h"
+
+namespace imbrix::test {
+
+// A window stand-in that records what the worker does and answers its questions from a script.
+// The test's own thread plays the UI thread: it pumps the steps the worker hands over.
+class RecordingHost : public RunHost {
+ public:
+  SizingSettings Settings;
+  std::deque<int> Answers;  // for the replace questions, in order
+  std::function<void(const std::string& file, int percent)> OnProgress;
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Processing{true};
+
+  void RunOnUiThread(const std::function<void()>& step) override {
+    std::promise<void> done;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back([&step, &done] {
+        step();
+        done.set_value();
+      });
+    }
+    wake_.notify_all();
+    done.get_future().wait();
+  }
+
+  bool StopRequested() const override { return Stop.load(); }
+  void ClearProcessing() override {
+    Processing = false;
+    Record("clear processing");
+  }
+  SizingSettings Sizing() const override { return Settings; }
+  void ShowProgress(const std::string& file, const std::string& sizes, int percent) override {
+    EXPECT_EQ(std::this_thread::get_id(), uiThread_) << "progress shown off the UI thread";
+    Record("progress " + file + "|" + sizes + "|" + std::to_string(percent));
+    percents_.push_back(percent);
+    if (OnProgress) OnProgress(file, percent);
+  }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    Record("box " + caption + ": " + text);
+    if ((flags & 0x0F) == MB_OK) return IDOK;
+    std::lock_guard lock(mutex_);
+    if (Answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text;
+      return IDCANCEL;
+    }
+    const int answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void SetCursor(Cursor cursor) override {
+    Record(cursor == Cursor::crAppStart ? "cursor AppStart" : "cursor Default");
+  }
+
+  // Starts the worker as the main window does and serves it until its termination handler ran.
+  void Run(TProcessThread& worker) {
+    uiThread_ = std::this_thread::get_id();
+    std::atomic<bool> terminated{false};
+    worker.SetIdlePriority();
+    worker.SetOnTerminate([this, &terminated] {
+      Record("terminated");
+      terminated = true;
+    });
+    worker.Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::unique_lock lock(mutex_);
+    while (!terminated) {
+      if (!wake_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) {
+        ADD_FAILURE() << "the worker hung";
+        std::abort();
+      }
+      auto step = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      step();
+      lock.lock();
+    }
+    lock.unlock();
+    worker.WaitFor();
+  }
+
+  std::vector<std::string> Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::vector<int> Percents() const { return percents_; }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> boxes;
+    for (const std::string& e : Events())
+      if (e.rfind("box ", 0) == 0) boxes.push_back(e.substr(4));
+    return boxes;
+  }
+
+ private:
+  void Record(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::string> events_;
+  std::vector<int> percents_;
+  std::thread::id uiThread_;
+};
+
+}  // namespace imbrix::test
