@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace imbrix {
+
+// An INI file read and written the way the Windows profile functions do it: sections and keys
+// match without regard to letter case, the first of duplicates wins, blanks around a value are
+// not part of it, and every line the caller does not know stays where it is. Each write
+// rewrites the file at once (CR LF line ends) through a temporary file, so a write that cannot
+// finish leaves the previous file whole.
+class ProfileFile {
+ public:
+  explicit ProfileFile(std::string path) : path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+
+  // At most 1023 characters of the value; the default when the file, section or key is missing.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  // The value as a whole number ("$" or "0x" for hexadecimal), or the default.
+  int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+
+  // Replaces the value where it stands, or appends the key to its section, or the section with
+  // the key to the file. Fails with "Unable to write to <path>".
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+ private:
+  std::string path_;
+};
+
+// Reads a profile integer: "$" with one to eight hexadecimal digits as a 32-bit pattern, or an
+// optional sign and decimal digits within the 32-bit signed range, running to the end.
+bool ParseProfileInteger(std::string_view text, int& value);
+
+}  // namespace imbrix

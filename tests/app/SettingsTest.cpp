@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/Settings.h"
+#include "platform/Failure.h"
+#include "tests/support/Fixtures.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string Content(const std::string& path) {
+  const auto bytes = test::ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+void SetContent(const std::string& path, const std::string& text) {
+  test::WriteBytes(path, {text.begin(), text.end()});
+}
+
+// The window's view of the values: ranges applied as its controls apply them.
+std::vector<int> Shown(const SettingValues& v) {
+  return {v[kAutoreplace].Number,
+          kQualityRange.Clamp(v[kQuality].Number),
+          v[kCanUpSize].Number,
+          v[kIsResolution].Number,
+          v[kIsPercent].Number,
+          v[kIsSize].Number,
+          v[kIsMaximum].Number,
+          ResolutionSelection(v[kResolution].Number),
+          kPercentRange.Clamp(v[kPercent].Number),
+          kSizeRange.Clamp(v[kSizeX].Number),
+          kSizeRange.Clamp(v[kSizeY].Number)};
+}
+
+TEST(Settings, EdgeCasesOfStoredValues) {
+  const struct {
+    const char* guards;
+    const char* content;  // nullptr: no file
+    std::vector<int> shown;
+  } cases[] = {
+      {"no file: every default", nullptr, {0, 90, 0, 1, 0, 0, 0, 6, 50, 1024, 768}},
+      {"out of range values are pulled in",
+       "[PROCESS]\r\nQuality=0\r\n[RESIZE]\r\nPercent=1000\r\nSizeX=5\r\nSizeY=20000\r\n",
+       {0, 1, 0, 1, 0, 0, 0, 6, 999, 10, 9999}},
+      {"quality 250 shows 100",
+       "[PROCESS]\r\nQuality=250\r\n",
+       {0, 100, 0, 1, 0, 0, 0, 6, 50, 1024, 768}},
+      {"hexadecimal values",
+       "[PROCESS]\r\nQuality=0x50\r\n[RESIZE]\r\nPercent=$5A\r\n",
+       {0, 80, 0, 1, 0, 0, 0, 6, 90, 1024, 768}},
+      {"unreadable values give defaults",
+       "[PROCESS]\r\nQuality=9O\r\nAutoreplace=yes\r\n",
+       {0, 90, 0, 1, 0, 0, 0, 6, 50, 1024, 768}},
+      {"2 is true",
+       "[RESIZE]\r\nIsResolution=0\r\nIsPercent=2\r\n",
+       {0, 90, 0, 0, 1, 0, 0, 6, 50, 1024, 768}},
+      {"no mode", "[RESIZE]\r\nIsResolution=0\r\n", {0, 90, 0, 0, 0, 0, 0, 6, 50, 1024, 768}},
+      {"two modes stored",
+       "[RESIZE]\r\nIsResolution=0\r\nIsSize=1\r\nIsMaximum=1\r\n",
+       {0, 90, 0, 0, 0, 1, 1, 6, 50, 1024, 768}},
+      {"resolution 12 is no selection",
+       "[RESIZE]\r\nResolution=12\r\n",
+       {0, 90, 0, 1, 0, 0, 0, -1, 50, 1024, 768}},
+      {"resolution -5 is no selection",
+       "[resize]\r\nresolution=-5\r\n",
+       {0, 90, 0, 1, 0, 0, 0, -1, 50, 1024, 768}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    fs::remove(dir / "imbrix.ini");
+    if (c.content != nullptr) SetContent(dir / "imbrix.ini", c.content);
+    EXPECT_EQ(Shown(ReadSettings(ProfileFile(dir / "imbrix.ini"))), c.shown) << c.guards;
+  }
+}
+
+SettingValues SampleValues() {
+  SettingValues values = ReadSettings(ProfileFile("/nonexistent/imbrix.ini"));
+  values[kSource].Text = "D:\\Photos\\Holiday";
+  values[kTarget].Text = "D:\\Photos\\Small";
+  return values;
+}
+
+TEST(Settings, FirstSaveWritesTheSampleFile) {
+  TempDir dir;
+  ProfileFile file(dir / "imbrix.ini");
+  WriteSettings(file, SampleValues());
+  EXPECT_EQ(Content(file.Path()),
+            "[DIRECTORIES]\r\nSource=D:\\Photos\\Holiday\r\nTarget=D:\\Photos\\Small\r\n"
+            "[PROCESS]\r\nAutoreplace=0\r\nQuality=90\r\nCanUpSize=0\r\n"
+            "[RESIZE]\r\nIsResolution=1\r\nIsPercent=0\r\nIsSize=0\r\nIsMaximum=0\r\n"
+            "Resolution=6\r\nPercent=50\r\nSizeX=1024\r\nSizeY=768\r\n");
+  EXPECT_EQ(ReadSettings(file), SampleValues());
+}
+
+TEST(Settings, SaveKeepsUnknownLinesTrailingBackslashAndLetterCase) {
+  TempDir dir;
+  ProfileFile file(dir / "imbrix.ini");
+  SetContent(file.Path(),
+             "[directories]\r\nsource=/old\r\nMine=keep\r\n[Extra]\r\nx=y\r\n[RESIZE]\r\n"
+             "Resolution=12");
+  SettingValues values = ReadSettings(file);
+  values[kSource].Text = "/photos/trailing\\";
+  values[kResolution].Number = ResolutionSelection(values[kResolution].Number);
+  WriteSettings(file, values);
+  const std::string after = Content(file.Path());
+  EXPECT_EQ(after.rfind("[directories]\r\nsource=/photos/trailing\\\r\nMine=keep\r\nTarget=\r\n"
+                        "[Extra]\r\nx=y\r\n[RESIZE]\r\nResolution=-1\r\n",
+                        0),
+            0u)
+      << after;
+  EXPECT_EQ(ReadSettings(file)[kSource].Text, "/photos/trailing\\");
+}
+
+// A read-only file must fail at its first key and stay as it was; root ignores the mode bits, so
+// the save runs as an unprivileged user.
+TEST(Settings, ReadOnlyFileFailsWithThePathAndStaysIntact) {
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms(0777));
+  const std::string path = dir / "imbrix.ini";
+  SetContent(path, "[DIRECTORIES]\r\nSource=/keep\r\n");
+  fs::permissions(path, fs::perms(0444));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    ProfileFile file(path);
+    try {
+      WriteSettings(file, SampleValues());
+    } catch (const Failure& failure) {
+      _exit(std::string(failure.what()) == "Unable to write to " + path ? 0 : 1);
+    }
+    _exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Content(path), "[DIRECTORIES]\r\nSource=/keep\r\n");
+}
+
+TEST(RoundHalfEven, NumericEditValues) {
+  EXPECT_EQ(RoundHalfEven(1024.5L), 1024);
+  EXPECT_EQ(RoundHalfEven(1023.5L), 1024);
+  EXPECT_EQ(RoundHalfEven(767.4L), 767);
+  EXPECT_EQ(RoundHalfEven(10.6L), 11);
+}
+
+}  // namespace
+}  // namespace imbrix

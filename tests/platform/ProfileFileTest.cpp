@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "platform/ExecutablePath.h"
+#include "platform/Failure.h"
+#include "platform/ProfileFile.h"
+#include "tests/support/Fixtures.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string Content(const std::string& path) {
+  const auto bytes = test::ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+void SetContent(const std::string& path, const std::string& text) {
+  test::WriteBytes(path, {text.begin(), text.end()});
+}
+
+TEST(ParseProfileInteger, ReadsLikeTheProfileFunctions) {
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"12", true, 12},
+      {" 12", true, 12},
+      {"-0", true, 0},
+      {"+7", true, 7},
+      {"$5A", true, 90},
+      {"$ff", true, 255},
+      {"$FFFFFFFF", true, -1},
+      {"$7FFFFFFF", true, INT_MAX},
+      {"2147483647", true, INT_MAX},
+      {"-2147483648", true, INT_MIN},
+      {"2147483648", false, 0},
+      {"4294967296", false, 0},
+      {"$123456789", false, 0},
+      {"9O", false, 0},
+      {"", false, 0},
+      {"yes", false, 0},
+      {"12 ", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
+      {"1.5", false, 0},
+  };
+  for (const auto& c : cases) {
+    int value = 0;
+    EXPECT_EQ(ParseProfileInteger(c.text, value), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(ProfileFile, ReadsValuesWithTheirDefaultRules) {
+  TempDir dir;
+  ProfileFile file(dir / "a.ini");
+  SetContent(file.Path(),
+             "[process]\r\nquality=0x50\r\nHex=$5A\nBad=9O\r\nEmpty=\r\nBlanks=  12  \r\n"
+             "Flag=2\r\nWord=yes\r\nShort=0x\r\n[Process]\r\nQuality=1\r\n[Other]\r\nx=1\r\n");
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Quality", 90), 80) << "case-insensitive, 0x as $";
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Hex", 90), 90);
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Bad", 90), 90);
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Empty", 90), 90);
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Blanks", 90), 12) << "trailing blank is not the value's";
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Short", 90), 90) << "0x alone stays 0x";
+  EXPECT_TRUE(file.ReadBool("PROCESS", "Flag", false));
+  EXPECT_FALSE(file.ReadBool("PROCESS", "Word", false));
+  EXPECT_TRUE(file.ReadBool("PROCESS", "Word", true));
+  EXPECT_EQ(file.ReadString("PROCESS", "Blanks", "d"), "12");
+  EXPECT_EQ(file.ReadString("PROCESS", "Missing", "d"), "d");
+  EXPECT_EQ(file.ReadString("Nowhere", "x", "d"), "d");
+  EXPECT_EQ(ProfileFile(dir / "missing.ini").ReadInteger("PROCESS", "Quality", 90), 90);
+}
+
+TEST(ProfileFile, WritesInPlaceAppendsAndKeepsUnknownLines) {
+  TempDir dir;
+  ProfileFile file(dir / "a.ini");
+  SetContent(file.Path(), "; comment\r\n[One]\r\nkeep=me\r\nKEY=old\r\n\r\n[Two]\r\nz=1");
+  file.WriteString("one", "key", "new");
+  file.WriteString("One", "added", "x");
+  file.WriteString("Three", "k", "C:\\dir\\");
+  EXPECT_EQ(Content(file.Path()),
+            "; comment\r\n[One]\r\nkeep=me\r\nKEY=new\r\nadded=x\r\n\r\n[Two]\r\nz=1\r\n"
+            "[Three]\r\nk=C:\\dir\\\r\n");
+  EXPECT_EQ(file.ReadString("three", "K", ""), "C:\\dir\\");
+}
+
+TEST(ProfileFile, SurvivesOddFiles) {
+  TempDir dir;
+  ProfileFile file(dir / "a.ini");
+  std::string odd = std::string("\0\x01\xFF[bin]\r\n", 8) + std::string(100000, 'x') +
+                    "\r\nno equals sign\r\n[S]\r\nk=first\r\nk=second\r\n[S]\r\nk=third";
+  SetContent(file.Path(), odd);
+  EXPECT_EQ(file.ReadString("S", "k", ""), "first");
+  file.WriteString("S", "k", "new");
+  const std::string after = Content(file.Path());
+  EXPECT_NE(after.find(std::string(100000, 'x')), std::string::npos);
+  EXPECT_NE(after.find("no equals sign"), std::string::npos);
+  EXPECT_NE(after.find("k=new\r\nk=second\r\n[S]\r\nk=third\r\n"), std::string::npos);
+  SetContent(file.Path(), "[S]\r\nlong=" + std::string(2000, 'v'));
+  EXPECT_EQ(file.ReadString("S", "long", "").size(), 1023u);
+}
+
+TEST(ProfileFile, AFailedWriteReportsThePathAndKeepsTheFile) {
+  TempDir dir;
+  ProfileFile file(dir / "missing/a.ini");
+  try {
+    file.WriteString("S", "k", "v");
+    FAIL();
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), ("Unable to write to " + dir / "missing/a.ini").c_str());
+  }
+}
+
+TEST(SettingsFilePath, BesideTheExecutable) {
+  EXPECT_EQ(SettingsFilePath("D:\\Apps\\photo.exe"), "D:\\Apps\\photo.ini");
+  EXPECT_EQ(SettingsFilePath("D:\\Apps\\pics.exe"), "D:\\Apps\\pics.ini");
+  EXPECT_EQ(SettingsFilePath("/usr/bin/imbrix"), "/usr/bin/imbrix.ini");
+  EXPECT_EQ(SettingsFilePath("/opt/renamed"), "/opt/renamed.ini");
+  EXPECT_EQ(fs::path(ExecutablePath()).filename(), "platform_tests");
+}
+
+}  // namespace
+}  // namespace imbrix
