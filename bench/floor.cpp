@@ -1,7 +1,10 @@
 // The floor: the same libjpeg work as one Imbrix file (full decode, nearest neighbour,
 // progressive encode at quality 90, write) made directly, in one process, with every buffer
 // reused across files. Usage: imbrix-floor OUTPUT_FOLDER FILE...
-#include <jpeglib.h>  // needs FILE and size_t first
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>  // needs FILE and size_t declared first
+// clang-format on
 #include <sys/resource.h>
 
 #include <chrono>
