@@ -8,14 +8,6 @@
 namespace imbrix {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "controls_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
-
 class CountingBar : public TZetProgressBar {
  public:
   int Paints = 0;
@@ -50,7 +42,6 @@ TEST(FillWidth, RoundsTiesToEven) {
 }
 
 TEST(TZetProgressBar, FillsTheDocumentedColumns) {
-  App();
   const struct {
     int width, position, filled;
   } cases[] = {{100, 25, 24},  {100, 50, 49},  {100, 75, 74}, {417, 10, 42},
@@ -68,7 +59,6 @@ TEST(TZetProgressBar, FillsTheDocumentedColumns) {
 }
 
 TEST(TZetProgressBar, FrameCorners) {
-  App();
   TZetProgressBar bar;
   bar.SetPosition(40);
   const QImage image = Render(bar);
@@ -82,7 +72,6 @@ TEST(TZetProgressBar, FrameCorners) {
 }
 
 TEST(TZetProgressBar, TextChangesColourExactlyAtTheFillEdge) {
-  App();
   TZetProgressBar bar;
   bar.resize(417, 15);
   bar.SetPosition(50);  // "50%" centred, fill ends at column 208 inside the text
@@ -105,7 +94,6 @@ TEST(TZetProgressBar, TextChangesColourExactlyAtTheFillEdge) {
 }
 
 TEST(TZetProgressBar, OutsideTheRangeAndWideText) {
-  App();
   TZetProgressBar bar;
   bar.SetPosition(150);
   QImage image = Render(bar);
@@ -121,7 +109,6 @@ TEST(TZetProgressBar, OutsideTheRangeAndWideText) {
 }
 
 TEST(TZetProgressBar, PercentRuleAndStoredOrder) {
-  App();
   TZetProgressBar bar;
   bar.SetAddText(" files");
   bar.SetMaximum(100);
@@ -139,7 +126,6 @@ TEST(TZetProgressBar, PercentRuleAndStoredOrder) {
 }
 
 TEST(TZetProgressBar, RepaintsAtOnceOnlyWhenAsked) {
-  App();
   CountingBar bar;
   bar.show();
   QApplication::processEvents();
