@@ -58,7 +58,9 @@ std::vector<std::uint8_t> RootKey() {
   return pattern;
 }
 
-std::uint16_t WordAt(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t WordAt(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 }  // namespace
 
@@ -99,16 +101,15 @@ bool FindVersionBlock(const std::vector<std::uint8_t>& data, VersionBlock& block
     // The key follows wLength, wValueLength and wType; the fixed info follows the aligned key.
     if (keyOffset < 6) continue;
     const std::size_t start = keyOffset - 6;
-    const std::size_t fixed = (keyOffset + key.size() + 3) / 4 * 4;
+    const std::size_t fixed = start + (6 + key.size() + 3) / 4 * 4;  // aligned within the block
     if (fixed + 4 > data.size()) continue;
     const std::uint8_t* p = data.data() + start;
     std::uint32_t signature = 0;
     std::memcpy(&signature, data.data() + fixed, 4);
-    if (WordAt(p + 2) != kFixedInfoLength || WordAt(p + 4) != 0 ||
-        signature != kFixedInfoSignature)
+    if (WordAt(p + 2) != kFixedInfoLength || WordAt(p + 4) != 0 || signature != kFixedInfoSignature)
       continue;
-    const std::size_t length = std::min<std::size_t>(
-        {WordAt(p), kVersionBlockLength, data.size() - start});
+    const std::size_t length =
+        std::min<std::size_t>({WordAt(p), kVersionBlockLength, data.size() - start});
     block.fill(0);
     std::memcpy(block.data(), p, length);
     return true;

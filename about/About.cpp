@@ -1,0 +1,119 @@
+#include "about/About.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include "about/AboutTexts.h"
+#include "about/VersionText.h"
+#include "controls/ZetProgressBar.h"
+#include "platform/ExecutablePath.h"
+
+namespace imbrix {
+
+QFont ArialFont(int pixelHeight, bool bold, bool italic) {
+  QString family = "Arial";
+  if (!QFontDatabase::hasFamily(family))
+    family = QFontDatabase::hasFamily("Liberation Sans") ? "Liberation Sans" : "DejaVu Sans";
+  QFont font(family);
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelHeight);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+namespace {
+
+ShadowLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, int pixelHeight,
+                       QColor color = Qt::black) {
+  auto* label = new ShadowLabel(text, parent);
+  label->setGeometry(geometry);
+  label->setFont(ArialFont(pixelHeight, true, true));
+  label->SetTextColor(color);
+  return label;
+}
+
+}  // namespace
+
+TfrmAboutBox::TfrmAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName("frmAboutBox");
+  setWindowTitle("About...");
+  setFixedSize(315, 232);
+  setFont(SansSerif11());
+
+  pnl1 = new BevelPanel(this);
+  pnl1->setGeometry(16, 16, 281, 201);
+  pnl1->SetColor(clSilver.Value);
+
+  stProgramName = MakeLabel(pnl1, "Imbrix", QRect(24, 32, 241, 41), 28);
+  stProgramName->SetShadowSize(2);
+  stVersion = MakeLabel(pnl1, "Version", QRect(24, 88, 185, 13), 11);
+  stVersion->SetBackground(clSilver.Value);
+  stCopyright = MakeLabel(pnl1, NoticeText, QRect(24, 104, 241, 14), 11);
+  stEmail = MakeLabel(pnl1, ContactText, QRect(24, 120, 145, 14), 11);
+  stWeb = MakeLabel(pnl1, HomePageAddress, QRect(24, 136, 121, 14), 11, QColor(0, 0, 255));
+  stWeb->setCursor(Qt::PointingHandCursor);
+  stWeb->installEventFilter(this);
+
+  btOk = new GlyphButton(Glyph::GreenTick, "&Ok", pnl1);
+  btOk->setGeometry(192, 165, 75, 25);
+  QFont bold = SansSerif11();
+  bold.setBold(true);
+  btOk->setFont(bold);
+  btOk->setToolTip("Close");
+  btOk->setDefault(true);
+  btMore = new GlyphButton(Glyph::BluePlus, "More...", pnl1);
+  btMore->setGeometry(112, 165, 75, 25);
+  setTabOrder(btOk, btMore);
+
+  connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
+  connect(btMore, &QPushButton::clicked, this, [this] { btMoreClick(); });
+}
+
+void TfrmAboutBox::FormActivate() {
+  std::string number, suffix;
+  if (ReadFileVersion(ExecutablePath(), 3, number, suffix))
+    stVersion->setText(QString::fromStdString("Version " + number + suffix));
+}
+
+void TfrmAboutBox::stWebClick() {
+  QDesktopServices::openUrl(QUrl::fromUserInput(HomePageAddress));
+}
+
+void TfrmAboutBox::btMoreClick() {
+  QDesktopServices::openUrl(QUrl::fromUserInput(UpdatePageAddress));
+}
+
+void TfrmAboutBox::btOkClick() {
+  close();
+}
+
+bool TfrmAboutBox::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) FormActivate();
+  return QDialog::event(event);
+}
+
+bool TfrmAboutBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == stWeb && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    stWebClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAboutBox::showEvent(QShowEvent* event) {
+  if (!placed_ && screen() != nullptr) {  // centred on the screen the first time
+    const QRect available = screen()->availableGeometry();
+    move(available.center() - QPoint(width() / 2, height() / 2));
+    placed_ = true;
+  }
+  QDialog::showEvent(event);
+}
+
+}  // namespace imbrix

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include "platform/widgets/BevelPanel.h"
+#include "platform/widgets/GlyphButton.h"
+#include "platform/widgets/ShadowLabel.h"
+
+namespace imbrix {
+
+// The About box: program name, version line from the executable's version block, notice,
+// contact and home page; "More..." opens the update page. Shown without a modal loop; Ok hides.
+class TfrmAboutBox : public QDialog {
+ public:
+  explicit TfrmAboutBox(QWidget* parent = nullptr);
+
+  BevelPanel* pnl1;
+  ShadowLabel* stProgramName;
+  ShadowLabel* stVersion;
+  ShadowLabel* stCopyright;
+  ShadowLabel* stEmail;
+  ShadowLabel* stWeb;
+  GlyphButton* btMore;
+  GlyphButton* btOk;
+
+  void FormActivate();
+  void stWebClick();
+  void btMoreClick();
+  void btOkClick();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool placed_ = false;
+};
+
+// "Arial" where it exists, else its metric twin or a sans-serif face, at a pixel height.
+QFont ArialFont(int pixelHeight, bool bold, bool italic);
+
+}  // namespace imbrix

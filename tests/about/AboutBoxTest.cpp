@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QTest>
+#include <QUrl>
+
+#include "about/About.h"
+#include "about/AboutTexts.h"
+
+namespace imbrix {
+namespace {
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QStringList Opened;
+ public slots:
+  void Open(const QUrl& url) { Opened << url.toString(); }
+};
+
+TEST(TfrmAboutBox, ControlsAsDesigned) {
+  TfrmAboutBox box;
+  EXPECT_EQ(box.windowTitle(), "About...");
+  EXPECT_EQ(box.size(), QSize(315, 232));
+  EXPECT_EQ(box.pnl1->geometry(), QRect(16, 16, 281, 201));
+  EXPECT_EQ(box.stProgramName->text(), "Imbrix");
+  EXPECT_EQ(box.stVersion->text(), "Version");
+  EXPECT_EQ(box.btOk->geometry(), QRect(192, 165, 75, 25));
+  EXPECT_EQ(box.btMore->geometry(), QRect(112, 165, 75, 25));
+  EXPECT_TRUE(box.btOk->isDefault());
+  EXPECT_EQ(box.btOk->toolTip(), "Close");
+  EXPECT_EQ(box.stWeb->text(), HomePageAddress);
+  EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
+  // Every caption fits its box at the designed size.
+  for (ShadowLabel* label : {box.stProgramName, box.stCopyright, box.stEmail, box.stWeb})
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()) + label->ShadowSize(),
+              label->width())
+        << label->text().toStdString();
+}
+
+TEST(TfrmAboutBox, ActivationWritesTheVersionEveryTime) {
+  TfrmAboutBox box;
+  box.show();
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&box, &activate);
+  const QString expected = QString("Version ") + IMBRIX_TEST_VERSION_TEXT;
+  EXPECT_EQ(box.stVersion->text(), expected);
+  box.stVersion->setText("Version");
+  QApplication::sendEvent(&box, &activate);
+  EXPECT_EQ(box.stVersion->text(), expected);
+  EXPECT_LE(QFontMetrics(box.stVersion->font()).horizontalAdvance(expected),
+            box.stVersion->width());
+}
+
+TEST(TfrmAboutBox, LinksOpenTheirAddressesAndOkHides) {
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler("https", &recorder, "Open");
+  QDesktopServices::setUrlHandler("http", &recorder, "Open");
+  TfrmAboutBox box;
+  box.show();
+  QTest::mouseClick(box.stWeb, Qt::LeftButton);
+  QTest::mouseClick(box.btMore, Qt::LeftButton);
+  EXPECT_EQ(recorder.Opened, (QStringList{QUrl::fromUserInput(HomePageAddress).toString(),
+                                          QUrl::fromUserInput(UpdatePageAddress).toString()}));
+  QTest::mouseClick(box.btOk, Qt::LeftButton);
+  EXPECT_FALSE(box.isVisible());
+  QDesktopServices::unsetUrlHandler("https");
+  QDesktopServices::unsetUrlHandler("http");
+}
+
+}  // namespace
+}  // namespace imbrix
+
+#include "AboutBoxTest.moc"
