@@ -30,7 +30,7 @@ class BenchHost : public imbrix::RunHost {
     wake_.notify_one();
     done.get_future().wait();
   }
-  bool StopRequested() const override { return false; }
+  bool ReadStopRequested() const override { return false; }
   void ClearProcessing() override {}
   imbrix::SizingSettings Sizing() const override { return {}; }  // 1 MPix
   void ShowProgress(const std::string&, const std::string&, int) override {}

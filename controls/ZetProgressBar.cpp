@@ -11,7 +11,11 @@ QColor TColor::Resolve(const QWidget& widget) const {
 }
 
 QFont SansSerif11() {
-  QFont font(QFontDatabase::hasFamily("MS Sans Serif") ? "MS Sans Serif" : "DejaVu Sans");
+  // Liberation Sans has Arial's metrics, the closest to the designed captions' widths.
+  QString family = "MS Sans Serif";
+  for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
+    if (!QFontDatabase::hasFamily(family)) family = fallback;
+  QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;

@@ -47,7 +47,7 @@ void TProcessThread::Execute() {
   OwnerWindow.SetCursor(Cursor::crAppStart);
   const int count = static_cast<int>(Files->size());
   for (int i = 0; i < count; ++i) {
-    if (OwnerWindow.StopRequested() || ProcessFile(i, count) == FileOutcome::Cancelled) {
+    if (OwnerWindow.ReadStopRequested() || ProcessFile(i, count) == FileOutcome::Cancelled) {
       OwnerWindow.ClearProcessing();
       break;
     }

@@ -3,17 +3,16 @@
 #include <string>
 
 #include "engine/SizeRule.h"
+#include "platform/Cursor.h"
 #include "platform/Thread.h"
 
 namespace imbrix {
-
-enum class Cursor { crDefault, crHourGlass, crAppStart };
 
 // What the batch worker needs of the window that owns it. The main window implements it; tests
 // implement it with a recorder. Calls come from the worker thread unless said otherwise.
 class RunHost : public UiDispatcher {
  public:
-  virtual bool StopRequested() const = 0;
+  virtual bool ReadStopRequested() const = 0;
   virtual void ClearProcessing() = 0;
   // The sizing settings for the next file: fixed for the run but for "Can enlarge".
   virtual SizingSettings Sizing() const = 0;

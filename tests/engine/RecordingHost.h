@@ -41,7 +41,7 @@ class RecordingHost : public RunHost {
     done.get_future().wait();
   }
 
-  bool StopRequested() const override { return Stop.load(); }
+  bool ReadStopRequested() const override { return Stop.load(); }
   void ClearProcessing() override {
     Processing = false;
     Record("clear processing");

@@ -1,0 +1,439 @@
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QScreen>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QThread>
+#include <QUrl>
+#include <cmath>
+
+#include "about/AboutTexts.h"
+#include "app/Settings.h"
+#include "platform/ExecutablePath.h"
+#include "platform/FileStream.h"
+#include "platform/MessageBox.h"
+#include "platform/widgets/AppServices.h"
+
+namespace imbrix {
+namespace {
+
+std::string Bytes(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
+QString Text(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->move(left, top);
+  label->adjustSize();  // sized to its caption
+  return label;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, QRect geometry, const QString& tip) {
+  auto* box = new QCheckBox(text, parent);
+  box->setLayoutDirection(Qt::RightToLeft);  // the box right of its caption
+  box->setToolTip(tip);
+  // Where this system's font needs more room than designed, grow to the left: the box stays
+  // where it was designed to be.
+  const int width = std::max(geometry.width(), box->sizeHint().width());
+  box->setGeometry(geometry.right() + 1 - width, geometry.top(), width, geometry.height());
+  return box;
+}
+
+}  // namespace
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar('.')) return message + ".";
+  return message;
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    ShowMessageBox(QApplication::activeWindow(),
+                   ErrorBoxText(QString::fromLocal8Bit(failure.what())), kApplicationTitle,
+                   MB_OK | MB_ICONERROR);
+  }
+}
+
+void CreateTargetPath(const std::string& path) {
+  std::string prefix;
+  for (const char c : path) {
+    if (c == kPathSeparator) CreateFolder(prefix);
+    prefix += c;
+  }
+  CreateFolder(prefix);
+}
+
+TfrmMain::TfrmMain(const std::string& iniFileName)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      IniFileName_(iniFileName) {
+  setObjectName("frmMain");
+  setWindowTitle("Imbrix");
+  setFont(SansSerif11());
+  setFixedSize(467, kRunHeight);
+  BuildControls();
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager& manager) { CommitData(manager); });
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  // Closing is refused during a run, but a session that ends can still take the window down:
+  // let the worker stop at its next file and serve it until its termination handler has run.
+  if (ProcessThread_ && !ProcessThread_->Finished()) {
+    StopRequested_ = true;
+    SetMessageBoxHandler([](const QString&, const QString&, unsigned) { return int(IDCANCEL); });
+    while (!ProcessThread_->Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SetMessageBoxHandler({});
+  }
+  ProcessThread_.reset();
+}
+
+void TfrmMain::BuildControls() {
+  btStart = new GlyphButton(Glyph::RedTick, "Start", this);
+  btStart->setGeometry(296, 272, 75, 25);
+  QFont bold = font();
+  bold.setBold(true);
+  btStart->setFont(bold);
+  btStart->setToolTip("Start processing");
+  Panel1 = new BevelPanel(this);
+  Panel1->setGeometry(8, 8, 449, 97);
+  Panel2 = new BevelPanel(this);
+  Panel2->setGeometry(8, 112, 449, 153);
+  btClose = new GlyphButton(Glyph::CancelCross, "Close", this);
+  btClose->setGeometry(382, 272, 75, 25);
+  btClose->setToolTip("Close application");
+  pnlProgress = new BevelPanel(this);
+  pnlProgress->setGeometry(8, 304, 449, 89);
+  btUpdate = new GlyphButton(Glyph::Globe, "Check for update", this);
+  btUpdate->setGeometry(8, 272, 121, 25);
+  btUpdate->setToolTip("Open website with updates");
+
+  lbSource = MakeLabel(Panel1, "Source directory:", 16, 20);
+  deSource = new DirectoryEdit(Panel1);
+  deSource->setGeometry(104, 16, 313, 21);
+  deSource->setToolTip("Source directory");
+  Label1 = MakeLabel(Panel1, "Target directory:", 16, 44);
+  deTarget = new DirectoryEdit(Panel1);
+  deTarget->setGeometry(104, 40, 313, 21);
+  deTarget->setToolTip("Target directory (to save images)");
+  deTarget->SetAllowCreate(true);
+  lbFilesLabel = MakeLabel(Panel1, "Files to resample:", 16, 68);
+  stFiles = new QLabel("0", Panel1);
+  stFiles->setGeometry(104, 68, 49, 13);
+  stFiles->setToolTip("Number of images in source directory");
+  chkAutoreplace = MakeCheckBox(Panel1, "Auto replace existing files:", QRect(272, 68, 145, 17),
+                                "Automatically replace existing files");
+  chkAutoreplace->setChecked(true);
+
+  lbResizeTo = MakeLabel(Panel2, "Resize to:", 16, 16);
+  rbResolution = new RadioButton("Resolution of", Panel2);
+  rbResolution->setGeometry(24, 32, 89, 25);
+  rbResolution->setToolTip("Target size calculated based on resolution");
+  cmbResolution = new QComboBox(Panel2);
+  cmbResolution->setGeometry(136, 36, 73, 21);
+  for (const std::string_view entry : kResolutionEntries)
+    cmbResolution->addItem(QString::fromLatin1(entry.data(), static_cast<int>(entry.size())));
+  cmbResolution->setCurrentIndex(-1);
+  cmbResolution->setMaxVisibleItems(12);
+  cmbResolution->setToolTip("Resolution of saved image");
+  rbPercent = new RadioButton("Percent of original", Panel2);
+  rbPercent->setGeometry(24, 64, 113, 17);
+  rbPercent->setToolTip("Target size calculated as percent from original");
+  edPercent = new SpinEdit(kPercentRange.Min, kPercentRange.Max, 5, 3, Panel2);
+  edPercent->setGeometry(136, 60, 73, 21);
+  edPercent->SetValue(50);
+  edPercent->setToolTip("Reduce the original image to specified amount of percents");
+  rbSize = new RadioButton("Constant size of", Panel2);
+  rbSize->setGeometry(24, 92, 105, 17);
+  rbSize->setToolTip("Target files have all the same size");
+  rbMaximum = new RadioButton("Maximal size of", Panel2);
+  rbMaximum->setGeometry(24, 120, 105, 17);
+  rbMaximum->setToolTip("Target file maximum width and height limited\n(no deformations)");
+  Label2 = MakeLabel(Panel2, "\\", 128, 102);
+  Label3 = MakeLabel(Panel2, "/", 128, 113);
+  Label4 = MakeLabel(Panel2, "--", 136, 107);
+  edSizeX = new CalcEdit(kSizeRange.Min, kSizeRange.Max, 4, Panel2);
+  edSizeX->setGeometry(152, 104, 73, 21);
+  edSizeX->SetValue(1024);
+  edSizeX->setToolTip("Width of saved image");
+  Label5 = MakeLabel(Panel2, "x", 230, 108);
+  edSizeY = new CalcEdit(kSizeRange.Min, kSizeRange.Max, 4, Panel2);
+  edSizeY->setGeometry(240, 104, 73, 21);
+  edSizeY->SetValue(768);
+  edSizeY->setToolTip("Height of saved image");
+  Label6 = MakeLabel(Panel2, "pixels", 320, 108);
+  lbQuality = MakeLabel(Panel2, "Quality:", 328, 16);
+  edQuality = new SpinEdit(kQualityRange.Min, kQualityRange.Max, 1, 0, Panel2);
+  edQuality->setGeometry(368, 12, 49, 21);
+  edQuality->SetValue(90);
+  edQuality->setToolTip("Quality of saved jpeg image (1-100)");
+  chkCanUpResize = MakeCheckBox(Panel2, "Can enlarge", QRect(336, 40, 81, 17),
+                                "Can enlarge files (target larger then source)");
+  const std::vector<RadioButton*> group = {rbResolution, rbPercent, rbSize, rbMaximum};
+  for (RadioButton* button : group) {
+    // The caption must show in full with this system's font; the button only grows rightwards.
+    button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+    button->JoinGroup(group);
+    button->OnClick = [this] { RunHandler([this] { RadioChanged(); }); };
+  }
+  rbResolution->setChecked(true);
+
+  lbFileProcessing = MakeLabel(pnlProgress, "File:", 16, 16);
+  stFileProcessing = new QLabel(" ", pnlProgress);
+  stFileProcessing->setGeometry(56, 16, 377, 17);
+  lbInformation = MakeLabel(pnlProgress, "Sizes:", 16, 40);
+  stFileSizes = new QLabel(" ", pnlProgress);
+  stFileSizes->setGeometry(56, 40, 377, 17);
+  ProgressBar = new TZetProgressBar(pnlProgress);
+  ProgressBar->setGeometry(16, 64, 417, 15);
+
+  QWidget* const order[] = {btStart,           deSource->Edit(), deTarget->Edit(), chkAutoreplace,
+                            rbResolution,      rbPercent,        rbSize,           cmbResolution,
+                            edPercent->Edit(), rbMaximum,        edSizeX->Edit(),  edSizeY->Edit(),
+                            edQuality->Edit(), chkCanUpResize,   btClose,          btUpdate};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  deSource->OnChange = [this] { RunHandler([this] { deSourceChange(); }); };
+  connect(btStart, &QPushButton::clicked, this, [this] { RunHandler([this] { btStartClick(); }); });
+  connect(btClose, &QPushButton::clicked, this, [this] { RunHandler([this] { btCloseClick(); }); });
+  connect(btUpdate, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { btUpdateClick(); }); });
+  connect(chkCanUpResize, &QCheckBox::toggled, this, [this](bool on) { canEnlarge_ = on; });
+  // Esc presses Close while it is enabled.
+  auto* escape = new QShortcut(Qt::Key_Escape, this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (btClose->isEnabled()) btClose->click();
+  });
+}
+
+void TfrmMain::FormCreate() {
+  Processing_ = false;
+  LoadSettings();
+  UpdateControls();
+}
+
+void TfrmMain::UpdateControls() {
+  const bool idle = !Processing_;
+  cmbResolution->setEnabled(rbResolution->isChecked() && idle);
+  edPercent->setEnabled(rbPercent->isChecked() && idle);
+  edSizeX->setEnabled((rbSize->isChecked() || rbMaximum->isChecked()) && idle);
+  edSizeY->setEnabled(edSizeX->isEnabled() && idle);
+  for (QWidget* input : std::initializer_list<QWidget*>{rbResolution, rbSize, rbMaximum, rbPercent,
+                                                        deSource, deTarget, edQuality, btClose})
+    input->setEnabled(idle);
+  pnlProgress->setVisible(Processing_);
+  setFixedHeight(Processing_ ? kRunHeight : kIdleHeight);
+  repaint();
+}
+
+void TfrmMain::RadioChanged() {
+  UpdateControls();
+}
+
+void TfrmMain::deSourceChange() {
+  SetAppCursor(Cursor::crHourGlass);
+  struct RestoreCursor {
+    ~RestoreCursor() { SetAppCursor(Cursor::crDefault); }
+  } restore;
+  stFiles->setText("0");
+  if (!FileList_) FileList_ = std::make_unique<FileNameList>();
+  ScanSourceFolder(Bytes(deSource->Text()), *FileList_, [this](int count) {
+    stFiles->setText(QString::number(count));
+    stFiles->repaint();
+  });
+}
+
+void TfrmMain::FormActivate() {
+  if (FirstActivation_ && frmAboutBox_ != nullptr) {
+    frmAboutBox_->show();
+    frmAboutBox_->raise();
+  }
+  FirstActivation_ = false;
+}
+
+void TfrmMain::btCloseClick() {
+  close();
+}
+
+void TfrmMain::btUpdateClick() {
+  QDesktopServices::openUrl(QUrl::fromUserInput(UpdatePageAddress));
+}
+
+void TfrmMain::btStartClick() {
+  if (RunInProgress()) {
+    const int answer =
+        ShowMessageBox(this, "Are you sure to stop the processing?", "Stop processing", MB_YESNO);
+    if (answer == IDYES && Processing_) {
+      StopRequested_ = true;
+      btStart->setText("Wait");
+      btStart->setEnabled(false);
+    }
+    return;
+  }
+  Processing_ = true;
+  CreateTargetPath(Bytes(deTarget->Text()));
+  UpdateControls();
+  StopRequested_ = false;
+  ProcessThread_.reset();  // the previous worker; its thread has ended or is about to
+  runSizing_ = ReadSizingControls();
+  canEnlarge_ = chkCanUpResize->isChecked();
+  ProcessThread_ = std::make_unique<TProcessThread>(
+      FileList_.get(), Bytes(deSource->Text()), Bytes(deTarget->Text()),
+      chkAutoreplace->isChecked(), static_cast<std::int32_t>(std::trunc(edQuality->Value())),
+      *this);
+  ProcessThread_->SetIdlePriority();
+  runFinishDue_ = true;
+  ProcessThread_->SetOnTerminate([this] { RunFinished(); });
+  ProcessThread_->Start();
+  btStart->setText("Stop");
+}
+
+void TfrmMain::RunFinished() {
+  Processing_ = false;
+  runFinishDue_ = false;
+  btStart->setText("Start");
+  btStart->setEnabled(true);
+  UpdateControls();
+  Beep();
+}
+
+bool TfrmMain::FormCloseQuery() {
+  if (RunInProgress()) {
+    ShowMessageBox(this, "Processing is in progress. Stop the processing and try again.", "Error",
+                   MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  SaveSettings();
+  return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  bool canClose = false;
+  RunHandler([this, &canClose] { canClose = FormCloseQuery(); });
+  if (canClose)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TfrmMain::CommitData(QSessionManager& manager) {
+  bool canClose = false;
+  RunHandler([this, &canClose] { canClose = FormCloseQuery(); });
+  if (!canClose) manager.cancel();
+}
+
+bool TfrmMain::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) RunHandler([this] { FormActivate(); });
+  return QWidget::event(event);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  if (!placed_ && screen() != nullptr) {  // centred on the screen the first time
+    const QRect available = screen()->availableGeometry();
+    move(available.center() - QPoint(width() / 2, height() / 2));
+    placed_ = true;
+  }
+  QWidget::showEvent(event);
+}
+
+void TfrmMain::LoadSettings() {
+  if (IniFileName_.empty()) IniFileName_ = SettingsFilePath(ExecutablePath());
+  const SettingValues values = ReadSettings(ProfileFile(IniFileName_));
+  deSource->SetText(Text(values[kSource].Text));  // a changed text scans the folder
+  deTarget->SetText(Text(values[kTarget].Text));
+  chkAutoreplace->setChecked(values[kAutoreplace].Number != 0);
+  edQuality->SetValue(values[kQuality].Number);
+  chkCanUpResize->setChecked(values[kCanUpSize].Number != 0);
+  rbResolution->SetChecked(values[kIsResolution].Number != 0);
+  rbPercent->SetChecked(values[kIsPercent].Number != 0);
+  rbSize->SetChecked(values[kIsSize].Number != 0);
+  rbMaximum->SetChecked(values[kIsMaximum].Number != 0);
+  cmbResolution->setCurrentIndex(ResolutionSelection(values[kResolution].Number));
+  edPercent->SetValue(values[kPercent].Number);
+  edSizeX->SetValue(values[kSizeX].Number);
+  edSizeY->SetValue(values[kSizeY].Number);
+}
+
+void TfrmMain::SaveSettings() {
+  SettingValues values;
+  values[kSource].Text = Bytes(deSource->Text());
+  values[kTarget].Text = Bytes(deTarget->Text());
+  values[kAutoreplace].Number = chkAutoreplace->isChecked();
+  values[kQuality].Number = edQuality->Value();
+  values[kCanUpSize].Number = chkCanUpResize->isChecked();
+  values[kIsResolution].Number = rbResolution->isChecked();
+  values[kIsPercent].Number = rbPercent->isChecked();
+  values[kIsSize].Number = rbSize->isChecked();
+  values[kIsMaximum].Number = rbMaximum->isChecked();
+  values[kResolution].Number = cmbResolution->currentIndex();
+  values[kPercent].Number = edPercent->Value();
+  values[kSizeX].Number = RoundHalfEven(edSizeX->Value());
+  values[kSizeY].Number = RoundHalfEven(edSizeY->Value());
+  ProfileFile file(IniFileName_);
+  WriteSettings(file, values);
+}
+
+SizingSettings TfrmMain::ReadSizingControls() const {
+  SizingSettings settings;
+  settings.Mode.reset();
+  if (rbResolution->isChecked()) settings.Mode = SizingMode::smResolution;
+  if (rbPercent->isChecked()) settings.Mode = SizingMode::smPercent;
+  if (rbSize->isChecked()) settings.Mode = SizingMode::smSize;
+  if (rbMaximum->isChecked()) settings.Mode = SizingMode::smMaximum;
+  settings.ResolutionIndex = cmbResolution->currentIndex();
+  settings.Percent = edPercent->Value();
+  settings.SizeX = edSizeX->Value();
+  settings.SizeY = edSizeY->Value();
+  settings.CanEnlarge = chkCanUpResize->isChecked();
+  return settings;
+}
+
+SizingSettings TfrmMain::Sizing() const {
+  SizingSettings settings = runSizing_;
+  settings.CanEnlarge = canEnlarge_;
+  return settings;
+}
+
+void TfrmMain::RunOnUiThread(const std::function<void()>& step) {
+  if (QThread::currentThread() == thread())
+    step();
+  else
+    QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
+}
+
+void TfrmMain::ShowProgress(const std::string& file, const std::string& sizes, int percent) {
+  const QString fileText = Text(file), sizesText = QString::fromStdString(sizes);
+  if (stFileProcessing->text() != fileText) {
+    stFileProcessing->setText(fileText);
+    stFileProcessing->repaint();
+  }
+  if (stFileSizes->text() != sizesText) {
+    stFileSizes->setText(sizesText);
+    stFileSizes->repaint();
+  }
+  ProgressBar->SetPosition(percent);
+  if (percent == 0) pnlProgress->repaint();
+}
+
+int TfrmMain::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  int answer = IDCANCEL;
+  RunOnUiThread([&] { answer = ShowMessageBox(this, Text(text), Text(caption), flags); });
+  return answer;
+}
+
+void TfrmMain::SetCursor(Cursor cursor) {
+  QMetaObject::invokeMethod(
+      this, [cursor] { SetAppCursor(cursor); }, Qt::QueuedConnection);
+}
+
+}  // namespace imbrix

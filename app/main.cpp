@@ -1,0 +1,15 @@
+#include "app/Main.h"
+
+#include <QApplication>
+
+#include "about/About.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(imbrix::kApplicationTitle);
+  imbrix::TfrmMain frmMain;
+  imbrix::TfrmAboutBox frmAboutBox(&frmMain);
+  frmMain.SetAboutBox(&frmAboutBox);
+  frmMain.show();
+  return app.exec();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+
+namespace imbrix {
+
+// A folder field with a browse button. Every change of the text, typed, chosen or set by code,
+// calls OnChange. The browse dialog starts at the folder in the field, else at the folder last
+// chosen with it, else at the root; it starts at the root when that folder does not exist.
+// With AllowCreate it also accepts a folder that does not exist yet, asks, and creates it.
+class DirectoryEdit : public QWidget {
+ public:
+  explicit DirectoryEdit(QWidget* parent = nullptr);
+
+  QString Text() const { return edit_->text(); }
+  void SetText(const QString& text) { edit_->setText(text); }
+  void SetAllowCreate(bool allow) { allowCreate_ = allow; }
+  std::function<void()> OnChange;
+
+  // Where the browse dialog opens.
+  QString StartFolder() const;
+  // What the browse dialog does with a confirmed folder; false leaves the field as it was.
+  bool Choose(const QString& folder);
+  // Asks whether to create a folder; tests replace it.
+  std::function<bool(const QString& folder)> ConfirmCreate;
+
+  QLineEdit* Edit() const { return edit_; }
+  QToolButton* BrowseButton() const { return button_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Browse();
+
+  QLineEdit* edit_;
+  QToolButton* button_;
+  QString lastChosen_;
+  bool allowCreate_ = false;
+};
+
+}  // namespace imbrix

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <filesystem>
+
+#include "app/Main.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/widgets/AppServices.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/JpegInfo.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Waits, serving the event loop, until the condition holds; a hung test fails after a minute.
+bool WaitUntil(const std::function<bool()>& condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > 60000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+std::string Content(const std::string& path) {
+  const auto bytes = test::ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ini = dir / "imbrix.ini";
+    SetMessageBoxHandler([this](const QString& text, const QString& caption, unsigned flags) {
+      boxes.push_back((caption + ": " + text).toStdString());
+      if (onBox) return onBox(text, caption, flags);
+      return int(IDOK);
+    });
+  }
+  void TearDown() override { SetMessageBoxHandler({}); }
+
+  std::unique_ptr<TfrmMain> Window() {
+    auto window = std::make_unique<TfrmMain>(ini);
+    window->show();
+    return window;
+  }
+  // Starts a run with the button and waits for the beep that ends it.
+  void RunToTheBeep(TfrmMain& window) {
+    const int beeps = BeepCount();
+    QTest::mouseClick(window.btStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return BeepCount() > beeps; })) << "no beep";
+  }
+  void MakePhotos(const std::string& folder, int count, int width = 64, int height = 48) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+      test::MakeJpeg(folder + "/IMG_" + std::to_string(i) + ".JPG", width, height, "-quality 90",
+                     static_cast<unsigned>(i + 1));
+  }
+
+  TempDir dir;
+  std::string ini;
+  std::vector<std::string> boxes;
+  std::function<int(const QString&, const QString&, unsigned)> onBox;
+};
+
+TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
+  auto w = Window();
+  EXPECT_EQ(w->windowTitle(), "Imbrix");
+  EXPECT_EQ(w->deSource->Text(), "");
+  EXPECT_EQ(w->deTarget->Text(), "");
+  EXPECT_FALSE(w->chkAutoreplace->isChecked());
+  EXPECT_EQ(w->edQuality->Value(), 90);
+  EXPECT_FALSE(w->chkCanUpResize->isChecked());
+  EXPECT_TRUE(w->rbResolution->isChecked());
+  EXPECT_EQ(w->cmbResolution->currentText(), "1 MPix");
+  EXPECT_EQ(w->edPercent->Value(), 50);
+  EXPECT_EQ(w->edSizeX->Value(), 1024);
+  EXPECT_EQ(w->edSizeY->Value(), 768);
+  EXPECT_EQ(w->stFiles->text(), "0");
+  EXPECT_EQ(w->FileList(), nullptr) << "no scan without a stored source folder";
+  EXPECT_EQ(w->height(), TfrmMain::kIdleHeight);
+  EXPECT_EQ(w->width(), 467);
+  EXPECT_FALSE(w->pnlProgress->isVisible());
+  EXPECT_FALSE(fs::exists(ini)) << "loading never creates the file";
+}
+
+TEST_F(MainWindowTest, EnabledStatesFollowTheMode) {
+  auto w = Window();
+  const struct {
+    RadioButton* mode;
+    bool resolution, percent, size;
+  } cases[] = {{w->rbResolution, true, false, false},
+               {w->rbPercent, false, true, false},
+               {w->rbSize, false, false, true},
+               {w->rbMaximum, false, false, true}};
+  for (const auto& c : cases) {
+    QTest::mouseClick(c.mode, Qt::LeftButton);
+    EXPECT_TRUE(c.mode->isChecked());
+    EXPECT_EQ(w->cmbResolution->isEnabled(), c.resolution) << c.mode->text().toStdString();
+    EXPECT_EQ(w->edPercent->isEnabled(), c.percent) << c.mode->text().toStdString();
+    EXPECT_EQ(w->edSizeX->isEnabled(), c.size) << c.mode->text().toStdString();
+    EXPECT_EQ(w->edSizeY->isEnabled(), c.size) << c.mode->text().toStdString();
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{w->rbResolution, w->rbPercent, w->rbSize, w->rbMaximum,
+                                         w->deSource, w->deTarget, w->edQuality, w->btClose})
+      EXPECT_TRUE(input->isEnabled());
+  }
+  int checked = 0;
+  for (RadioButton* r : {w->rbResolution, w->rbPercent, w->rbSize, w->rbMaximum})
+    checked += r->isChecked();
+  EXPECT_EQ(checked, 1) << "checking one unchecks the others";
+}
+
+TEST_F(MainWindowTest, NoModeStoredDisablesEverySizingInput) {
+  test::WriteBytes(ini, {});
+  {
+    ProfileFile file(ini);
+    file.WriteString("RESIZE", "IsResolution", "0");
+    file.WriteString("RESIZE", "IsSize", "1");
+    file.WriteString("RESIZE", "IsMaximum", "1");
+  }
+  auto w = Window();
+  EXPECT_TRUE(w->rbMaximum->isChecked()) << "the last true key decides";
+  EXPECT_FALSE(w->rbSize->isChecked());
+  ProfileFile(ini).WriteString("RESIZE", "IsMaximum", "0");
+  ProfileFile(ini).WriteString("RESIZE", "IsSize", "0");
+  auto none = Window();
+  for (RadioButton* r : {none->rbResolution, none->rbPercent, none->rbSize, none->rbMaximum})
+    EXPECT_FALSE(r->isChecked());
+  for (QWidget* input : std::initializer_list<QWidget*>{none->cmbResolution, none->edPercent,
+                                                        none->edSizeX, none->edSizeY})
+    EXPECT_FALSE(input->isEnabled());
+  EXPECT_TRUE(none->rbPercent->isEnabled());
+}
+
+TEST_F(MainWindowTest, AboutBoxAtTheFirstActivationOnly) {
+  auto w = Window();
+  TfrmAboutBox about(w.get());
+  w->SetAboutBox(&about);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(w.get(), &activate);
+  EXPECT_TRUE(about.isVisible());
+  about.hide();
+  QApplication::sendEvent(w.get(), &activate);
+  EXPECT_FALSE(about.isVisible());
+}
+
+TEST_F(MainWindowTest, SourceFieldScansOnEveryChange) {
+  MakePhotos(dir / "a", 3);
+  MakePhotos(dir / "b", 1);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "a"));
+  EXPECT_EQ(w->stFiles->text(), "3");
+  const FileNameList* list = w->FileList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->size(), 3u);
+  w->deSource->SetText(QString::fromStdString(dir / "b"));
+  EXPECT_EQ(w->stFiles->text(), "1");
+  EXPECT_EQ(w->FileList(), list) << "the same list object is refilled";
+  QTest::keyClicks(w->deSource->Edit(), "x");  // typing scans each intermediate text
+  EXPECT_EQ(w->stFiles->text(), "0");
+  EXPECT_EQ(AppCursor(), Cursor::crDefault);
+}
+
+TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindow) {
+  const std::string start = "[DIRECTORIES]\r\nSource=" + dir.Path() +
+                            "/\\\r\nTarget=/t\r\n[Mine]\r\nkeep=1\r\n"
+                            "[PROCESS]\r\nQuality=250\r\n[RESIZE]\r\nResolution=12\r\nSizeX=5\r\n";
+  test::WriteBytes(ini, {start.begin(), start.end()});
+  auto w = Window();
+  EXPECT_EQ(w->edQuality->Value(), 100);
+  EXPECT_EQ(w->cmbResolution->currentIndex(), -1);
+  EXPECT_EQ(w->edSizeX->Value(), 10);
+  QTest::mouseClick(w->rbPercent, Qt::LeftButton);
+  w->edPercent->SetValue(35);
+  w->chkCanUpResize->setChecked(true);
+  w->edSizeY->Edit()->setText("1023.5");
+  ASSERT_TRUE(w->close());
+  EXPECT_EQ(Content(ini),
+            "[DIRECTORIES]\r\nSource=" + dir.Path() +
+                "/\\\r\nTarget=/t\r\n[Mine]\r\nkeep=1\r\n"
+                "[PROCESS]\r\nQuality=100\r\nAutoreplace=0\r\nCanUpSize=1\r\n[RESIZE]\r\n"
+                "Resolution=-1\r\nSizeX=10\r\nIsResolution=0\r\nIsPercent=1\r\nIsSize=0\r\n"
+                "IsMaximum=0\r\nPercent=35\r\nSizeY=1024\r\n");
+}
+
+TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpenWithTheErrorBox) {
+  fs::create_directory(dir / "gone");
+  ini = dir / "gone/imbrix.ini";
+  auto w = Window();
+  fs::remove(dir / "gone");
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Imbrix: Unable to write to " + ini + "."});
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterCharactersThatSortAfterIt) {
+  EXPECT_EQ(ErrorBoxText("Unable to write to /a/b.ini"), "Unable to write to /a/b.ini.");
+  EXPECT_EQ(ErrorBoxText("Done."), "Done.");
+  EXPECT_EQ(ErrorBoxText("Really!"), "Really!");
+  EXPECT_EQ(ErrorBoxText("(x)"), "(x)");
+  EXPECT_EQ(ErrorBoxText("size 10"), "size 10.");
+  EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+// The room a control's caption needs: text, plus the indicator or glyph beside it.
+int CaptionWidth(QWidget* control) {
+  const QFontMetrics metrics(control->font());
+  if (auto* label = qobject_cast<QLabel*>(control)) return metrics.horizontalAdvance(label->text());
+  if (auto* combo = qobject_cast<QComboBox*>(control))
+    return metrics.horizontalAdvance(combo->currentText()) + 24;  // frame and arrow
+  if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
+    return control->sizeHint().width();
+  if (auto* button = qobject_cast<QPushButton*>(control))
+    return metrics.horizontalAdvance(button->text().remove('&')) +
+           (button->icon().isNull() ? 0 : button->iconSize().width()) + 12;
+  return 0;
+}
+
+TEST_F(MainWindowTest, EveryCaptionFitsItsControl) {
+  auto w = Window();
+  for (int entry = 0; entry < w->cmbResolution->count(); ++entry) {
+    w->cmbResolution->setCurrentIndex(entry);
+    EXPECT_LE(CaptionWidth(w->cmbResolution), w->cmbResolution->width())
+        << w->cmbResolution->currentText().toStdString();
+  }
+  for (QWidget* control : w->findChildren<QWidget*>()) {
+    QString caption;
+    if (auto* label = qobject_cast<QLabel*>(control)) caption = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
+    if (caption.size() < 2) continue;  // arrows, marks and browse buttons
+    EXPECT_LE(CaptionWidth(control), control->width()) << caption.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, RunFromStartToTheBeep) {
+  MakePhotos(dir / "in", 3, 80, 60);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out/a/b"));  // three levels to create
+  QTest::mouseClick(w->rbPercent, Qt::LeftButton);
+  w->edPercent->SetValue(50);
+  w->edQuality->SetValue(75);
+  const int beeps = BeepCount();
+  QTest::mouseClick(w->btStart, Qt::LeftButton);
+  EXPECT_EQ(w->btStart->text(), "Stop");
+  EXPECT_EQ(w->height(), TfrmMain::kRunHeight);
+  EXPECT_TRUE(w->pnlProgress->isVisible());
+  EXPECT_FALSE(w->deSource->isEnabled());
+  EXPECT_TRUE(w->chkCanUpResize->isEnabled());
+  EXPECT_TRUE(w->btUpdate->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return BeepCount() > beeps; }));
+  EXPECT_EQ(w->btStart->text(), "Start");
+  EXPECT_TRUE(w->btStart->isEnabled());
+  EXPECT_EQ(w->height(), TfrmMain::kIdleHeight);
+  EXPECT_FALSE(w->pnlProgress->isVisible());
+  EXPECT_EQ(w->ProgressBar->Position(), 100);
+  EXPECT_EQ(w->stFileSizes->text(), "80 x 60  ->  40 x 30");
+  EXPECT_TRUE(boxes.empty());
+  for (int i = 0; i < 3; ++i) {
+    const auto info =
+        test::ReadJpegInfo(test::ReadBytes(dir / ("out/a/b/IMG_" + std::to_string(i) + ".JPG")));
+    EXPECT_TRUE(info.Progressive);
+    EXPECT_EQ(info.Components, 3);
+    EXPECT_EQ(info.Width, 40);
+  }
+  ASSERT_TRUE(w->close());
+  EXPECT_NE(Content(ini).find("IsPercent=1\r\n"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, StopAnsweredNoThenYesAtTheReplaceQuestion) {
+  MakePhotos(dir / "in", 3);
+  MakePhotos(dir / "out", 3);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  int questions = 0;
+  onBox = [&](const QString&, const QString& caption, unsigned) {
+    if (caption == "File exists") {
+      if (++questions == 1) {
+        QTest::mouseClick(w->btStart, Qt::LeftButton);  // Stop, answered No: the run goes on
+        EXPECT_EQ(w->btStart->text(), "Stop");
+        EXPECT_FALSE(w->close()) << "closing is refused during a run";
+      } else {
+        QTest::mouseClick(w->btStart, Qt::LeftButton);  // Stop, answered Yes
+        EXPECT_EQ(w->btStart->text(), "Wait");
+        EXPECT_FALSE(w->btStart->isEnabled());
+      }
+      return int(IDYES);
+    }
+    if (caption == "Stop processing") return int(questions == 1 ? IDNO : IDYES);
+    return int(IDOK);
+  };
+  RunToTheBeep(*w);
+  EXPECT_EQ(questions, 2) << "the stop took effect before the third file";
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(),
+                       "Error: Processing is in progress. Stop the processing and try again."),
+            1);
+  EXPECT_EQ(w->btStart->text(), "Start");
+  EXPECT_TRUE(w->isVisible());
+  const FileNameList& order = *w->FileList();
+  EXPECT_TRUE(test::ReadJpegInfo(test::ReadBytes(dir / ("out/" + order[1]))).Progressive)
+      << "the file in hand when Stop was confirmed is written";
+  EXPECT_FALSE(test::ReadJpegInfo(test::ReadBytes(dir / ("out/" + order[2]))).Progressive)
+      << "later files are not touched";
+}
+
+TEST_F(MainWindowTest, RunEndingWhileTheStopQuestionIsOpen) {
+  MakePhotos(dir / "in", 2);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  const int beeps = BeepCount();
+  onBox = [&](const QString&, const QString& caption, unsigned) {
+    if (caption == "Stop processing") {
+      EXPECT_TRUE(WaitUntil([&] { return BeepCount() > beeps; }));  // the run ends meanwhile
+    }
+    return int(IDYES);
+  };
+  QTest::mouseClick(w->btStart, Qt::LeftButton);
+  QTest::mouseClick(w->btStart, Qt::LeftButton);  // a second click is a Stop click
+  EXPECT_EQ(w->btStart->text(), "Start") << "a late Yes changes nothing";
+  EXPECT_TRUE(w->btStart->isEnabled());
+  EXPECT_FALSE(w->StopRequested());
+}
+
+TEST_F(MainWindowTest, CancelAtTheReplaceQuestionEndsTheRun) {
+  MakePhotos(dir / "in", 3);
+  fs::create_directories(dir / "out");
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  const FileNameList order = *w->FileList();  // the folder's own order
+  test::WriteBytes(dir / ("out/" + order[1]), {'o', 'l', 'd'});
+  onBox = [](const QString&, const QString&, unsigned) { return int(IDCANCEL); };
+  RunToTheBeep(*w);
+  EXPECT_TRUE(fs::exists(dir / ("out/" + order[0])));
+  EXPECT_EQ(test::ReadBytes(dir / ("out/" + order[1])), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(dir / ("out/" + order[2])));
+  EXPECT_FALSE(w->Processing());
+}
+
+TEST_F(MainWindowTest, EmptySourceWithoutListEndsAtOnce) {
+  auto w = Window();
+  RunToTheBeep(*w);
+  EXPECT_EQ(w->btStart->text(), "Start");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(w->FileList(), nullptr);
+}
+
+TEST(CreateTargetPath, EveryLevelShortestFirstSplitOnlyOnTheSeparator) {
+  TempDir dir;
+  CreateTargetPath(dir / "Out/A/B");
+  EXPECT_TRUE(fs::is_directory(dir / "Out/A/B"));
+  CreateTargetPath(dir / "Out\\C");  // one level named with a backslash
+  EXPECT_TRUE(fs::is_directory(dir / "Out\\C"));
+  CreateTargetPath(dir / "Out/A/B");  // existing levels are no failure
+  CreateTargetPath("");
+}
+
+// Many runs over many files, stopped and cancelled at random moments: no crash, no hang, no
+// leak (under the sanitizer build), and no partial or temporary file left behind.
+TEST_F(MainWindowTest, StressStopAndCancelAtRandomMoments) {
+  MakePhotos(dir / "in", 200, 16, 16);
+  fs::create_directories(dir / "out");
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  unsigned seed = 7;
+  const auto random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % 100;
+  };
+  onBox = [&](const QString&, const QString& caption, unsigned) {
+    if (caption == "Stop processing") return int(IDYES);
+    return int(random() < 3 ? IDCANCEL : (random() < 50 ? IDYES : IDNO));
+  };
+  for (int run = 0; run < 12; ++run) {
+    const int beeps = BeepCount();
+    QTest::mouseClick(w->btStart, Qt::LeftButton);
+    const int stopAfter = static_cast<int>(random());
+    int turns = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+      if (++turns == stopAfter && w->RunInProgress() && w->btStart->isEnabled())
+        QTest::mouseClick(w->btStart, Qt::LeftButton);
+      return BeepCount() > beeps;
+    })) << "run "
+        << run;
+  }
+  for (const auto& entry : fs::directory_iterator(dir / "out")) {
+    const std::string name = entry.path().filename();
+    ASSERT_NE(name.front(), '.') << "temporary file left: " << name;
+    EXPECT_NO_THROW(test::ReadJpegInfo(test::ReadBytes(entry.path())));
+  }
+}
+
+}  // namespace
+}  // namespace imbrix
