@@ -248,8 +248,12 @@ TEST_F(MainWindowTest, RunFromStartToTheBeep) {
   QTest::mouseClick(w->rbPercent, Qt::LeftButton);
   w->edPercent->SetValue(50);
   w->edQuality->SetValue(75);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
   const int beeps = BeepCount();
   QTest::mouseClick(w->btStart, Qt::LeftButton);
+  QTest::keyClick(w.get(), Qt::Key_Escape);  // Close is disabled: Esc does nothing
+  EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->btStart->text(), "Stop");
   EXPECT_EQ(w->height(), TfrmMain::kRunHeight);
   EXPECT_TRUE(w->pnlProgress->isVisible());
@@ -271,7 +275,8 @@ TEST_F(MainWindowTest, RunFromStartToTheBeep) {
     EXPECT_EQ(info.Components, 3);
     EXPECT_EQ(info.Width, 40);
   }
-  ASSERT_TRUE(w->close());
+  QTest::keyClick(w.get(), Qt::Key_Escape);  // idle: Esc closes and saves
+  EXPECT_FALSE(w->isVisible());
   EXPECT_NE(Content(ini).find("IsPercent=1\r\n"), std::string::npos);
 }
 
