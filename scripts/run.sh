@@ -4,11 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
-if [[ ! -x build/release/app/imbrix ]]; then
-  echo "Imbrix's main window is not built yet; the engine and its tests are (bash scripts/test.sh)." >&2
-  exit 0
-fi
+cmake --build --preset release --target imbrix
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): Imbrix needs a desktop session." >&2
   echo "On a machine without one, try: xvfb-run -a $0" >&2
