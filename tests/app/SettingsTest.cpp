@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "app/Settings.h"
@@ -140,6 +142,35 @@ TEST(Settings, ReadOnlyFileFailsWithThePathAndStaysIntact) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Content(path), "[DIRECTORIES]\r\nSource=/keep\r\n");
+}
+
+// A disk that fills while the file is rewritten: the old file stays whole.
+TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir / "imbrix.ini";
+  const std::string old = "[DIRECTORIES]\r\nSource=" + std::string(900, 's') + "\r\n";
+  SetContent(path, old);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ProfileFile file(path);
+    SettingValues values = SampleValues();
+    values[kSource].Text = std::string(2000, 'n');  // the rewrite does not fit
+    try {
+      WriteSettings(file, values);
+    } catch (const Failure& failure) {
+      _exit(std::string(failure.what()) == "Unable to write to " + path ? 0 : 1);
+    }
+    _exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Content(path), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(RoundHalfEven, NumericEditValues) {

@@ -147,8 +147,8 @@ TEST(StretchNearest, SameSizeCopiesAndOtherProportionsScaleEachAxis) {
   EXPECT_EQ(0, std::memcmp(single.Row(0), source.Row(11) + 3 * 18, 3));  // the centre pixel
 }
 
-// A CMYK JPEG made with libjpeg itself; cjpeg cannot write one.
-std::vector<std::uint8_t> CmykJpeg(int width, int height) {
+// A CMYK or YCCK JPEG made with libjpeg itself; cjpeg cannot write one.
+std::vector<std::uint8_t> CmykJpeg(int width, int height, bool ycck = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -161,6 +161,7 @@ std::vector<std::uint8_t> CmykJpeg(int width, int height) {
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&cinfo);
+  if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4, 128);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -210,6 +211,7 @@ TEST(ImagePipeline, BadInput) {
       {"truncated progressive", Cut(progressive, progressive.size() * 2 / 3), Outcome::Written, 80,
        60},
       {"CMYK", CmykJpeg(32, 16), Outcome::DecodeFails, 16, 8},
+      {"YCCK", CmykJpeg(32, 16, true), Outcome::DecodeFails, 16, 8},
       {"1 x 1 source to 1 x 1", tiny, Outcome::Written, 1, 1},
       {"1 x 1 source enlarged", tiny, Outcome::Written, 33, 17},
       {"constant size of other proportions", baseline, Outcome::Written, 300, 40},

@@ -230,5 +230,84 @@ TEST_F(ProcessThreadTest, FullDiskWhileReplacingKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 1);
 }
 
+TEST_F(ProcessThreadTest, OddNamesAreProcessedAsTheyStand) {
+  MakePhotos({"caf\xE9.jpg", "line\nbreak.jpg", "-dash.jpg"});
+  Run();
+  EXPECT_TRUE(host.Boxes().empty());
+  for (const std::string& name : files) EXPECT_EQ(Info(Out(name)).Width, 60) << name;
+}
+
+TEST_F(ProcessThreadTest, LinksAreFollowedOrReported) {
+  MakePhotos({"real.jpg"});
+  fs::create_symlink(In("real.jpg"), In("link.jpg"));
+  fs::create_symlink(In("nowhere.jpg"), In("dangling.jpg"));
+  fs::create_symlink("loop.jpg", In("loop.jpg"));
+  files = {"link.jpg", "dangling.jpg", "loop.jpg"};
+  Run();
+  EXPECT_EQ(Info(Out("link.jpg")).Width, 60);
+  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{"Error: Cannot open file dangling.jpg",
+                                                    "Error: Cannot open file loop.jpg"}));
+}
+
+TEST_F(ProcessThreadTest, TargetFolderThroughARegularFile) {
+  MakePhotos({"a.jpg"});
+  test::WriteBytes(Out("file"), {'x'});
+  Run(false, nullptr, Out("file"));
+  EXPECT_EQ(host.Boxes(),
+            std::vector<std::string>{"Error: Cannot create target file " + Out("file/a.jpg")});
+}
+
+// Root reads every file, so the unreadable source is checked as an unprivileged user.
+TEST_F(ProcessThreadTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
+  MakePhotos({"secret.jpg", "open.jpg"});
+  fs::permissions(source.Path(), fs::perms(0755));
+  fs::permissions(In("secret.jpg"), fs::perms(0600));
+  fs::create_directory(Out("ro"));
+  fs::permissions(Out("ro"), fs::perms(0555));
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    RecordingHost childHost;
+    childHost.Settings = host.Settings;
+    TProcessThread worker(&files, InDir(), Out("ro"), false, 90, childHost);
+    childHost.Run(worker);
+    const std::vector<std::string> expected = {
+        "Error: Cannot open file secret.jpg",
+        "Error: Cannot create target file " + Out("ro/open.jpg")};
+    _exit(childHost.Boxes() == expected ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Source folder as target folder with auto-replace on a disk that fills: every source survives.
+TEST_F(ProcessThreadTest, FullDiskInTheSourceFolderLosesNoPhoto) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"}, 600, 400);
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const std::string& name : files) before.push_back(test::ReadBytes(In(name)));
+  host.Settings.Percent = 100;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RecordingHost childHost;
+    childHost.Settings = host.Settings;
+    TProcessThread worker(&files, InDir(), InDir(), true, 90, childHost);
+    childHost.Run(worker);
+    _exit(childHost.Boxes().size() == 3 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(test::ReadBytes(In(files[i])), before[i]) << files[i];
+  EXPECT_EQ(std::distance(fs::directory_iterator(InDir()), fs::directory_iterator()), 3);
+}
+
 }  // namespace
 }  // namespace imbrix
