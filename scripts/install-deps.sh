@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libjpeg-turbo-progs        # djpeg/cjpeg: independent oracles for the codec tests
   util-linux                 # setpriv: permission tests while running as root
+  clang dpkg-dev             # fuzzing: libFuzzer, and libjpeg-turbo from Debian's source package
   xvfb xauth fonts-dejavu-core fonts-liberation
 )
 

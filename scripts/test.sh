@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Imbrix and runs every test: the release build, then the sanitizer build.
+# Builds Imbrix and runs every test: the release build, the sanitizer build, then a fuzzing smoke.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,3 +8,5 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   QT_QPA_PLATFORM=offscreen ctest --preset "$preset"
 done
+# A short fuzzing smoke run of every fuzz target (longer runs: bash scripts/fuzz.sh SECONDS).
+bash scripts/fuzz.sh 20

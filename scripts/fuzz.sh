@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang against a coverage-instrumented libjpeg-turbo built
+# from Debian's source package, then runs each target.
+#   bash scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 20; CI runs a short smoke)
+# New inputs go to build/fuzz/corpus/<target>; the committed seeds stay in tests/fuzz/seeds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+work=$PWD/build/fuzz
+bash scripts/install-deps.sh
+
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+
+mkdir -p "$work"
+if [[ ! -f $work/ljt-src/CMakeLists.txt ]]; then
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+      $sudo tee /etc/apt/sources.list.d/imbrix-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+  rm -rf "$work/download" && mkdir -p "$work/download"
+  (cd "$work/download" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1)
+  rm -rf "$work/ljt-src"
+  mv "$work"/download/libjpeg-turbo-*/ "$work/ljt-src"
+fi
+if [[ ! -f $work/ljt/lib/libjpeg.a ]]; then
+  cmake -S "$work/ljt-src" -B "$work/ljt-build" -G Ninja -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$work/ljt" -DCMAKE_INSTALL_LIBDIR="$work/ljt/lib" \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
+    -DENABLE_SHARED=0 -DWITH_TURBOJPEG=0 -DWITH_SIMD=0 >/dev/null
+  cmake --build "$work/ljt-build" --target install >/dev/null
+fi
+cmake -S . -B "$work/imbrix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMBRIX_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_MAP_IMPORTED_CONFIG_RELWITHDEBINFO=Release \
+  -DJPEG_INCLUDE_DIR="$work/ljt/include" -DJPEG_LIBRARY_RELEASE="$work/ljt/lib/libjpeg.a" >/dev/null
+cmake --build "$work/imbrix" >/dev/null
+
+status=0
+for target in FuzzPipeline FuzzProfile FuzzVersionBlock; do
+  mkdir -p "$work/corpus/$target" "$work/artifacts"
+  echo "== $target, $seconds s"
+  log=$work/$target.log
+  if ! "$work/imbrix/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2560 \
+      -timeout=10 -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
+      "$work/corpus/$target" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
+    status=1
+    grep -E -A30 '==[0-9]+==ERROR|SUMMARY|deadly signal' "$log" | head -n 60
+  fi
+  grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" | tr '\n' ' '
+  echo
+done
+exit $status
