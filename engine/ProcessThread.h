@@ -5,6 +5,7 @@
 
 #include "engine/FolderScan.h"
 #include "engine/ImagePipeline.h"
+#include "engine/ProcessFile.h"
 #include "engine/RunHost.h"
 #include "platform/Thread.h"
 
@@ -25,10 +26,10 @@ class TProcessThread : public TThread {
   void Execute() override;
 
  private:
-  enum class FileOutcome { Done, Cancelled };
-  FileOutcome ProcessFile(int index, int count);
+  class FileSteps;
+  // False when the user cancelled the run at the replace question.
+  bool ProcessFile(int index, int count);
   void ShowProgress();
-  void Warn(const std::string& text);
 
   ImagePipeline Pipeline;  // Jpeg, SourceBitmap, TargetBitmap, Stream and the sizes
   const FileNameList* Files;
@@ -40,9 +41,5 @@ class TProcessThread : public TThread {
   std::string SizesText;
   int Percent = 0;
 };
-
-// "3264 x 2448  ->  1632 x 1224"
-std::string FormatSizes(std::int32_t sourceWidth, std::int32_t sourceHeight,
-                        std::int32_t targetWidth, std::int32_t targetHeight);
 
 }  // namespace imbrix
