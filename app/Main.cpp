@@ -63,15 +63,6 @@ void RunHandler(const std::function<void()>& handler) {
   }
 }
 
-void CreateTargetPath(const std::string& path) {
-  std::string prefix;
-  for (const char c : path) {
-    if (c == kPathSeparator) CreateFolder(prefix);
-    prefix += c;
-  }
-  CreateFolder(prefix);
-}
-
 TfrmMain::TfrmMain(const std::string& iniFileName)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),

@@ -135,9 +135,6 @@ class TfrmMain : public QWidget, public RunHost {
   TfrmAboutBox* frmAboutBox_ = nullptr;
 };
 
-// Creates every level of a folder path, shortest first, ignoring every failure.
-void CreateTargetPath(const std::string& path);
-
 // Runs an event handler; a failure that escapes it is shown in the application's error box.
 void RunHandler(const std::function<void()>& handler);
 

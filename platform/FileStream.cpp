@@ -159,4 +159,13 @@ bool CreateFolder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0;
 }
 
+void CreateTargetPath(const std::string& path) {
+  std::string prefix;
+  for (const char c : path) {
+    if (c == kPathSeparator) CreateFolder(prefix);
+    prefix += c;
+  }
+  CreateFolder(prefix);
+}
+
 }  // namespace imbrix

@@ -49,6 +49,10 @@ bool FileExists(const std::string& path);
 // Creates one folder level; false when it fails for whatever reason.
 bool CreateFolder(const std::string& path);
 
+// Creates every level of a folder path, shortest first, ignoring every failure; only the
+// separator below splits levels.
+void CreateTargetPath(const std::string& path);
+
 // The separator between a folder and a name on this system.
 inline constexpr char kPathSeparator = '/';
 

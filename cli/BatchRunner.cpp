@@ -1,0 +1,244 @@
+#include "cli/BatchRunner.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/FolderScan.h"
+#include "engine/ProcessFile.h"
+#include "platform/Buffer.h"
+#include "platform/FileStream.h"
+#include "platform/MessageBox.h"
+
+namespace imbrix {
+
+std::string BatchSummary::Line() const {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", Seconds);
+  return "written " + std::to_string(Written) + ", skipped as not JPEG " + std::to_string(NotJpeg) +
+         ", declined " + std::to_string(Declined) + ", failed " + std::to_string(Failed) + ", " +
+         seconds + " s" +
+         (Stopped     ? " (stopped)"
+          : Cancelled ? " (cancelled)"
+                      : "");
+}
+
+int BatchSummary::ExitStatus() const {
+  if (Stopped) return 130;
+  return Failed > 0 || Cancelled ? 1 : 0;
+}
+
+namespace {
+
+// A message box's text as one line: "Cannot process file x\r\n\r\nwhy" -> "... x: why".
+std::string OneLine(std::string text) {
+  const auto paragraph = text.find("\r\n\r\n");
+  if (paragraph != std::string::npos) text.replace(paragraph, 4, ": ");
+  return text;
+}
+
+class Batch {
+ public:
+  Batch(const BatchOptions& options, BatchConsole& console, const std::atomic<bool>& stop)
+      : options_(options), console_(console), stop_(stop) {}
+
+  BatchSummary Run() {
+    const auto start = std::chrono::steady_clock::now();
+    CreateTargetPath(options_.TargetDir);  // as the window's Start does
+    ScanSourceFolder(options_.SourceDir, files_);
+    results_.resize(files_.size());
+    const std::size_t jobs = std::min<std::size_t>(static_cast<std::size_t>(options_.Jobs),
+                                                   std::max<std::size_t>(files_.size(), 1));
+    std::vector<std::thread> threads;
+    for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back([this] { Work(); });
+    Work();
+    for (std::thread& thread : threads) thread.join();
+    TrimBufferPool();
+    summary_.Stopped = stop_.load();
+    summary_.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return summary_;
+  }
+
+ private:
+  struct Result {
+    bool done = false;
+    FileOutcome outcome = FileOutcome::Failed;
+    std::vector<std::string> messages;
+  };
+
+  // One job's view of the file in hand.
+  class Job : public FileHost {
+   public:
+    Job(Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
+    void RunStep(const std::function<void()>& step) override {
+      batch_.WaitWhilePaused();
+      step();
+    }
+    SizingSettings Sizing() override { return batch_.options_.Sizing; }
+    void Sized(const std::string& sizes, int) override {
+      std::lock_guard lock(batch_.mutex_);
+      batch_.ShowProgress(batch_.files_[index_], sizes);
+    }
+    void Done(int) override {}
+    int MessageBox(const std::string& text, const std::string&, unsigned flags) override {
+      if ((flags & 0x0F) != MB_YESNOCANCEL) {
+        batch_.results_[index_].messages.push_back(OneLine(text));
+        return IDOK;
+      }
+      return batch_.AskReplace(index_, text.substr(0, text.find("\r\n")));
+    }
+
+   private:
+    Batch& batch_;
+    std::size_t index_;
+  };
+
+  void Work() {
+    ImagePipeline pipeline(options_.Quality);
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard lock(mutex_);
+        if (stop_ || cancelled_ || next_ >= files_.size()) return;
+        index = next_++;
+      }
+      Job job(*this, index);
+      const FileJob file{options_.SourceDir,      options_.TargetDir,
+                         files_[index],           options_.Replace == ReplaceMode::Always,
+                         static_cast<int>(index), static_cast<int>(files_.size())};
+      const FileOutcome outcome = ProcessFile(pipeline, file, job);
+      std::lock_guard lock(mutex_);
+      results_[index].done = true;
+      results_[index].outcome = outcome;
+      Count(outcome);
+      ++finished_;
+      ShowProgress(files_[index], "");
+      Flush();
+    }
+  }
+
+  void Count(FileOutcome outcome) {
+    switch (outcome) {
+      case FileOutcome::Written:
+        ++summary_.Written;
+        break;
+      case FileOutcome::Declined:
+        ++summary_.Declined;
+        break;
+      case FileOutcome::NotJpeg:
+        ++summary_.NotJpeg;
+        break;
+      case FileOutcome::Failed:
+        ++summary_.Failed;
+        break;
+      case FileOutcome::Cancelled:
+        summary_.Cancelled = true;
+        break;
+    }
+  }
+
+  // Messages of finished files, in the folder's order, as far as every earlier file is done.
+  void Flush() {
+    while (printed_ < results_.size() && results_[printed_].done) {
+      for (const std::string& message : results_[printed_].messages) console_.Message(message);
+      ++printed_;
+    }
+  }
+
+  void ShowProgress(const std::string& file, const std::string& sizes) {
+    if (!options_.Quiet)
+      console_.Progress(file, sizes, static_cast<int>(finished_ * 100 / files_.size()));
+  }
+
+  int AskReplace(std::size_t index, const std::string& question) {
+    if (options_.Replace == ReplaceMode::Never) return IDNO;
+    std::unique_lock lock(questionMutex_);  // one question at a time
+    if (!console_.Interactive()) {
+      results_[index].messages.push_back(question.substr(0, question.find(" exists")) +
+                                         " exists: not replaced, there is no terminal to ask");
+      return IDNO;
+    }
+    SetPaused(true);
+    const int answer = console_.Ask(question);
+    SetPaused(false);
+    if (answer == IDCANCEL) {
+      std::lock_guard guard(mutex_);
+      cancelled_ = true;
+    }
+    return answer;
+  }
+
+  void SetPaused(bool paused) {
+    {
+      std::lock_guard lock(pauseMutex_);
+      paused_ = paused;
+      pauser_ = std::this_thread::get_id();
+    }
+    resume_.notify_all();
+  }
+
+  void WaitWhilePaused() {
+    std::unique_lock lock(pauseMutex_);
+    resume_.wait(lock, [this] { return !paused_ || pauser_ == std::this_thread::get_id(); });
+  }
+
+  const BatchOptions& options_;
+  BatchConsole& console_;
+  const std::atomic<bool>& stop_;
+  FileNameList files_;
+  std::vector<Result> results_;
+  BatchSummary summary_;
+  std::mutex mutex_;  // the results, the counters and the console
+  std::size_t next_ = 0;
+  std::size_t printed_ = 0;
+  std::size_t finished_ = 0;
+  bool cancelled_ = false;
+  std::mutex questionMutex_;
+  std::mutex pauseMutex_;
+  std::condition_variable resume_;
+  bool paused_ = false;
+  std::thread::id pauser_;
+};
+
+}  // namespace
+
+BatchSummary RunBatch(const BatchOptions& options, BatchConsole& console,
+                      const std::atomic<bool>& stop) {
+  return Batch(options, console, stop).Run();
+}
+
+BatchSummary DryRun(const BatchOptions& options, BatchConsole& console) {
+  BatchSummary summary;
+  FileNameList files;
+  ScanSourceFolder(options.SourceDir, files);
+  for (const std::string& name : files) {
+    ImagePipeline pipeline(options.Quality);
+    try {
+      pipeline.Stream = FileStream::OpenRead(options.SourceDir + kPathSeparator + name);
+    } catch (const std::exception&) {
+      console.Message("Cannot open file " + name);
+      ++summary.Failed;
+      continue;
+    }
+    try {
+      pipeline.LoadSource();
+    } catch (const std::exception&) {
+      console.Message(name + ": not a JPEG, skipped");
+      ++summary.NotJpeg;
+      continue;
+    }
+    const TargetSize target =
+        CalcTargetSize(pipeline.SourceWidth, pipeline.SourceHeight, options.Sizing);
+    const bool exists = FileExists(options.TargetDir + kPathSeparator + name);
+    console.Message(
+        name + ": " +
+        FormatSizes(pipeline.SourceWidth, pipeline.SourceHeight, target.Width, target.Height) +
+        (exists ? ", target exists" : ""));
+  }
+  return summary;
+}
+
+}  // namespace imbrix

@@ -1,0 +1,93 @@
+// imbrix-batch: the batch of the main window, from a command line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "cli/BatchRunner.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+extern "C" void OnInterrupt(int) {
+  stopRequested = true;
+  signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+}
+
+class TerminalConsole : public imbrix::BatchConsole {
+ public:
+  explicit TerminalConsole(bool toStdout) : toStdout_(toStdout), progress_(isatty(2) != 0) {}
+  ~TerminalConsole() override { ClearLine(); }
+
+  void Message(const std::string& line) override {
+    ClearLine();
+    std::fprintf(toStdout_ ? stdout : stderr, "%s\n", line.c_str());
+    std::fflush(toStdout_ ? stdout : stderr);
+  }
+  bool Interactive() override { return isatty(0) != 0; }
+  int Ask(const std::string& question) override {
+    ClearLine();
+    for (;;) {
+      std::fprintf(stderr, "%s Replace? [y]es, [n]o, [c]ancel: ", question.c_str());
+      std::fflush(stderr);
+      std::string answer;
+      if (!std::getline(std::cin, answer)) return imbrix::IDCANCEL;
+      if (answer == "y" || answer == "yes") return imbrix::IDYES;
+      if (answer == "n" || answer == "no") return imbrix::IDNO;
+      if (answer == "c" || answer == "cancel") return imbrix::IDCANCEL;
+    }
+  }
+  void Progress(const std::string& file, const std::string& sizes, int percent) override {
+    if (!progress_) return;
+    std::fprintf(stderr, "\r\033[K%3d%%  %s  %s", percent, file.c_str(), sizes.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+ private:
+  void ClearLine() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r\033[K");
+    shown_ = false;
+  }
+  bool toStdout_;
+  bool progress_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  imbrix::BatchOptions options;
+  try {
+    options = imbrix::ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                        static_cast<int>(std::thread::hardware_concurrency()));
+  } catch (const imbrix::UsageError& error) {
+    std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n", error.what());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(imbrix::kBatchUsage, stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::printf("imbrix-batch %s\n", IMBRIX_VERSION_TEXT);
+    return 0;
+  }
+  TerminalConsole console(options.DryRun);
+  if (options.DryRun) return imbrix::DryRun(options, console).ExitStatus();
+
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  const imbrix::BatchSummary summary = imbrix::RunBatch(options, console, stopRequested);
+  console.Message(summary.Line());
+  return summary.ExitStatus();
+}

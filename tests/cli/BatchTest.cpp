@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "cli/BatchOptions.h"
+#include "cli/BatchRunner.h"
+#include "engine/ProcessThread.h"
+#include "platform/MessageBox.h"
+#include "tests/engine/RecordingHost.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/JpegInfo.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+class FakeConsole : public BatchConsole {
+ public:
+  std::vector<std::string> Messages;
+  std::vector<std::string> Questions;
+  std::deque<int> Answers;
+  bool CanAsk = true;
+  void Message(const std::string& line) override { Messages.push_back(line); }
+  bool Interactive() override { return CanAsk; }
+  int Ask(const std::string& question) override {
+    Questions.push_back(question);
+    const int answer = Answers.empty() ? IDNO : Answers.front();
+    if (!Answers.empty()) Answers.pop_front();
+    return answer;
+  }
+  void Progress(const std::string&, const std::string&, int) override {}
+};
+
+BatchOptions Parse(std::vector<std::string> args) {
+  return ParseBatchOptions(args, 2);
+}
+
+TEST(ParseBatchOptions, GoodCommandLines) {
+  TempDir dir;
+  const std::string in = dir.Path();
+  BatchOptions o = Parse({in, "out"});
+  EXPECT_EQ(o.Sizing.Mode, SizingMode::smResolution);
+  EXPECT_EQ(o.Sizing.ResolutionIndex, 6);
+  EXPECT_EQ(o.Quality, 90);
+  EXPECT_EQ(o.Jobs, 2);
+  EXPECT_EQ(o.Replace, ReplaceMode::Ask);
+  o = Parse({"--resolution", "2,5", "--quality", "75", "--enlarge", "--replace", in, "out"});
+  EXPECT_EQ(o.Sizing.ResolutionIndex, 3);
+  EXPECT_EQ(o.Quality, 75);
+  EXPECT_TRUE(o.Sizing.CanEnlarge);
+  EXPECT_EQ(o.Replace, ReplaceMode::Always);
+  EXPECT_EQ(Parse({"--resolution", "0.75", in, "o"}).Sizing.ResolutionIndex, 7);
+  o = Parse({"--max", "800x600", "--jobs", "1", "--no-replace", "--dry-run", "--quiet", in, "o"});
+  EXPECT_EQ(o.Sizing.Mode, SizingMode::smMaximum);
+  EXPECT_EQ(o.Sizing.SizeX, 800);
+  EXPECT_EQ(o.Sizing.SizeY, 600);
+  EXPECT_EQ(o.Jobs, 1);
+  EXPECT_TRUE(o.DryRun && o.Quiet);
+  EXPECT_EQ(o.Replace, ReplaceMode::Never);
+  EXPECT_EQ(Parse({"--percent", "999", "--", in, "-o"}).TargetDir, "-o");
+  EXPECT_TRUE(Parse({"--help"}).Help);
+
+  // A settings file gives every value; the command line overrides it.
+  const std::string ini = dir / "imbrix.ini";
+  const std::string content = "[DIRECTORIES]\r\nSource=" + in +
+                              "\r\nTarget=/t\r\n[PROCESS]\r\n"
+                              "Autoreplace=1\r\nQuality=55\r\n[RESIZE]\r\nIsResolution=0\r\n"
+                              "IsPercent=1\r\nPercent=30\r\n";
+  test::WriteBytes(ini, {content.begin(), content.end()});
+  o = Parse({"--settings", ini});
+  EXPECT_EQ(o.SourceDir, in);
+  EXPECT_EQ(o.TargetDir, "/t");
+  EXPECT_EQ(o.Quality, 55);
+  EXPECT_EQ(o.Sizing.Mode, SizingMode::smPercent);
+  EXPECT_EQ(o.Sizing.Percent, 30);
+  EXPECT_EQ(o.Replace, ReplaceMode::Always);
+  o = Parse({"--quality", "80", "--settings", ini, "--size", "100x200"});
+  EXPECT_EQ(o.Quality, 80);
+  EXPECT_EQ(o.Sizing.Mode, SizingMode::smSize);
+}
+
+TEST(ParseBatchOptions, UsageErrors) {
+  TempDir dir;
+  const std::string in = dir.Path();
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus", in, "o"},
+      {"--percent", "0", in, "o"},
+      {"--percent", "1000", in, "o"},
+      {"--size", "5x5", in, "o"},
+      {"--max", "800", in, "o"},
+      {"--quality", "0", in, "o"},
+      {"--resolution", "7", in, "o"},
+      {"--jobs", "0", in, "o"},
+      {"--percent"},
+      {in},
+      {in, "o", "extra"},
+      {dir / "missing", "o"},
+      {"--settings", dir / "missing.ini"},
+  };
+  for (const auto& args : bad) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    EXPECT_THROW(Parse(args), UsageError) << line;
+  }
+}
+
+class BatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "in");
+    options.SourceDir = dir / "in";
+    options.TargetDir = dir / "out";
+    options.Sizing.Mode = SizingMode::smPercent;
+    options.Sizing.Percent = 40;
+    options.Quiet = true;
+  }
+  void MakePhotos(int count) {
+    for (int i = 0; i < count; ++i)
+      test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 90 + i, 70, "-quality 85",
+                     static_cast<unsigned>(i + 3));
+  }
+  std::map<std::string, std::vector<std::uint8_t>> Results(const std::string& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+      files[entry.path().filename()] = test::ReadBytes(entry.path());
+    return files;
+  }
+  TempDir dir;
+  BatchOptions options;
+  std::atomic<bool> stop{false};
+};
+
+TEST_F(BatchRun, SameBytesAsTheWindowsWorkerWhateverTheJobs) {
+  MakePhotos(7);
+  test::WriteBytes(dir / "in/text.jpg", {'n', 'o'});
+  test::MakeJpeg(dir / "in/tiny.jpg", 1, 1);  // 40 percent of 1 x 1: an empty target
+
+  FileNameList files;
+  ScanSourceFolder(dir / "in", files);
+  test::RecordingHost host;
+  host.Settings = options.Sizing;
+  fs::create_directories(dir / "window");
+  {
+    TProcessThread worker(&files, dir / "in", dir / "window", false, options.Quality, host);
+    host.Run(worker);
+  }
+  const auto window = Results(dir / "window");
+
+  std::vector<std::string> firstMessages;
+  for (const int jobs : {1, 2, 3}) {
+    fs::remove_all(dir / "out");
+    options.Jobs = jobs;
+    FakeConsole console;
+    const BatchSummary summary = RunBatch(options, console, stop);
+    EXPECT_EQ(Results(dir / "out"), window) << jobs << " jobs";
+    EXPECT_EQ(summary.Written, 7);
+    EXPECT_EQ(summary.NotJpeg, 1);
+    EXPECT_EQ(summary.Failed, 1);
+    EXPECT_EQ(summary.ExitStatus(), 1);
+    ASSERT_EQ(console.Messages.size(), 1u);
+    EXPECT_EQ(console.Messages[0].rfind("Cannot process file tiny.jpg: The image size 0 x 0", 0),
+              0u);
+  }
+}
+
+TEST_F(BatchRun, MessagesComeInTheFoldersOrder) {
+  MakePhotos(6);
+  FileNameList files;
+  ScanSourceFolder(dir / "in", files);
+  fs::create_directories(dir / "out");
+  for (std::size_t i = 0; i < files.size(); i += 2) fs::create_directory(dir / ("out/" + files[i]));
+  options.Jobs = 3;
+  FakeConsole console;
+  RunBatch(options, console, stop);
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < files.size(); i += 2)
+    expected.push_back("Cannot create target file " + dir / ("out/" + files[i]));
+  EXPECT_EQ(console.Messages, expected);
+}
+
+TEST_F(BatchRun, ReplaceQuestionWithAndWithoutATerminal) {
+  MakePhotos(3);
+  fs::create_directories(dir / "out");
+  for (int i = 0; i < 3; ++i) test::WriteBytes(dir / ("out/P" + std::to_string(i) + ".jpg"), {'o'});
+  options.Jobs = 1;
+  FakeConsole silent;
+  silent.CanAsk = false;
+  BatchSummary summary = RunBatch(options, silent, stop);
+  EXPECT_EQ(summary.Declined, 3);
+  EXPECT_EQ(summary.ExitStatus(), 0);
+  EXPECT_NE(silent.Messages.at(0).find("not replaced, there is no terminal to ask"),
+            std::string::npos);
+
+  FakeConsole person;
+  person.Answers = {IDYES, IDCANCEL};
+  summary = RunBatch(options, person, stop);
+  EXPECT_EQ(summary.Written, 1);
+  EXPECT_TRUE(summary.Cancelled);
+  EXPECT_EQ(person.Questions.size(), 2u) << "Cancel ends the run";
+  EXPECT_EQ(person.Questions[0].rfind("Target file " + dir / "out/P", 0), 0u);
+  EXPECT_EQ(person.Questions[0].substr(person.Questions[0].size() - 12), ".jpg exists.");
+}
+
+TEST_F(BatchRun, DryRunWritesNothing) {
+  MakePhotos(2);
+  test::WriteBytes(dir / "in/text.jpg", {'n', 'o'});
+  fs::create_directories(dir / "out");
+  test::WriteBytes(dir / "out/P1.jpg", {'o'});
+  FakeConsole console;
+  DryRun(options, console);
+  std::sort(console.Messages.begin(), console.Messages.end());
+  EXPECT_EQ(console.Messages,
+            (std::vector<std::string>{"P0.jpg: 90 x 70  ->  36 x 28",
+                                      "P1.jpg: 91 x 70  ->  36 x 28, target exists",
+                                      "text.jpg: not a JPEG, skipped"}));
+  EXPECT_EQ(Results(dir / "out").size(), 1u);
+}
+
+// The real program: exit codes, and Ctrl-C in the middle of a run.
+int RunProgram(const std::string& arguments) {
+  const int status = std::system(
+      (std::string(IMBRIX_BATCH_EXE) + " " + arguments + " </dev/null >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BatchRun, ExitStatusOfTheProgram) {
+  MakePhotos(2);
+  const std::string folders = test::Quote(dir / "in") + " " + test::Quote(dir / "out");
+  EXPECT_EQ(RunProgram("--percent 0 " + folders), 2);
+  EXPECT_EQ(RunProgram(folders), 0);
+  EXPECT_EQ(RunProgram(folders), 0) << "declined without a terminal";
+  test::WriteBytes(dir / "file", {'x'});
+  EXPECT_EQ(RunProgram(test::Quote(dir / "in") + " " + test::Quote(dir / "file")), 1);
+  EXPECT_EQ(RunProgram("--version"), 0);
+}
+
+TEST_F(BatchRun, CtrlCStopsCleanly) {
+  for (int i = 0; i < 40; ++i)
+    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 800, 600, "-quality 90",
+                   static_cast<unsigned>(i));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--jobs", "1", "--percent", "150", "--enlarge",
+          (dir / "in").c_str(), (dir / "out").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait, without a clock, until the first result is there.
+  for (int spins = 0; spins < 100000000; ++spins) {
+    std::error_code ignored;
+    if (fs::exists(dir / "out", ignored) &&
+        std::distance(fs::directory_iterator(dir / "out", ignored), fs::directory_iterator()) > 1)
+      break;
+    std::this_thread::yield();
+  }
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  int written = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) {
+    ASSERT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
+    EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(entry.path())).Width, 1200);
+    ++written;
+  }
+  EXPECT_LT(written, 40);
+}
+
+}  // namespace
+}  // namespace imbrix
