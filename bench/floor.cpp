@@ -1,6 +1,7 @@
 // The floor: the same libjpeg work as one Imbrix file (full decode, nearest neighbour,
 // progressive encode at quality 90, write) made directly, in one process, with every buffer
-// reused across files. Usage: imbrix-floor OUTPUT_FOLDER FILE...
+// reused across files. Usage: imbrix-floor [--percent N] OUTPUT_FOLDER FILE...
+// Without --percent each result has about one megapixel.
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>  // needs FILE and size_t declared first
@@ -15,8 +16,14 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  int percent = 0;
+  if (argc > 2 && std::string(argv[1]) == "--percent") {
+    percent = std::atoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: imbrix-floor [--percent N] OUTPUT_FOLDER FILE...\n");
     return 2;
   }
   std::vector<unsigned char> input, source, target;
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
     }
     jpeg_finish_decompress(&d);
 
-    const double f = std::sqrt(static_cast<double>(sw * sh) / 1e6);  // about one megapixel
+    const double f = percent > 0 ? 100.0 / percent : std::sqrt(static_cast<double>(sw * sh) / 1e6);
     const std::size_t tw = static_cast<std::size_t>(std::lround(sw / f));
     const std::size_t th = static_cast<std::size_t>(std::lround(sh / f));
     target.resize(tw * th * 3);
