@@ -4,13 +4,13 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QUrl>
 
 #include "about/AboutTexts.h"
 #include "about/VersionText.h"
 #include "controls/ZetProgressBar.h"
 #include "platform/ExecutablePath.h"
+#include "platform/widgets/AppServices.h"
 
 namespace imbrix {
 
@@ -108,11 +108,8 @@ bool TfrmAboutBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmAboutBox::showEvent(QShowEvent* event) {
-  if (!placed_ && screen() != nullptr) {  // centred on the screen the first time
-    const QRect available = screen()->availableGeometry();
-    move(available.center() - QPoint(width() / 2, height() / 2));
-    placed_ = true;
-  }
+  if (!placed_) CenterOnScreen(this);  // the first time only
+  placed_ = true;
   QDialog::showEvent(event);
 }
 

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
-#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QThread>
@@ -329,11 +328,8 @@ bool TfrmMain::event(QEvent* event) {
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
-  if (!placed_ && screen() != nullptr) {  // centred on the screen the first time
-    const QRect available = screen()->availableGeometry();
-    move(available.center() - QPoint(width() / 2, height() / 2));
-    placed_ = true;
-  }
+  if (!placed_) CenterOnScreen(this);  // the first time only
+  placed_ = true;
   QWidget::showEvent(event);
 }
 

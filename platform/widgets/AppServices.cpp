@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "platform/MessageBox.h"
 
@@ -70,6 +71,12 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
   messageBoxHandler = std::move(handler);
+}
+
+void CenterOnScreen(QWidget* window) {
+  if (window->screen() == nullptr) return;
+  const QRect available = window->screen()->availableGeometry();
+  window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
 void Beep() {

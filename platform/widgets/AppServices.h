@@ -21,6 +21,9 @@ using MessageBoxHandler =
     std::function<int(const QString& text, const QString& caption, unsigned flags)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
+// Moves a window to the centre of its screen.
+void CenterOnScreen(QWidget* window);
+
 // The default system sound, without waiting; tests count them.
 void Beep();
 int BeepCount();

@@ -29,10 +29,7 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-std::string Content(const std::string& path) {
-  const auto bytes = test::ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
+using test::ReadText;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -183,7 +180,7 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindow) {
   w->chkCanUpResize->setChecked(true);
   w->edSizeY->Edit()->setText("1023.5");
   ASSERT_TRUE(w->close());
-  EXPECT_EQ(Content(ini),
+  EXPECT_EQ(ReadText(ini),
             "[DIRECTORIES]\r\nSource=" + dir.Path() +
                 "/\\\r\nTarget=/t\r\n[Mine]\r\nkeep=1\r\n"
                 "[PROCESS]\r\nQuality=100\r\nAutoreplace=0\r\nCanUpSize=1\r\n[RESIZE]\r\n"
@@ -277,7 +274,7 @@ TEST_F(MainWindowTest, RunFromStartToTheBeep) {
   }
   QTest::keyClick(w.get(), Qt::Key_Escape);  // idle: Esc closes and saves
   EXPECT_FALSE(w->isVisible());
-  EXPECT_NE(Content(ini).find("IsPercent=1\r\n"), std::string::npos);
+  EXPECT_NE(ReadText(ini).find("IsPercent=1\r\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, StopAnsweredNoThenYesAtTheReplaceQuestion) {

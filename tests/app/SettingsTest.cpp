@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "app/Settings.h"
@@ -16,13 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string Content(const std::string& path) {
-  const auto bytes = test::ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-void SetContent(const std::string& path, const std::string& text) {
-  test::WriteBytes(path, {text.begin(), text.end()});
-}
+using test::ReadText;
+using test::WriteText;
 
 // The window's view of the values: ranges applied as its controls apply them.
 std::vector<int> Shown(const SettingValues& v) {
@@ -75,7 +67,7 @@ TEST(Settings, EdgeCasesOfStoredValues) {
   TempDir dir;
   for (const auto& c : cases) {
     fs::remove(dir / "imbrix.ini");
-    if (c.content != nullptr) SetContent(dir / "imbrix.ini", c.content);
+    if (c.content != nullptr) WriteText(dir / "imbrix.ini", c.content);
     EXPECT_EQ(Shown(ReadSettings(ProfileFile(dir / "imbrix.ini"))), c.shown) << c.guards;
   }
 }
@@ -91,7 +83,7 @@ TEST(Settings, FirstSaveWritesTheSampleFile) {
   TempDir dir;
   ProfileFile file(dir / "imbrix.ini");
   WriteSettings(file, SampleValues());
-  EXPECT_EQ(Content(file.Path()),
+  EXPECT_EQ(ReadText(file.Path()),
             "[DIRECTORIES]\r\nSource=D:\\Photos\\Holiday\r\nTarget=D:\\Photos\\Small\r\n"
             "[PROCESS]\r\nAutoreplace=0\r\nQuality=90\r\nCanUpSize=0\r\n"
             "[RESIZE]\r\nIsResolution=1\r\nIsPercent=0\r\nIsSize=0\r\nIsMaximum=0\r\n"
@@ -102,14 +94,14 @@ TEST(Settings, FirstSaveWritesTheSampleFile) {
 TEST(Settings, SaveKeepsUnknownLinesTrailingBackslashAndLetterCase) {
   TempDir dir;
   ProfileFile file(dir / "imbrix.ini");
-  SetContent(file.Path(),
-             "[directories]\r\nsource=/old\r\nMine=keep\r\n[Extra]\r\nx=y\r\n[RESIZE]\r\n"
-             "Resolution=12");
+  WriteText(file.Path(),
+            "[directories]\r\nsource=/old\r\nMine=keep\r\n[Extra]\r\nx=y\r\n[RESIZE]\r\n"
+            "Resolution=12");
   SettingValues values = ReadSettings(file);
   values[kSource].Text = "/photos/trailing\\";
   values[kResolution].Number = ResolutionSelection(values[kResolution].Number);
   WriteSettings(file, values);
-  const std::string after = Content(file.Path());
+  const std::string after = ReadText(file.Path());
   EXPECT_EQ(after.rfind("[directories]\r\nsource=/photos/trailing\\\r\nMine=keep\r\nTarget=\r\n"
                         "[Extra]\r\nx=y\r\n[RESIZE]\r\nResolution=-1\r\n",
                         0),
@@ -124,24 +116,19 @@ TEST(Settings, ReadOnlyFileFailsWithThePathAndStaysIntact) {
   TempDir dir;
   fs::permissions(dir.Path(), fs::perms(0777));
   const std::string path = dir / "imbrix.ini";
-  SetContent(path, "[DIRECTORIES]\r\nSource=/keep\r\n");
+  WriteText(path, "[DIRECTORIES]\r\nSource=/keep\r\n");
   fs::permissions(path, fs::perms(0444));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+  EXPECT_TRUE(test::InChildProcess([&path] {
+    if (geteuid() == 0 && !test::BecomeNobody()) return false;
     ProfileFile file(path);
     try {
       WriteSettings(file, SampleValues());
     } catch (const Failure& failure) {
-      _exit(std::string(failure.what()) == "Unable to write to " + path ? 0 : 1);
+      return std::string(failure.what()) == "Unable to write to " + path;
     }
-    _exit(2);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(Content(path), "[DIRECTORIES]\r\nSource=/keep\r\n");
+    return false;
+  }));
+  EXPECT_EQ(ReadText(path), "[DIRECTORIES]\r\nSource=/keep\r\n");
 }
 
 // A disk that fills while the file is rewritten: the old file stays whole.
@@ -149,27 +136,20 @@ TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
   TempDir dir;
   const std::string path = dir / "imbrix.ini";
   const std::string old = "[DIRECTORIES]\r\nSource=" + std::string(900, 's') + "\r\n";
-  SetContent(path, old);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  WriteText(path, old);
+  EXPECT_TRUE(test::InChildProcess([&path] {
+    test::LimitFileSize(1024);
     ProfileFile file(path);
     SettingValues values = SampleValues();
     values[kSource].Text = std::string(2000, 'n');  // the rewrite does not fit
     try {
       WriteSettings(file, values);
     } catch (const Failure& failure) {
-      _exit(std::string(failure.what()) == "Unable to write to " + path ? 0 : 1);
+      return std::string(failure.what()) == "Unable to write to " + path;
     }
-    _exit(2);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(Content(path), old);
+    return false;
+  }));
+  EXPECT_EQ(ReadText(path), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/ImagePipeline.h"
 #include "engine/Limits.h"
 #include "platform/Failure.h"
+#include "tests/engine/RunSteps.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 
@@ -24,38 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-enum class Outcome { LoadFails, DecodeFails, Written };
-
-// Runs the steps in order on one thread; reports where it stopped.
-Outcome Resize(const std::string& source, const std::string& target, int width, int height,
-               std::string* failure = nullptr, int* warnings = nullptr) {
-  ImagePipeline pipeline(90);
-  pipeline.Stream = FileStream::OpenRead(source);
-  try {
-    pipeline.LoadSource();
-  } catch (const Failure& f) {
-    if (failure != nullptr) *failure = f.what();
-    pipeline.ReleaseSource();
-    return Outcome::LoadFails;
-  }
-  pipeline.Stream.reset();
-  try {
-    pipeline.DecodeSource();
-  } catch (const Failure& f) {
-    if (failure != nullptr) *failure = f.what();
-    pipeline.ReleaseSource();
-    return Outcome::DecodeFails;
-  }
-  if (warnings != nullptr) *warnings = pipeline.Jpeg->Warnings();
-  pipeline.AllocateTarget(width, height);
-  pipeline.ScaleImage();
-  pipeline.ReleaseSource();
-  pipeline.PrepareTarget();
-  pipeline.Stream = FileStream::Create(target);
-  pipeline.SaveTarget();
-  pipeline.ReleaseTarget();
-  return Outcome::Written;
-}
+using test::Outcome;
+constexpr auto Resize = [](const std::string& source, const std::string& target, int width,
+                           int height, std::string* failure = nullptr, int* warnings = nullptr) {
+  return test::RunSteps(source, target, width, height, 90, failure, warnings);
+};
 
 std::size_t FindMarker(const std::vector<std::uint8_t>& bytes, std::uint8_t marker) {
   for (std::size_t i = 2; i + 1 < bytes.size(); ++i)

@@ -8,6 +8,7 @@
 #include "engine/Limits.h"
 #include "engine/Stretch.h"
 #include "platform/Failure.h"
+#include "tests/engine/RunSteps.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 
@@ -16,22 +17,9 @@ namespace {
 
 using test::TempDir;
 
-// The steps in their order on one thread, as the batch worker runs them.
 void ResizeOne(const std::string& source, const std::string& target, int width, int height,
                int quality) {
-  ImagePipeline pipeline(quality);
-  pipeline.Stream = FileStream::OpenRead(source);
-  pipeline.LoadSource();
-  pipeline.Stream.reset();
-  pipeline.DecodeSource();
-  pipeline.AllocateTarget(width, height);
-  pipeline.ScaleImage();
-  pipeline.ReleaseSource();
-  pipeline.PrepareTarget();
-  pipeline.Stream = FileStream::Create(target);
-  pipeline.SaveTarget();
-  pipeline.ReleaseTarget();
-  EXPECT_FALSE(pipeline.Jpeg || pipeline.SourceBitmap || pipeline.TargetBitmap || pipeline.Stream);
+  EXPECT_EQ(test::RunSteps(source, target, width, height, quality), test::Outcome::Written);
 }
 
 std::vector<std::uint8_t> Decode(const std::string& path, int* warnings = nullptr) {
@@ -180,7 +168,7 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
   return bytes;
 }
 
-enum class Outcome { LoadFails, DecodeFails, Written };
+using test::Outcome;
 
 TEST(ImagePipeline, BadInput) {
   TempDir dir;
@@ -220,28 +208,11 @@ TEST(ImagePipeline, BadInput) {
     SCOPED_TRACE(c.guards);
     test::WriteBytes(dir / "in.jpg", c.bytes);
     std::filesystem::remove(dir / "out.jpg");
-    ImagePipeline pipeline(90);
-    pipeline.Stream = FileStream::OpenRead(dir / "in.jpg");
-    if (c.outcome == Outcome::LoadFails) {
-      EXPECT_THROW(pipeline.LoadSource(), Failure);
-      pipeline.ReleaseSource();
+    ASSERT_EQ(test::RunSteps(dir / "in.jpg", dir / "out.jpg", c.width, c.height), c.outcome);
+    if (c.outcome != Outcome::Written) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "out.jpg"));
       continue;
     }
-    pipeline.LoadSource();
-    pipeline.Stream.reset();
-    if (c.outcome == Outcome::DecodeFails) {
-      EXPECT_THROW(pipeline.DecodeSource(), Failure);
-      pipeline.ReleaseSource();
-      continue;
-    }
-    pipeline.DecodeSource();
-    pipeline.AllocateTarget(c.width, c.height);
-    pipeline.ScaleImage();
-    pipeline.ReleaseSource();
-    pipeline.PrepareTarget();
-    pipeline.Stream = FileStream::Create(dir / "out.jpg");
-    pipeline.SaveTarget();
-    pipeline.ReleaseTarget();
     const test::Pixels result = test::DjpegRgb(dir / "out.jpg");
     EXPECT_EQ(result.Width, c.width);
     EXPECT_EQ(result.Height, c.height);

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "engine/ProcessThread.h"
@@ -209,23 +206,15 @@ TEST_F(ProcessThreadTest, FullDiskWhileReplacingKeepsTheOldFile) {
   std::vector<std::uint8_t> old(3000, 'o');
   test::WriteBytes(Out("big.jpg"), old);
   host.Settings.Percent = 100;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{8192, 8192};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_TRUE(test::InChildProcess([this] {
+    test::LimitFileSize(8192);
     RecordingHost childHost;
     childHost.Settings = host.Settings;
     TProcessThread worker(&files, InDir(), OutDir(), true, 90, childHost);
     childHost.Run(worker);
     const auto boxes = childHost.Boxes();
-    _exit(boxes.size() == 1 && boxes[0].rfind("Error: Cannot process file big.jpg", 0) == 0 ? 0
-                                                                                            : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return boxes.size() == 1 && boxes[0].rfind("Error: Cannot process file big.jpg", 0) == 0;
+  }));
   EXPECT_EQ(test::ReadBytes(Out("big.jpg")), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 1);
 }
@@ -265,22 +254,16 @@ TEST_F(ProcessThreadTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
   fs::create_directory(Out("ro"));
   fs::permissions(Out("ro"), fs::perms(0555));
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+  EXPECT_TRUE(test::InChildProcess([this] {
+    if (!test::BecomeNobody()) return false;
     RecordingHost childHost;
     childHost.Settings = host.Settings;
     TProcessThread worker(&files, InDir(), Out("ro"), false, 90, childHost);
     childHost.Run(worker);
-    const std::vector<std::string> expected = {
-        "Error: Cannot open file secret.jpg",
-        "Error: Cannot create target file " + Out("ro/open.jpg")};
-    _exit(childHost.Boxes() == expected ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return childHost.Boxes() ==
+           std::vector<std::string>{"Error: Cannot open file secret.jpg",
+                                    "Error: Cannot create target file " + Out("ro/open.jpg")};
+  }));
 }
 
 // Source folder as target folder with auto-replace on a disk that fills: every source survives.
@@ -289,21 +272,14 @@ TEST_F(ProcessThreadTest, FullDiskInTheSourceFolderLosesNoPhoto) {
   std::vector<std::vector<std::uint8_t>> before;
   for (const std::string& name : files) before.push_back(test::ReadBytes(In(name)));
   host.Settings.Percent = 100;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_TRUE(test::InChildProcess([this] {
+    test::LimitFileSize(4096);
     RecordingHost childHost;
     childHost.Settings = host.Settings;
     TProcessThread worker(&files, InDir(), InDir(), true, 90, childHost);
     childHost.Run(worker);
-    _exit(childHost.Boxes().size() == 3 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return childHost.Boxes().size() == 3;
+  }));
   for (std::size_t i = 0; i < files.size(); ++i)
     EXPECT_EQ(test::ReadBytes(In(files[i])), before[i]) << files[i];
   EXPECT_EQ(std::distance(fs::directory_iterator(InDir()), fs::directory_iterator()), 3);

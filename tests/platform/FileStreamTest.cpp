@@ -97,12 +97,8 @@ TEST(FileStream, CreateFailsForAReadOnlyFileAndFolderAsAUser) {
   fs::permissions(dir / "ro", fs::perms(0555));
   fs::permissions(dir / "rofile.jpg", fs::perms(0444));
   if (geteuid() == 0) {
-    const int rc = system("command -v setpriv >/dev/null");
-    if (rc != 0) GTEST_SKIP() << "setpriv is missing";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    EXPECT_TRUE(test::InChildProcess([&dir] {
+      if (!test::BecomeNobody()) return false;
       int failures = 0;
       for (const char* name : {"ro/a.jpg", "ro/new.jpg", "rofile.jpg"}) {
         try {
@@ -111,11 +107,8 @@ TEST(FileStream, CreateFailsForAReadOnlyFileAndFolderAsAUser) {
           ++failures;
         }
       }
-      _exit(failures == 3 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      return failures == 3;
+    }));
   } else {
     for (const char* name : {"ro/a.jpg", "ro/new.jpg", "rofile.jpg"})
       EXPECT_THROW(FileStream::Create(dir / name), IoFailure) << name;

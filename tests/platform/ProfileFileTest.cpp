@@ -14,13 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string Content(const std::string& path) {
-  const auto bytes = test::ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-void SetContent(const std::string& path, const std::string& text) {
-  test::WriteBytes(path, {text.begin(), text.end()});
-}
+using test::ReadText;
+using test::WriteText;
 
 TEST(ParseProfileInteger, ReadsLikeTheProfileFunctions) {
   const struct {
@@ -61,9 +56,9 @@ TEST(ParseProfileInteger, ReadsLikeTheProfileFunctions) {
 TEST(ProfileFile, ReadsValuesWithTheirDefaultRules) {
   TempDir dir;
   ProfileFile file(dir / "a.ini");
-  SetContent(file.Path(),
-             "[process]\r\nquality=0x50\r\nHex=$5A\nBad=9O\r\nEmpty=\r\nBlanks=  12  \r\n"
-             "Flag=2\r\nWord=yes\r\nShort=0x\r\n[Process]\r\nQuality=1\r\n[Other]\r\nx=1\r\n");
+  WriteText(file.Path(),
+            "[process]\r\nquality=0x50\r\nHex=$5A\nBad=9O\r\nEmpty=\r\nBlanks=  12  \r\n"
+            "Flag=2\r\nWord=yes\r\nShort=0x\r\n[Process]\r\nQuality=1\r\n[Other]\r\nx=1\r\n");
   EXPECT_EQ(file.ReadInteger("PROCESS", "Quality", 90), 80) << "case-insensitive, 0x as $";
   EXPECT_EQ(file.ReadInteger("PROCESS", "Hex", 90), 90);
   EXPECT_EQ(file.ReadInteger("PROCESS", "Bad", 90), 90);
@@ -82,11 +77,11 @@ TEST(ProfileFile, ReadsValuesWithTheirDefaultRules) {
 TEST(ProfileFile, WritesInPlaceAppendsAndKeepsUnknownLines) {
   TempDir dir;
   ProfileFile file(dir / "a.ini");
-  SetContent(file.Path(), "; comment\r\n[One]\r\nkeep=me\r\nKEY=old\r\n\r\n[Two]\r\nz=1");
+  WriteText(file.Path(), "; comment\r\n[One]\r\nkeep=me\r\nKEY=old\r\n\r\n[Two]\r\nz=1");
   file.WriteString("one", "key", "new");
   file.WriteString("One", "added", "x");
   file.WriteString("Three", "k", "C:\\dir\\");
-  EXPECT_EQ(Content(file.Path()),
+  EXPECT_EQ(ReadText(file.Path()),
             "; comment\r\n[One]\r\nkeep=me\r\nKEY=new\r\nadded=x\r\n\r\n[Two]\r\nz=1\r\n"
             "[Three]\r\nk=C:\\dir\\\r\n");
   EXPECT_EQ(file.ReadString("three", "K", ""), "C:\\dir\\");
@@ -97,14 +92,14 @@ TEST(ProfileFile, SurvivesOddFiles) {
   ProfileFile file(dir / "a.ini");
   std::string odd = std::string("\0\x01\xFF[bin]\r\n", 8) + std::string(100000, 'x') +
                     "\r\nno equals sign\r\n[S]\r\nk=first\r\nk=second\r\n[S]\r\nk=third";
-  SetContent(file.Path(), odd);
+  WriteText(file.Path(), odd);
   EXPECT_EQ(file.ReadString("S", "k", ""), "first");
   file.WriteString("S", "k", "new");
-  const std::string after = Content(file.Path());
+  const std::string after = ReadText(file.Path());
   EXPECT_NE(after.find(std::string(100000, 'x')), std::string::npos);
   EXPECT_NE(after.find("no equals sign"), std::string::npos);
   EXPECT_NE(after.find("k=new\r\nk=second\r\n[S]\r\nk=third\r\n"), std::string::npos);
-  SetContent(file.Path(), "[S]\r\nlong=" + std::string(2000, 'v'));
+  WriteText(file.Path(), "[S]\r\nlong=" + std::string(2000, 'v'));
   EXPECT_EQ(file.ReadString("S", "long", "").size(), 1023u);
 }
 

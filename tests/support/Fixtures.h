@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ void WritePnm(const std::string& path, const Pixels& pixels);
 Pixels ReadPnm(const std::string& path);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+// Runs body in a child process and returns whether it returned true. For what must not touch
+// this process: a lowered file-size limit, a switch to an unprivileged user.
+bool InChildProcess(const std::function<bool()>& body);
+// In a child process: become the unprivileged user "nobody" (only root can; false otherwise).
+bool BecomeNobody();
+// In a child process: files cannot grow past bytes, as on a full disk (writes fail with EFBIG).
+void LimitFileSize(unsigned long bytes);
 
 // Runs a shell command; fails the calling test when it does not exit with 0.
 void Run(const std::string& command);
