@@ -68,6 +68,13 @@ TEST_F(ProcessThreadTest, OneFileWalkthrough) {
   EXPECT_TRUE(host.Processing) << "the normal end leaves Processing to the window";
 }
 
+TEST_F(ProcessThreadTest, WorkerRunsAtIdlePriority) {
+  MakePhotos({"a.jpg"});
+  host.IdlePriority = true;
+  Run();
+  EXPECT_EQ(host.WorkerPolicy, SCHED_IDLE);
+}
+
 TEST_F(ProcessThreadTest, ThreeFilesPublishTheDocumentedPercentages) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   Run();

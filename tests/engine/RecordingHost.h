@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,9 @@ class RecordingHost : public RunHost {
   std::function<void(const std::string& file, int percent)> OnProgress;
   std::atomic<bool> Stop{false};
   std::atomic<bool> Processing{true};
+  // Idle priority starves the worker on a busy machine, so tests ask for it where they check it.
+  bool IdlePriority = false;
+  mutable std::atomic<int> WorkerPolicy{-1};  // the scheduling policy the worker thread runs under
 
   void RunOnUiThread(const std::function<void()>& step) override {
     std::promise<void> done;
@@ -46,7 +50,10 @@ class RecordingHost : public RunHost {
     Processing = false;
     Record("clear processing");
   }
-  SizingSettings Sizing() const override { return Settings; }
+  SizingSettings Sizing() const override {
+    WorkerPolicy = sched_getscheduler(0);
+    return Settings;
+  }
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override {
     EXPECT_EQ(std::this_thread::get_id(), uiThread_) << "progress shown off the UI thread";
     Record("progress " + file + "|" + sizes + "|" + std::to_string(percent));
@@ -73,7 +80,7 @@ class RecordingHost : public RunHost {
   void Run(TProcessThread& worker) {
     uiThread_ = std::this_thread::get_id();
     std::atomic<bool> terminated{false};
-    worker.SetIdlePriority();
+    if (IdlePriority) worker.SetIdlePriority();
     worker.SetOnTerminate([this, &terminated] {
       Record("terminated");
       terminated = true;
