@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds Imbrix and runs every test: the release build, the sanitizer build, then a fuzzing smoke.
+# Builds Imbrix and runs every test: the release build, a fuzzing smoke run of each fuzz target
+# (longer runs: bash scripts/fuzz.sh SECONDS), then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-for preset in release asan; do
-  cmake --preset "$preset" -DIMBRIX_WERROR=ON
-  cmake --build --preset "$preset"
-  QT_QPA_PLATFORM=offscreen ctest --preset "$preset"
-done
-# A short fuzzing smoke run of every fuzz target (longer runs: bash scripts/fuzz.sh SECONDS).
+run_tests() {
+  cmake --preset "$1" -DIMBRIX_WERROR=ON
+  cmake --build --preset "$1"
+  QT_QPA_PLATFORM=offscreen ctest --preset "$1"
+}
+run_tests release
 bash scripts/fuzz.sh 20
+run_tests asan
