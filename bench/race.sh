@@ -74,6 +74,8 @@ for job in mp1 p50 p100; do
 done
 
 median() { printf '%s\n' $1 | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# The hand-written reading of the figures at the end of the file is kept.
+notes=$(sed -n '/^## Reading the figures/,$p' bench/RACE.md 2>/dev/null || true)
 {
   echo "# The race: Imbrix against its peers"
   echo
@@ -92,14 +94,19 @@ median() { printf '%s\n' $1 | sort -g | awk '{a[NR] = $1} END {print a[int((NR +
     echo
     echo "## $title"
     echo
-    echo "| tool | s/image | source MPix/s | peak RSS | / floor | imbrix --jobs 1 is faster by |"
+    echo "| tool | s/image | source MPix/s | peak RSS | time / floor | time / imbrix --jobs 1 |"
     echo "|---|---|---|---|---|---|"
     for tool in "${tools[@]}"; do
       [[ -n ${seconds[$job,$tool]:-} ]] || continue
       t=$(median "${seconds[$job,$tool]}")
       awk -v t="$t" -v n="$n" -v mp="$mpix" -v m="${memory[$job,$tool]}" -v f="$floor" -v me="$mine" -v name="$tool" \
-        'BEGIN {printf "| %s | %.3f | %.1f | %d MB | %.2f | %.2fx |\n", name, t / n, mp / t, m / 1024, t / f, t / me}'
+        'BEGIN {printf "| %s | %.3f | %.1f | %d MB | %.2f | %.2f |\n", name, t / n, mp / t, m / 1024, t / f, t / me}'
     done
+    awk -v f="$floor" -v one="$mine" -v all="$(median "${seconds[$job,imbrix_n]}")" -v cores="$(nproc)" \
+      'BEGIN {printf "\nimbrix --jobs 1 takes %.2f x the floor'"'"'s time (goal: at most 1.10); --jobs %d gives %.2f x the floor'"'"'s throughput (goal: 1.7 on two cores).\n", one / f, cores, f / all}'
+
   done
+  echo
+  echo "$notes"
 } > bench/RACE.md
 cat bench/RACE.md

@@ -31,6 +31,8 @@ mkdir -p "$work/names"
 for ((i = 0; i < 20000; i++)); do : > "$work/names/IMG_$i.JPG"; done
 scan=$("$bin/imbrix-scan-bench" "$work/names")
 
+# The hand-written findings at the end of the file are kept.
+notes=$(sed -n '/^## What costs time/,$p' bench/RESULTS.md 2>/dev/null || true)
 {
   echo "# Benchmark results"
   echo
@@ -48,5 +50,7 @@ scan=$("$bin/imbrix-scan-bench" "$work/names")
   echo "Imbrix / floor: **$ratio** (goal: at most 1.10). Identical output files: $same of $n."
   echo
   echo "Folder scan of 20,000 names: \`$scan\`."
+  echo
+  echo "$notes"
 } > bench/RESULTS.md
 cat bench/RESULTS.md
