@@ -97,7 +97,9 @@ TEST(Stress, TwoThousandMixedFilesWithRandomStopsAndAnswers) {
   }
   // A figure, not a limit: growth of resident memory over the later runs.
   RecordProperty("rss_growth_kb", static_cast<int>(ResidentKilobytes() - baseline));
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine holds freed memory; its leak check runs
   EXPECT_LT(ResidentKilobytes() - baseline, 64 * 1024) << "memory grows from run to run";
+#endif
 }
 
 }  // namespace
