@@ -36,16 +36,15 @@ void TThread::Run() {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
 #endif
   }
+  // A failure escaping the body ends the thread, never the program; the handler still runs.
   try {
     Execute();
   } catch (...) {
-    fatal_ = std::current_exception();
   }
   if (onTerminate_) {
     try {
       Synchronize(onTerminate_);
     } catch (...) {
-      if (!fatal_) fatal_ = std::current_exception();
     }
   }
   finished_ = true;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <thread>
 
@@ -32,8 +31,6 @@ class TThread {
   // Waits until the thread has ended (its termination handler included).
   void WaitFor();
   bool Finished() const { return finished_.load(); }
-  // A failure that escaped Execute, kept as the platform's thread class keeps it.
-  std::exception_ptr FatalException() const { return fatal_; }
 
  protected:
   virtual void Execute() = 0;
@@ -48,7 +45,6 @@ class TThread {
   bool idle_ = false;
   std::thread thread_;
   std::atomic<bool> finished_{false};
-  std::exception_ptr fatal_;
 };
 
 }  // namespace imbrix

@@ -36,7 +36,6 @@ class CalcEdit : public QWidget {
   double Value() const;
   void SetValue(double value);  // within the range first
   QLineEdit* Edit() const { return edit_; }
-  QToolButton* DropButton() const { return button_; }
   Calculator* Popup() const { return calculator_; }
 
   // The display format ",0": no decimals, thousands grouped.

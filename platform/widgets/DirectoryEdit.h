@@ -28,7 +28,6 @@ class DirectoryEdit : public QWidget {
   std::function<bool(const QString& folder)> ConfirmCreate;
 
   QLineEdit* Edit() const { return edit_; }
-  QToolButton* BrowseButton() const { return button_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

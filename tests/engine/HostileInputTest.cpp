@@ -7,17 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include "engine/ImagePipeline.h"
 #include "engine/Limits.h"
 #include "platform/Failure.h"
 #include "tests/engine/RunSteps.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
+#include "tests/support/LibjpegEncode.h"
 
 namespace imbrix {
 namespace {
@@ -64,30 +60,11 @@ std::vector<std::uint8_t> ManyScans(int size, int lastCoefficient) {
     for (int al = 9; al >= 1; --al) add(k, k, al, al - 1);
   }
   if (lastCoefficient < 63) add(lastCoefficient + 1, 63, 0, 0);
-  const test::Pixels grey = test::PhotoLike(size, size, 3, 1);
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* output = nullptr;
-  unsigned long outputSize = 0;
-  jpeg_mem_dest(&cinfo, &output, &outputSize);
-  cinfo.image_width = cinfo.image_height = static_cast<JDIMENSION>(size);
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  cinfo.scan_info = scans.data();
-  cinfo.num_scans = static_cast<int>(scans.size());
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<std::uint8_t*>(grey.Data.data()) + cinfo.next_scanline * size;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> bytes(output, output + outputSize);
-  std::free(output);
-  return bytes;
+  return test::EncodeWithLibjpeg(test::PhotoLike(size, size, 3, 1), JCS_GRAYSCALE,
+                                 [&scans](jpeg_compress_struct& cinfo) {
+                                   cinfo.scan_info = scans.data();
+                                   cinfo.num_scans = static_cast<int>(scans.size());
+                                 });
 }
 
 class HostileInput : public ::testing::Test {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "tests/engine/RunSteps.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
+#include "tests/support/LibjpegEncode.h"
 
 namespace imbrix {
 namespace {
@@ -135,32 +135,14 @@ TEST(StretchNearest, SameSizeCopiesAndOtherProportionsScaleEachAxis) {
   EXPECT_EQ(0, std::memcmp(single.Row(0), source.Row(11) + 3 * 18, 3));  // the centre pixel
 }
 
-// A CMYK or YCCK JPEG made with libjpeg itself; cjpeg cannot write one.
+// A CMYK or YCCK JPEG; cjpeg cannot write one.
 std::vector<std::uint8_t> CmykJpeg(int width, int height, bool ycck = false) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* output = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &output, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4, 128);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> bytes(output, output + size);
-  std::free(output);
-  return bytes;
+  const test::Pixels cmyk{
+      width, height, 4,
+      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 128)};
+  return test::EncodeWithLibjpeg(cmyk, JCS_CMYK, [ycck](jpeg_compress_struct& cinfo) {
+    if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  });
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
