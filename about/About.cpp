@@ -2,29 +2,17 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QUrl>
 
 #include "about/AboutTexts.h"
 #include "about/VersionText.h"
-#include "controls/ZetProgressBar.h"
 #include "platform/ExecutablePath.h"
-#include "platform/widgets/AppServices.h"
+#include "platform/widgets/Colors.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/Fonts.h"
 
 namespace imbrix {
-
-QFont ArialFont(int pixelHeight, bool bold, bool italic) {
-  QString family = "Arial";
-  if (!QFontDatabase::hasFamily(family))
-    family = QFontDatabase::hasFamily("Liberation Sans") ? "Liberation Sans" : "DejaVu Sans";
-  QFont font(family);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelHeight);
-  font.setBold(bold);
-  font.setItalic(italic);
-  return font;
-}
 
 namespace {
 
@@ -39,8 +27,9 @@ ShadowLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, int
 
 }  // namespace
 
-TfrmAboutBox::TfrmAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TfrmAboutBox::TfrmAboutBox(QWidget* parent, Desktop& desktop)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      desktop_(desktop) {
   setObjectName("frmAboutBox");
   setWindowTitle("About...");
   setFixedSize(315, 232);
@@ -71,8 +60,10 @@ TfrmAboutBox::TfrmAboutBox(QWidget* parent)
   btMore->setGeometry(112, 165, 75, 25);
   setTabOrder(btOk, btMore);
 
-  connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
-  connect(btMore, &QPushButton::clicked, this, [this] { btMoreClick(); });
+  connect(btOk, &QPushButton::clicked, this,
+          [this] { RunHandler(desktop_, [this] { btOkClick(); }); });
+  connect(btMore, &QPushButton::clicked, this,
+          [this] { RunHandler(desktop_, [this] { btMoreClick(); }); });
 }
 
 void TfrmAboutBox::FormActivate() {
@@ -94,14 +85,14 @@ void TfrmAboutBox::btOkClick() {
 }
 
 bool TfrmAboutBox::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) FormActivate();
+  if (event->type() == QEvent::WindowActivate) RunHandler(desktop_, [this] { FormActivate(); });
   return QDialog::event(event);
 }
 
 bool TfrmAboutBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == stWeb && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    stWebClick();
+    RunHandler(desktop_, [this] { stWebClick(); });
     return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "platform/widgets/BevelPanel.h"
+#include "platform/widgets/Desktop.h"
 #include "platform/widgets/GlyphButton.h"
 #include "platform/widgets/ShadowLabel.h"
 
@@ -12,7 +13,7 @@ namespace imbrix {
 // contact and home page; "More..." opens the update page. Shown without a modal loop; Ok hides.
 class TfrmAboutBox : public QDialog {
  public:
-  explicit TfrmAboutBox(QWidget* parent = nullptr);
+  explicit TfrmAboutBox(QWidget* parent = nullptr, Desktop& desktop = SystemDesktop());
 
   BevelPanel* pnl1;
   ShadowLabel* stProgramName;
@@ -34,10 +35,8 @@ class TfrmAboutBox : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  Desktop& desktop_;
   bool placed_ = false;
 };
-
-// "Arial" where it exists, else its metric twin or a sans-serif face, at a pixel height.
-QFont ArialFont(int pixelHeight, bool bold, bool italic);
 
 }  // namespace imbrix

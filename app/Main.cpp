@@ -11,11 +11,12 @@
 #include <cmath>
 
 #include "about/AboutTexts.h"
-#include "app/Settings.h"
+#include "app/WorkerMessages.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
-#include "platform/widgets/AppServices.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/Fonts.h"
 
 namespace imbrix {
 namespace {
@@ -47,24 +48,10 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, QRect geometry, co
 
 }  // namespace
 
-QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QChar('.')) return message + ".";
-  return message;
-}
-
-void RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& failure) {
-    ShowMessageBox(QApplication::activeWindow(),
-                   ErrorBoxText(QString::fromLocal8Bit(failure.what())), kApplicationTitle,
-                   MB_OK | MB_ICONERROR);
-  }
-}
-
-TfrmMain::TfrmMain(const std::string& iniFileName)
+TfrmMain::TfrmMain(const std::string& iniFileName, Desktop& desktop)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      desktop_(desktop),
       IniFileName_(iniFileName) {
   setObjectName("frmMain");
   setWindowTitle("Imbrix");
@@ -77,15 +64,12 @@ TfrmMain::TfrmMain(const std::string& iniFileName)
 }
 
 TfrmMain::~TfrmMain() {
-  // Closing is refused during a run, but a session that ends can still take the window down:
-  // let the worker stop at its next file and serve it until its termination handler has run.
-  if (ProcessThread_ && !ProcessThread_->Finished()) {
-    StopRequested_ = true;
-    SetMessageBoxHandler([](const QString&, const QString&, unsigned) { return int(IDCANCEL); });
-    while (!ProcessThread_->Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    SetMessageBoxHandler({});
-  }
-  ProcessThread_.reset();
+  // Closing is refused during a run, but a session that ends can still take the window down.
+  run_.Shutdown();
+}
+
+void TfrmMain::Handle(const std::function<void()>& handler) {
+  RunHandler(desktop_, handler);
 }
 
 void TfrmMain::BuildControls() {
@@ -174,7 +158,7 @@ void TfrmMain::BuildControls() {
     // The caption must show in full with this system's font; the button only grows rightwards.
     button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
     button->JoinGroup(group);
-    button->OnClick = [this] { RunHandler([this] { RadioChanged(); }); };
+    button->OnClick = [this] { Handle([this] { RadioChanged(); }); };
   }
   rbResolution->setChecked(true);
 
@@ -193,12 +177,11 @@ void TfrmMain::BuildControls() {
                             edQuality->Edit(), chkCanUpResize,   btClose,          btUpdate};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-  deSource->OnChange = [this] { RunHandler([this] { deSourceChange(); }); };
-  connect(btStart, &QPushButton::clicked, this, [this] { RunHandler([this] { btStartClick(); }); });
-  connect(btClose, &QPushButton::clicked, this, [this] { RunHandler([this] { btCloseClick(); }); });
-  connect(btUpdate, &QPushButton::clicked, this,
-          [this] { RunHandler([this] { btUpdateClick(); }); });
-  connect(chkCanUpResize, &QCheckBox::toggled, this, [this](bool on) { canEnlarge_ = on; });
+  deSource->OnChange = [this] { Handle([this] { deSourceChange(); }); };
+  connect(btStart, &QPushButton::clicked, this, [this] { Handle([this] { btStartClick(); }); });
+  connect(btClose, &QPushButton::clicked, this, [this] { Handle([this] { btCloseClick(); }); });
+  connect(btUpdate, &QPushButton::clicked, this, [this] { Handle([this] { btUpdateClick(); }); });
+  connect(chkCanUpResize, &QCheckBox::toggled, this, [this](bool on) { run_.SetCanEnlarge(on); });
   // Esc presses Close while it is enabled.
   auto* escape = new QShortcut(Qt::Key_Escape, this);
   connect(escape, &QShortcut::activated, this, [this] {
@@ -207,13 +190,12 @@ void TfrmMain::BuildControls() {
 }
 
 void TfrmMain::FormCreate() {
-  Processing_ = false;
   LoadSettings();
   UpdateControls();
 }
 
 void TfrmMain::UpdateControls() {
-  const bool idle = !Processing_;
+  const bool idle = !Processing();
   cmbResolution->setEnabled(rbResolution->isChecked() && idle);
   edPercent->setEnabled(rbPercent->isChecked() && idle);
   edSizeX->setEnabled((rbSize->isChecked() || rbMaximum->isChecked()) && idle);
@@ -221,9 +203,28 @@ void TfrmMain::UpdateControls() {
   for (QWidget* input : std::initializer_list<QWidget*>{rbResolution, rbSize, rbMaximum, rbPercent,
                                                         deSource, deTarget, edQuality, btClose})
     input->setEnabled(idle);
-  pnlProgress->setVisible(Processing_);
-  setFixedHeight(Processing_ ? kRunHeight : kIdleHeight);
+  pnlProgress->setVisible(Processing());
+  setFixedHeight(Processing() ? kRunHeight : kIdleHeight);
   repaint();
+}
+
+void TfrmMain::ApplyRunState() {
+  switch (run_.State()) {
+    case RunState::Idle:
+      btStart->setText("Start");
+      btStart->setEnabled(true);
+      break;
+    case RunState::Running:
+      btStart->setText("Stop");
+      break;
+    case RunState::Stopping:
+      btStart->setText("Wait");
+      btStart->setEnabled(false);
+      break;
+    case RunState::Finishing:
+      break;  // the termination handler is due and sets the idle state
+  }
+  UpdateControls();
 }
 
 void TfrmMain::RadioChanged() {
@@ -231,10 +232,11 @@ void TfrmMain::RadioChanged() {
 }
 
 void TfrmMain::deSourceChange() {
-  SetAppCursor(Cursor::crHourGlass);
+  desktop_.SetAppCursor(Cursor::crHourGlass);
   struct RestoreCursor {
-    ~RestoreCursor() { SetAppCursor(Cursor::crDefault); }
-  } restore;
+    Desktop& desktop;
+    ~RestoreCursor() { desktop.SetAppCursor(Cursor::crDefault); }
+  } restore{desktop_};
   stFiles->setText("0");
   if (!FileList_) FileList_ = std::make_unique<FileNameList>();
   ScanSourceFolder(Bytes(deSource->Text()), *FileList_, [this](int count) {
@@ -261,46 +263,27 @@ void TfrmMain::btUpdateClick() {
 
 void TfrmMain::btStartClick() {
   if (RunInProgress()) {
-    const int answer =
-        ShowMessageBox(this, "Are you sure to stop the processing?", "Stop processing", MB_YESNO);
-    if (answer == IDYES && Processing_) {
-      StopRequested_ = true;
-      btStart->setText("Wait");
-      btStart->setEnabled(false);
-    }
+    const int answer = desktop_.MessageBox(this, "Are you sure to stop the processing?",
+                                           "Stop processing", MB_YESNO);
+    if (answer == IDYES && run_.RequestStop()) ApplyRunState();
     return;
   }
-  Processing_ = true;
   CreateTargetPath(Bytes(deTarget->Text()));
-  UpdateControls();
-  StopRequested_ = false;
-  ProcessThread_.reset();  // the previous worker; its thread has ended or is about to
-  runSizing_ = ReadSizingControls();
-  canEnlarge_ = chkCanUpResize->isChecked();
-  ProcessThread_ = std::make_unique<TProcessThread>(
-      FileList_.get(), Bytes(deSource->Text()), Bytes(deTarget->Text()),
-      chkAutoreplace->isChecked(), static_cast<std::int32_t>(std::trunc(edQuality->Value())),
-      *this);
-  ProcessThread_->SetIdlePriority();
-  runFinishDue_ = true;
-  ProcessThread_->SetOnTerminate([this] { RunFinished(); });
-  ProcessThread_->Start();
-  btStart->setText("Stop");
+  const Settings settings = ReadControls();
+  run_.Start(FileList_.get(), settings.SourceDir, settings.TargetDir, settings.AutoReplace,
+             static_cast<std::int32_t>(std::trunc(edQuality->Value())), settings.Sizing);
+  ApplyRunState();
 }
 
 void TfrmMain::RunFinished() {
-  Processing_ = false;
-  runFinishDue_ = false;
-  btStart->setText("Start");
-  btStart->setEnabled(true);
-  UpdateControls();
-  Beep();
+  ApplyRunState();
+  desktop_.Beep();
 }
 
 bool TfrmMain::FormCloseQuery() {
   if (RunInProgress()) {
-    ShowMessageBox(this, "Processing is in progress. Stop the processing and try again.", "Error",
-                   MB_OK | MB_ICONWARNING);
+    desktop_.MessageBox(this, "Processing is in progress. Stop the processing and try again.",
+                        "Error", MB_OK | MB_ICONWARNING);
     return false;
   }
   SaveSettings();
@@ -309,7 +292,7 @@ bool TfrmMain::FormCloseQuery() {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   bool canClose = false;
-  RunHandler([this, &canClose] { canClose = FormCloseQuery(); });
+  Handle([this, &canClose] { canClose = FormCloseQuery(); });
   if (canClose)
     event->accept();
   else
@@ -318,12 +301,12 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::CommitData(QSessionManager& manager) {
   bool canClose = false;
-  RunHandler([this, &canClose] { canClose = FormCloseQuery(); });
+  Handle([this, &canClose] { canClose = FormCloseQuery(); });
   if (!canClose) manager.cancel();
 }
 
 bool TfrmMain::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) RunHandler([this] { FormActivate(); });
+  if (event->type() == QEvent::WindowActivate) Handle([this] { FormActivate(); });
   return QWidget::event(event);
 }
 
@@ -335,67 +318,49 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::LoadSettings() {
   if (IniFileName_.empty()) IniFileName_ = SettingsFilePath(ExecutablePath());
-  const SettingValues values = ReadSettings(ProfileFile(IniFileName_));
-  deSource->SetText(Text(values[kSource].Text));  // a changed text scans the folder
-  deTarget->SetText(Text(values[kTarget].Text));
-  chkAutoreplace->setChecked(values[kAutoreplace].Number != 0);
-  edQuality->SetValue(values[kQuality].Number);
-  chkCanUpResize->setChecked(values[kCanUpSize].Number != 0);
-  rbResolution->SetChecked(values[kIsResolution].Number != 0);
-  rbPercent->SetChecked(values[kIsPercent].Number != 0);
-  rbSize->SetChecked(values[kIsSize].Number != 0);
-  rbMaximum->SetChecked(values[kIsMaximum].Number != 0);
-  cmbResolution->setCurrentIndex(ResolutionSelection(values[kResolution].Number));
-  edPercent->SetValue(values[kPercent].Number);
-  edSizeX->SetValue(values[kSizeX].Number);
-  edSizeY->SetValue(values[kSizeY].Number);
+  ApplyToControls(ReadSettings(ProfileFile(IniFileName_)));
 }
 
 void TfrmMain::SaveSettings() {
-  SettingValues values;
-  values[kSource].Text = Bytes(deSource->Text());
-  values[kTarget].Text = Bytes(deTarget->Text());
-  values[kAutoreplace].Number = chkAutoreplace->isChecked();
-  values[kQuality].Number = edQuality->Value();
-  values[kCanUpSize].Number = chkCanUpResize->isChecked();
-  values[kIsResolution].Number = rbResolution->isChecked();
-  values[kIsPercent].Number = rbPercent->isChecked();
-  values[kIsSize].Number = rbSize->isChecked();
-  values[kIsMaximum].Number = rbMaximum->isChecked();
-  values[kResolution].Number = cmbResolution->currentIndex();
-  values[kPercent].Number = edPercent->Value();
-  values[kSizeX].Number = RoundHalfEven(edSizeX->Value());
-  values[kSizeY].Number = RoundHalfEven(edSizeY->Value());
   ProfileFile file(IniFileName_);
-  WriteSettings(file, values);
+  WriteSettings(file, ReadControls());
 }
 
-SizingSettings TfrmMain::ReadSizingControls() const {
-  SizingSettings settings;
-  settings.Mode.reset();
-  if (rbResolution->isChecked()) settings.Mode = SizingMode::smResolution;
-  if (rbPercent->isChecked()) settings.Mode = SizingMode::smPercent;
-  if (rbSize->isChecked()) settings.Mode = SizingMode::smSize;
-  if (rbMaximum->isChecked()) settings.Mode = SizingMode::smMaximum;
-  settings.ResolutionIndex = cmbResolution->currentIndex();
-  settings.Percent = edPercent->Value();
-  settings.SizeX = edSizeX->Value();
-  settings.SizeY = edSizeY->Value();
-  settings.CanEnlarge = chkCanUpResize->isChecked();
+void TfrmMain::ApplyToControls(const Settings& settings) {
+  deSource->SetText(Text(settings.SourceDir));  // a changed text scans the folder
+  deTarget->SetText(Text(settings.TargetDir));
+  chkAutoreplace->setChecked(settings.AutoReplace);
+  edQuality->SetValue(settings.Quality);
+  const SizingSettings& sizing = settings.Sizing;
+  chkCanUpResize->setChecked(sizing.CanEnlarge);
+  rbResolution->SetChecked(sizing.Mode == SizingMode::smResolution);
+  rbPercent->SetChecked(sizing.Mode == SizingMode::smPercent);
+  rbSize->SetChecked(sizing.Mode == SizingMode::smSize);
+  rbMaximum->SetChecked(sizing.Mode == SizingMode::smMaximum);
+  cmbResolution->setCurrentIndex(sizing.ResolutionIndex);
+  edPercent->SetValue(static_cast<int>(sizing.Percent));
+  edSizeX->SetValue(static_cast<double>(sizing.SizeX));
+  edSizeY->SetValue(static_cast<double>(sizing.SizeY));
+}
+
+Settings TfrmMain::ReadControls() const {
+  Settings settings;
+  settings.SourceDir = Bytes(deSource->Text());
+  settings.TargetDir = Bytes(deTarget->Text());
+  settings.AutoReplace = chkAutoreplace->isChecked();
+  settings.Quality = edQuality->Value();
+  SizingSettings& sizing = settings.Sizing;
+  sizing.Mode.reset();
+  if (rbResolution->isChecked()) sizing.Mode = SizingMode::smResolution;
+  if (rbPercent->isChecked()) sizing.Mode = SizingMode::smPercent;
+  if (rbSize->isChecked()) sizing.Mode = SizingMode::smSize;
+  if (rbMaximum->isChecked()) sizing.Mode = SizingMode::smMaximum;
+  sizing.ResolutionIndex = cmbResolution->currentIndex();
+  sizing.Percent = edPercent->Value();
+  sizing.SizeX = edSizeX->Value();
+  sizing.SizeY = edSizeY->Value();
+  sizing.CanEnlarge = chkCanUpResize->isChecked();
   return settings;
-}
-
-SizingSettings TfrmMain::Sizing() const {
-  SizingSettings settings = runSizing_;
-  settings.CanEnlarge = canEnlarge_;
-  return settings;
-}
-
-void TfrmMain::RunOnUiThread(const std::function<void()>& step) {
-  if (QThread::currentThread() == thread())
-    step();
-  else
-    QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
 }
 
 void TfrmMain::ShowProgress(const std::string& file, const std::string& sizes, int percent) {
@@ -412,15 +377,19 @@ void TfrmMain::ShowProgress(const std::string& file, const std::string& sizes, i
   if (percent == 0) pnlProgress->repaint();
 }
 
-int TfrmMain::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  int answer = IDCANCEL;
-  RunOnUiThread([&] { answer = ShowMessageBox(this, Text(text), Text(caption), flags); });
-  return answer;
+void TfrmMain::ShowProblem(const FileProblem& problem) {
+  const WorkerMessage message = ProblemMessage(problem);
+  desktop_.MessageBox(this, Text(message.Text), Text(message.Caption), message.Flags);
+}
+
+ReplaceAnswer TfrmMain::AskReplace(const std::string& targetPath) {
+  const WorkerMessage question = ReplaceQuestion(targetPath);
+  return ReplaceAnswerOf(
+      desktop_.MessageBox(this, Text(question.Text), Text(question.Caption), question.Flags));
 }
 
 void TfrmMain::SetCursor(Cursor cursor) {
-  QMetaObject::invokeMethod(
-      this, [cursor] { SetAppCursor(cursor); }, Qt::QueuedConnection);
+  desktop_.SetAppCursor(cursor);
 }
 
 }  // namespace imbrix

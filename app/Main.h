@@ -9,29 +9,32 @@
 #include <string>
 
 #include "about/About.h"
+#include "app/RunControl.h"
 #include "controls/ZetProgressBar.h"
 #include "engine/FolderScan.h"
 #include "engine/ProcessThread.h"
-#include "engine/RunHost.h"
 #include "platform/widgets/BevelPanel.h"
 #include "platform/widgets/CalcEdit.h"
+#include "platform/widgets/Desktop.h"
 #include "platform/widgets/DirectoryEdit.h"
 #include "platform/widgets/GlyphButton.h"
 #include "platform/widgets/RadioButton.h"
 #include "platform/widgets/SpinEdit.h"
+#include "settings/Settings.h"
 
 class QSessionManager;
 
 namespace imbrix {
 
 // The main window: folders, sizing choices, quality, the two options, the progress display, and
-// the run control. It hosts the batch worker (RunHost): the worker's synchronized steps, its
-// questions and its cursor changes reach this window's thread through blocking queued calls.
-class TfrmMain : public QWidget, public RunHost {
+// the run control's buttons. The worker's progress, problems and questions reach it through
+// RunControl, always on this window's thread.
+class TfrmMain : public QWidget, public RunView {
  public:
   // Runs FormCreate: Processing cleared, settings loaded from iniFileName (the file beside the
-  // executable when empty), controls updated.
-  explicit TfrmMain(const std::string& iniFileName = {});
+  // executable when empty), controls updated. Message boxes, the beep and the cursor go through
+  // desktop.
+  explicit TfrmMain(const std::string& iniFileName = {}, Desktop& desktop = SystemDesktop());
   ~TfrmMain() override;
 
   // The About box shown at the first activation; the window does not own it.
@@ -87,26 +90,24 @@ class TfrmMain : public QWidget, public RunHost {
   void FormActivate();
   void btUpdateClick();
 
-  bool Processing() const { return Processing_; }
-  bool StopRequested() const { return StopRequested_; }
+  bool Processing() const { return run_.Processing(); }
+  bool StopRequested() const { return run_.State() == RunState::Stopping; }
   // A run is in progress until its termination handler has run.
-  bool RunInProgress() const { return Processing_ || runFinishDue_; }
+  bool RunInProgress() const { return run_.InProgress(); }
   const FileNameList* FileList() const { return FileList_.get(); }
   const std::string& IniFileName() const { return IniFileName_; }
-  TProcessThread* ProcessThread() const { return ProcessThread_.get(); }
+  TProcessThread* ProcessThread() const { return run_.Worker(); }
 
   // The heights of the client area when idle and during a run.
   static constexpr int kIdleHeight = 306;
   static constexpr int kRunHeight = 401;
 
-  // RunHost, for the worker
-  void RunOnUiThread(const std::function<void()>& step) override;
-  bool ReadStopRequested() const override { return StopRequested_; }
-  void ClearProcessing() override { Processing_ = false; }
-  SizingSettings Sizing() const override;
+  // RunView, for the run control
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override;
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ShowProblem(const FileProblem& problem) override;
+  ReplaceAnswer AskReplace(const std::string& targetPath) override;
   void SetCursor(Cursor cursor) override;
+  void RunFinished() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -116,33 +117,22 @@ class TfrmMain : public QWidget, public RunHost {
  private:
   void BuildControls();
   void UpdateControls();
-  void RunFinished();
+  // The start button and the inputs for the run control's state.
+  void ApplyRunState();
   void LoadSettings();
   void SaveSettings();
-  SizingSettings ReadSizingControls() const;
+  Settings ReadControls() const;
+  void ApplyToControls(const Settings& settings);
   void CommitData(QSessionManager& manager);
+  void Handle(const std::function<void()>& handler);
 
+  Desktop& desktop_;
   std::unique_ptr<FileNameList> FileList_;
   std::string IniFileName_;
-  std::atomic<bool> StopRequested_{false};
-  std::atomic<bool> Processing_{false};
-  std::unique_ptr<TProcessThread> ProcessThread_;
-  bool runFinishDue_ = false;
+  RunControl run_{*this};
   bool FirstActivation_ = true;
   bool placed_ = false;
-  SizingSettings runSizing_;
-  std::atomic<bool> canEnlarge_{false};
   TfrmAboutBox* frmAboutBox_ = nullptr;
 };
-
-// Runs an event handler; a failure that escapes it is shown in the application's error box.
-void RunHandler(const std::function<void()>& handler);
-
-// The application's error box text: the failure's text with a full stop added when its last
-// character sorts after ".".
-QString ErrorBoxText(const QString& message);
-
-// The application's title, the caption of its error box.
-inline constexpr const char* kApplicationTitle = "Imbrix";
 
 }  // namespace imbrix

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "about/About.h"
+#include "platform/widgets/ErrorBox.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -12,7 +12,6 @@
 
 #include "engine/FolderScan.h"
 #include "engine/ProcessThread.h"
-#include "platform/MessageBox.h"
 
 namespace {
 
@@ -34,9 +33,11 @@ class BenchHost : public imbrix::RunHost {
   void ClearProcessing() override {}
   imbrix::SizingSettings Sizing() const override { return {}; }  // 1 MPix
   void ShowProgress(const std::string&, const std::string&, int) override {}
-  int MessageBox(const std::string& text, const std::string&, unsigned) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return imbrix::IDYES;
+  void Report(const imbrix::FileProblem& problem) override {
+    std::fprintf(stderr, "%s: %s\n", problem.Name.c_str(), problem.Reason.c_str());
+  }
+  imbrix::ReplaceAnswer AskReplace(const std::string&) override {
+    return imbrix::ReplaceAnswer::Yes;
   }
   void SetCursor(imbrix::Cursor) override {}
 

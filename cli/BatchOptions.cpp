@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 namespace imbrix {
 
@@ -70,22 +70,12 @@ void ApplySettingsFile(const std::string& path, BatchOptions& options) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     throw UsageError("no settings file " + path);
-  const SettingValues values = ReadSettings(ProfileFile(path));
-  options.SourceDir = values[kSource].Text;
-  options.TargetDir = values[kTarget].Text;
-  options.Replace = values[kAutoreplace].Number != 0 ? ReplaceMode::Always : ReplaceMode::Ask;
-  options.Quality = kQualityRange.Clamp(values[kQuality].Number);
-  SizingSettings& sizing = options.Sizing;
-  sizing.CanEnlarge = values[kCanUpSize].Number != 0;
-  sizing.Mode.reset();  // the last mode key that reads true decides, as in the window
-  if (values[kIsResolution].Number != 0) sizing.Mode = SizingMode::smResolution;
-  if (values[kIsPercent].Number != 0) sizing.Mode = SizingMode::smPercent;
-  if (values[kIsSize].Number != 0) sizing.Mode = SizingMode::smSize;
-  if (values[kIsMaximum].Number != 0) sizing.Mode = SizingMode::smMaximum;
-  sizing.ResolutionIndex = ResolutionSelection(values[kResolution].Number);
-  sizing.Percent = kPercentRange.Clamp(values[kPercent].Number);
-  sizing.SizeX = kSizeRange.Clamp(values[kSizeX].Number);
-  sizing.SizeY = kSizeRange.Clamp(values[kSizeY].Number);
+  const Settings settings = ReadSettings(ProfileFile(path));
+  options.SourceDir = settings.SourceDir;
+  options.TargetDir = settings.TargetDir;
+  options.Replace = settings.AutoReplace ? ReplaceMode::Always : ReplaceMode::Ask;
+  options.Quality = settings.Quality;
+  options.Sizing = settings.Sizing;
 }
 
 bool IsFolder(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/SizeRule.h"
+#include "settings/Settings.h"
 
 namespace imbrix {
 
@@ -13,8 +14,8 @@ enum class ReplaceMode { Ask, Always, Never };
 struct BatchOptions {
   std::string SourceDir;
   std::string TargetDir;
-  SizingSettings Sizing;  // the application's defaults: 1 MPix
-  int Quality = 90;
+  SizingSettings Sizing;  // the size rule's defaults: 1 MPix
+  int Quality = kDefaultQuality;
   ReplaceMode Replace = ReplaceMode::Ask;
   bool DryRun = false;
   bool Quiet = false;

@@ -10,7 +10,6 @@
 #include "engine/ProcessFile.h"
 #include "platform/Buffer.h"
 #include "platform/FileStream.h"
-#include "platform/MessageBox.h"
 
 namespace imbrix {
 
@@ -32,11 +31,21 @@ int BatchSummary::ExitStatus() const {
 
 namespace {
 
-// A message box's text as one line: "Cannot process file x\r\n\r\nwhy" -> "... x: why".
-std::string OneLine(std::string text) {
-  const auto paragraph = text.find("\r\n\r\n");
-  if (paragraph != std::string::npos) text.replace(paragraph, 4, ": ");
-  return text;
+// One line per problem: what happened, to which file, and why.
+std::string ProblemLine(const FileProblem& problem) {
+  std::string line;
+  switch (problem.Kind) {
+    case FileProblemKind::CannotOpen:
+      line = "Cannot open file " + problem.Name;
+      break;
+    case FileProblemKind::CannotCreate:
+      line = "Cannot create target file " + problem.TargetPath;
+      break;
+    case FileProblemKind::CannotProcess:
+      line = "Cannot process file " + problem.Name;
+      break;
+  }
+  return problem.Reason.empty() ? line : line + ": " + problem.Reason;
 }
 
 class Batch {
@@ -83,12 +92,11 @@ class Batch {
       batch_.ShowProgress(batch_.files_[index_], sizes);
     }
     void Done(int) override {}
-    int MessageBox(const std::string& text, const std::string&, unsigned flags) override {
-      if ((flags & 0x0F) != MB_YESNOCANCEL) {
-        batch_.results_[index_].messages.push_back(OneLine(text));
-        return IDOK;
-      }
-      return batch_.AskReplace(index_, text.substr(0, text.find("\r\n")));
+    void Report(const FileProblem& problem) override {
+      batch_.results_[index_].messages.push_back(ProblemLine(problem));
+    }
+    ReplaceAnswer AskReplace(const std::string& targetPath) override {
+      return batch_.AskReplace(index_, targetPath);
     }
 
    private:
@@ -106,10 +114,13 @@ class Batch {
         index = next_++;
       }
       Job job(*this, index);
-      const FileJob file{options_.SourceDir,      options_.TargetDir,
-                         files_[index],           options_.Replace == ReplaceMode::Always,
-                         static_cast<int>(index), static_cast<int>(files_.size())};
-      const FileOutcome outcome = ProcessFile(pipeline, file, job);
+      const FileOutcome outcome =
+          ProcessFile(pipeline,
+                      JobInFolders(options_.SourceDir, options_.TargetDir, files_[index],
+                                   options_.Replace == ReplaceMode::Always, static_cast<int>(index),
+                                   static_cast<int>(files_.size())),
+                      job)
+              .Outcome;
       std::lock_guard lock(mutex_);
       results_[index].done = true;
       results_[index].outcome = outcome;
@@ -153,18 +164,18 @@ class Batch {
       console_.Progress(file, sizes, static_cast<int>(finished_ * 100 / files_.size()));
   }
 
-  int AskReplace(std::size_t index, const std::string& question) {
-    if (options_.Replace == ReplaceMode::Never) return IDNO;
+  ReplaceAnswer AskReplace(std::size_t index, const std::string& targetPath) {
+    if (options_.Replace == ReplaceMode::Never) return ReplaceAnswer::No;
     std::unique_lock lock(questionMutex_);  // one question at a time
     if (!console_.Interactive()) {
-      results_[index].messages.push_back(question.substr(0, question.find(" exists")) +
+      results_[index].messages.push_back("Target file " + targetPath +
                                          " exists: not replaced, there is no terminal to ask");
-      return IDNO;
+      return ReplaceAnswer::No;
     }
     SetPaused(true);
-    const int answer = console_.Ask(question);
+    const ReplaceAnswer answer = console_.AskReplace(targetPath);
     SetPaused(false);
-    if (answer == IDCANCEL) {
+    if (answer == ReplaceAnswer::Cancel) {
       std::lock_guard guard(mutex_);
       cancelled_ = true;
     }
@@ -215,28 +226,25 @@ BatchSummary DryRun(const BatchOptions& options, BatchConsole& console) {
   FileNameList files;
   ScanSourceFolder(options.SourceDir, files);
   for (const std::string& name : files) {
-    ImagePipeline pipeline(options.Quality);
-    try {
-      pipeline.Stream = FileStream::OpenRead(options.SourceDir + kPathSeparator + name);
-    } catch (const std::exception&) {
-      console.Message("Cannot open file " + name);
-      ++summary.Failed;
-      continue;
+    const SourceProbe probe = ProbeFile(options.SourceDir + kPathSeparator + name, options.Sizing);
+    switch (probe.Status) {
+      case ProbeStatus::CannotOpen:
+        console.Message(ProblemLine({FileProblemKind::CannotOpen, name, {}, probe.Reason}));
+        ++summary.Failed;
+        break;
+      case ProbeStatus::NotJpeg:
+        console.Message(name + ": not a JPEG, skipped");
+        ++summary.NotJpeg;
+        break;
+      case ProbeStatus::Loaded: {
+        const bool exists = FileExists(options.TargetDir + kPathSeparator + name);
+        console.Message(
+            name + ": " +
+            FormatSizes(probe.Width, probe.Height, probe.Target.Width, probe.Target.Height) +
+            (exists ? ", target exists" : ""));
+        break;
+      }
     }
-    try {
-      pipeline.LoadSource();
-    } catch (const std::exception&) {
-      console.Message(name + ": not a JPEG, skipped");
-      ++summary.NotJpeg;
-      continue;
-    }
-    const TargetSize target =
-        CalcTargetSize(pipeline.SourceWidth, pipeline.SourceHeight, options.Sizing);
-    const bool exists = FileExists(options.TargetDir + kPathSeparator + name);
-    console.Message(
-        name + ": " +
-        FormatSizes(pipeline.SourceWidth, pipeline.SourceHeight, target.Width, target.Height) +
-        (exists ? ", target exists" : ""));
   }
   return summary;
 }

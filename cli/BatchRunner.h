@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/BatchOptions.h"
+#include "engine/FileHost.h"
 
 namespace imbrix {
 
@@ -15,8 +16,8 @@ class BatchConsole {
   virtual void Message(const std::string& line) = 0;
   // Whether a person can answer the replace question.
   virtual bool Interactive() = 0;
-  // The replace question; returns IDYES, IDNO or IDCANCEL.
-  virtual int Ask(const std::string& question) = 0;
+  // "Target file <path> exists." Replace it?
+  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
   // The progress line: file name, size text and percentage of the run.
   virtual void Progress(const std::string& file, const std::string& sizes, int percent) = 0;
 };

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "cli/BatchRunner.h"
-#include "platform/MessageBox.h"
 
 namespace {
 
@@ -31,16 +30,17 @@ class TerminalConsole : public imbrix::BatchConsole {
     std::fflush(toStdout_ ? stdout : stderr);
   }
   bool Interactive() override { return isatty(0) != 0; }
-  int Ask(const std::string& question) override {
+  imbrix::ReplaceAnswer AskReplace(const std::string& targetPath) override {
     ClearLine();
     for (;;) {
-      std::fprintf(stderr, "%s Replace? [y]es, [n]o, [c]ancel: ", question.c_str());
+      std::fprintf(stderr,
+                   "Target file %s exists. Replace? [y]es, [n]o, [c]ancel: ", targetPath.c_str());
       std::fflush(stderr);
       std::string answer;
-      if (!std::getline(std::cin, answer)) return imbrix::IDCANCEL;
-      if (answer == "y" || answer == "yes") return imbrix::IDYES;
-      if (answer == "n" || answer == "no") return imbrix::IDNO;
-      if (answer == "c" || answer == "cancel") return imbrix::IDCANCEL;
+      if (!std::getline(std::cin, answer)) return imbrix::ReplaceAnswer::Cancel;
+      if (answer == "y" || answer == "yes") return imbrix::ReplaceAnswer::Yes;
+      if (answer == "n" || answer == "no") return imbrix::ReplaceAnswer::No;
+      if (answer == "c" || answer == "cancel") return imbrix::ReplaceAnswer::Cancel;
     }
   }
   void Progress(const std::string& file, const std::string& sizes, int percent) override {

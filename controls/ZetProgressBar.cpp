@@ -1,25 +1,9 @@
 #include "controls/ZetProgressBar.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <cmath>
 
 namespace imbrix {
-
-QColor TColor::Resolve(const QWidget& widget) const {
-  return IsBtnFace ? widget.palette().color(QPalette::Button) : Value;
-}
-
-QFont SansSerif11() {
-  // Liberation Sans has Arial's metrics, the closest to the designed captions' widths.
-  QString family = "MS Sans Serif";
-  for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
-    if (!QFontDatabase::hasFamily(family)) family = fallback;
-  QFont font(family);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
-  return font;
-}
 
 std::int32_t FillWidth(std::int32_t width, std::int32_t position, std::int32_t minimum,
                        std::int32_t maximum) {

@@ -1,38 +1,20 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 
+#include "platform/widgets/Colors.h"
+#include "platform/widgets/Fonts.h"
+
 namespace imbrix {
-
-// A colour as the toolkit knows it: a fixed RGB value or the system's button face colour.
-struct TColor {
-  static TColor Rgb(int r, int g, int b) { return {false, QColor(r, g, b)}; }
-  static TColor BtnFace() { return {true, QColor()}; }
-  QColor Resolve(const QWidget& widget) const;
-  bool IsBtnFace;
-  QColor Value;
-};
-
-inline const TColor clBlack = TColor::Rgb(0, 0, 0);
-inline const TColor clWhite = TColor::Rgb(255, 255, 255);
-inline const TColor clBlue = TColor::Rgb(0, 0, 255);
-inline const TColor clGray = TColor::Rgb(128, 128, 128);
-inline const TColor clSilver = TColor::Rgb(192, 192, 192);
-inline const TColor clBtnFace = TColor::BtnFace();
 
 // The control's own font: face, size and style with a colour; changes show at the next paint.
 struct TFont {
   QFont Face;
   TColor Color = clBlack;
 };
-
-// The font of "MS Sans Serif" at a character height of 11 pixels, or a sans-serif face of that
-// height where it is missing.
-QFont SansSerif11();
 
 // The fill width of the bar: (W - 2) * (position - minimum) / (maximum - minimum), rounded to
 // nearest with ties to even. A range that is empty or reversed shows an empty bar up to its

@@ -16,8 +16,10 @@ namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. We leave through
 // longjmp, so each function below that calls setjmp holds only plain C data: a longjmp past a
-// C++ object with a destructor is undefined behaviour. Failures are thrown by the callers once
-// those functions have returned.
+// C++ object with a destructor is undefined behaviour. The libjpeg objects live in the caller's
+// frame, as in libjpeg's example: a local of the function that calls setjmp, changed before the
+// longjmp, is indeterminate afterwards. Failures are thrown by the callers once those functions
+// have returned.
 struct ErrorState {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
@@ -62,96 +64,103 @@ jpeg_error_mgr* InstallErrorHandling(ErrorState* state) {
   return manager;
 }
 
-bool ReadHeader(const unsigned char* data, unsigned long size, JDIMENSION* width,
-                JDIMENSION* height, ErrorState* errors) {
+struct Decompressor {
   jpeg_decompress_struct cinfo;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = InstallErrorHandling(errors);
-  if (setjmp(errors->jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, size);
-  jpeg_read_header(&cinfo, TRUE);
-  *width = cinfo.image_width;
-  *height = cinfo.image_height;
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-bool DecodeRows(const unsigned char* data, unsigned long size, unsigned char* pixels,
-                std::size_t stride, JDIMENSION width, JDIMENSION height, long memoryLimit,
-                ErrorState* errors, int* warnings) {
-  jpeg_decompress_struct cinfo;
-  std::memset(&cinfo, 0, sizeof cinfo);
+  ErrorState errors;
   ScanLimit limit;
-  std::memset(&limit, 0, sizeof limit);
-  cinfo.err = InstallErrorHandling(errors);
-  if (setjmp(errors->jump)) {
-    *warnings = errors->manager.num_warnings;
-    jpeg_destroy_decompress(&cinfo);
+};
+
+struct Compressor {
+  jpeg_compress_struct cinfo;
+  ErrorState errors;
+};
+
+bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size, JDIMENSION* width,
+                JDIMENSION* height) {
+  std::memset(d, 0, sizeof *d);
+  d->cinfo.err = InstallErrorHandling(&d->errors);
+  if (setjmp(d->errors.jump)) {
+    jpeg_destroy_decompress(&d->cinfo);
     return false;
   }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = memoryLimit;
-  limit.manager.progress_monitor = CheckScanCount;
-  limit.errors = errors;
-  limit.maxScans = kMaxScans;
-  cinfo.progress = &limit.manager;
-  jpeg_mem_src(&cinfo, data, size);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;  // also turns a grey source into three equal channels
-  jpeg_start_decompress(&cinfo);
-  if (cinfo.output_width != width || cinfo.output_height != height ||
-      cinfo.output_components != 3) {
-    std::snprintf(errors->message, sizeof errors->message,
-                  "The decoded image does not have the size of its header.");
-    std::longjmp(errors->jump, 1);
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[16];
-    JDIMENSION count = cinfo.output_height - cinfo.output_scanline;
-    if (count > 16) count = 16;
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels + (cinfo.output_scanline + i) * stride;
-    jpeg_read_scanlines(&cinfo, rows, count);
-  }
-  jpeg_finish_decompress(&cinfo);
-  *warnings = errors->manager.num_warnings;
-  jpeg_destroy_decompress(&cinfo);
+  jpeg_create_decompress(&d->cinfo);
+  jpeg_mem_src(&d->cinfo, data, size);
+  jpeg_read_header(&d->cinfo, TRUE);
+  *width = d->cinfo.image_width;
+  *height = d->cinfo.image_height;
+  jpeg_destroy_decompress(&d->cinfo);
   return true;
 }
 
-bool CompressRows(const unsigned char* pixels, std::size_t stride, JDIMENSION width,
-                  JDIMENSION height, int quality, bool progressive, unsigned char** output,
-                  unsigned long* outputSize, ErrorState* errors) {
-  jpeg_compress_struct cinfo;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  cinfo.err = InstallErrorHandling(errors);
-  if (setjmp(errors->jump)) {
-    jpeg_destroy_compress(&cinfo);
+bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
+                unsigned char* pixels, std::size_t stride, JDIMENSION width, JDIMENSION height,
+                long memoryLimit, int* warnings) {
+  std::memset(d, 0, sizeof *d);
+  d->cinfo.err = InstallErrorHandling(&d->errors);
+  if (setjmp(d->errors.jump)) {
+    *warnings = d->errors.manager.num_warnings;
+    jpeg_destroy_decompress(&d->cinfo);
     return false;
   }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, output, outputSize);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
+  jpeg_create_decompress(&d->cinfo);
+  d->cinfo.mem->max_memory_to_use = memoryLimit;
+  d->limit.manager.progress_monitor = CheckScanCount;
+  d->limit.errors = &d->errors;
+  d->limit.maxScans = kMaxScans;
+  d->cinfo.progress = &d->limit.manager;
+  jpeg_mem_src(&d->cinfo, data, size);
+  jpeg_read_header(&d->cinfo, TRUE);
+  d->cinfo.out_color_space = JCS_RGB;  // also turns a grey source into three equal channels
+  jpeg_start_decompress(&d->cinfo);
+  if (d->cinfo.output_width != width || d->cinfo.output_height != height ||
+      d->cinfo.output_components != 3) {
+    std::snprintf(d->errors.message, sizeof d->errors.message,
+                  "The decoded image does not have the size of its header.");
+    std::longjmp(d->errors.jump, 1);
+  }
+  while (d->cinfo.output_scanline < d->cinfo.output_height) {
     JSAMPROW rows[16];
-    JDIMENSION count = cinfo.image_height - cinfo.next_scanline;
+    JDIMENSION count = d->cinfo.output_height - d->cinfo.output_scanline;
     if (count > 16) count = 16;
     for (JDIMENSION i = 0; i < count; ++i)
-      rows[i] = const_cast<unsigned char*>(pixels + (cinfo.next_scanline + i) * stride);
-    jpeg_write_scanlines(&cinfo, rows, count);
+      rows[i] = pixels + (d->cinfo.output_scanline + i) * stride;
+    jpeg_read_scanlines(&d->cinfo, rows, count);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+  jpeg_finish_decompress(&d->cinfo);
+  *warnings = d->errors.manager.num_warnings;
+  jpeg_destroy_decompress(&d->cinfo);
+  return true;
+}
+
+bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
+                  JDIMENSION height, int quality, bool progressive, unsigned char** output,
+                  unsigned long* outputSize) {
+  std::memset(c, 0, sizeof *c);
+  c->cinfo.err = InstallErrorHandling(&c->errors);
+  if (setjmp(c->errors.jump)) {
+    jpeg_destroy_compress(&c->cinfo);
+    return false;
+  }
+  jpeg_create_compress(&c->cinfo);
+  jpeg_mem_dest(&c->cinfo, output, outputSize);
+  c->cinfo.image_width = width;
+  c->cinfo.image_height = height;
+  c->cinfo.input_components = 3;
+  c->cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c->cinfo);
+  jpeg_set_quality(&c->cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c->cinfo);
+  jpeg_start_compress(&c->cinfo, TRUE);
+  while (c->cinfo.next_scanline < c->cinfo.image_height) {
+    JSAMPROW rows[16];
+    JDIMENSION count = c->cinfo.image_height - c->cinfo.next_scanline;
+    if (count > 16) count = 16;
+    for (JDIMENSION i = 0; i < count; ++i)
+      rows[i] = const_cast<unsigned char*>(pixels + (c->cinfo.next_scanline + i) * stride);
+    jpeg_write_scanlines(&c->cinfo, rows, count);
+  }
+  jpeg_finish_compress(&c->cinfo);
+  jpeg_destroy_compress(&c->cinfo);
   return true;
 }
 
@@ -164,10 +173,10 @@ void JpegImage::LoadFromStream(FileStream& stream) {
 void JpegImage::LoadFromMemory(Buffer data) {
   data_ = std::move(data);
   picture_ = nullptr;
-  ErrorState errors;
+  Decompressor decompressor;
   JDIMENSION width = 0, height = 0;
-  if (!ReadHeader(data_.Data(), data_.Size(), &width, &height, &errors))
-    throw Failure(errors.message);
+  if (!ReadHeader(&decompressor, data_.Data(), data_.Size(), &width, &height))
+    throw Failure(decompressor.errors.message);
   width_ = static_cast<std::int32_t>(width);
   height_ = static_cast<std::int32_t>(height);
 }
@@ -175,11 +184,12 @@ void JpegImage::LoadFromMemory(Buffer data) {
 void JpegImage::DecodeInto(Raster& raster) {
   if (raster.Width() != width_ || raster.Height() != height_)
     throw Failure("The raster does not have the image's size.");
-  ErrorState errors;
-  const bool decoded = DecodeRows(data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
-                                  static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_),
-                                  static_cast<long>(MemoryBudget()), &errors, &warnings_);
-  if (!decoded) throw Failure(errors.message);
+  Decompressor decompressor;
+  const bool decoded =
+      DecodeRows(&decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
+                 static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_),
+                 static_cast<long>(MemoryBudget()), &warnings_);
+  if (!decoded) throw Failure(decompressor.errors.message);
 }
 
 void JpegImage::Assign(const Raster* picture) {
@@ -191,16 +201,15 @@ void JpegImage::Assign(const Raster* picture) {
 
 void JpegImage::Compress() {
   if (picture_ == nullptr) throw Failure("There is no picture to compress.");
-  ErrorState errors;
+  Compressor compressor;
   unsigned char* output = nullptr;
   unsigned long outputSize = 0;
-  const bool compressed =
-      CompressRows(picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
-                   static_cast<JDIMENSION>(picture_->Height()), quality_, progressive_, &output,
-                   &outputSize, &errors);
+  const bool compressed = CompressRows(
+      &compressor, picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
+      static_cast<JDIMENSION>(picture_->Height()), quality_, progressive_, &output, &outputSize);
   // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
   std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
-  if (!compressed) throw Failure(errors.message);
+  if (!compressed) throw Failure(compressor.errors.message);
   Buffer data(outputSize);
   std::memcpy(data.Data(), output, outputSize);
   data_ = std::move(data);

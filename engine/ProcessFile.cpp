@@ -1,42 +1,86 @@
 #include "engine/ProcessFile.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
-#include "platform/MessageBox.h"
 
 namespace imbrix {
+namespace {
 
-std::string FormatSizes(std::int32_t sourceWidth, std::int32_t sourceHeight,
-                        std::int32_t targetWidth, std::int32_t targetHeight) {
-  return std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) + "  ->  " +
-         std::to_string(targetWidth) + " x " + std::to_string(targetHeight);
+std::string ReasonOf(const IoFailure& failure) {
+  return std::strerror(failure.ErrorNumber());
 }
 
-FileOutcome ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host) {
-  const auto warn = [&host](const std::string& text) {
-    host.MessageBox(text, "Error", MB_OK | MB_ICONWARNING);
-  };
+// Whatever the file still holds when ProcessFile leaves, however it leaves, is released here:
+// the images through the host's step runner, the stream (a half-written target is discarded,
+// an old one stays) on this thread.
+class FileObjects {
+ public:
+  FileObjects(ImagePipeline& pipeline, FileHost& host) : pipeline_(pipeline), host_(host) {}
+  FileObjects(const FileObjects&) = delete;
+  FileObjects& operator=(const FileObjects&) = delete;
+  ~FileObjects() {
+    pipeline_.Stream.reset();
+    if (!pipeline_.Jpeg && !pipeline_.SourceBitmap && !pipeline_.TargetBitmap) return;
+    const auto release = [this] {
+      pipeline_.ReleaseSource();
+      pipeline_.ReleaseTarget();
+    };
+    try {
+      host_.RunStep(release);
+    } catch (...) {
+      release();  // the step runner is gone; freeing here is still better than leaking
+    }
+  }
+
+ private:
+  ImagePipeline& pipeline_;
+  FileHost& host_;
+};
+
+enum class Loaded { Yes, CannotOpen, NotJpeg };
+
+// Opens the source and loads its compressed data; the source is closed again afterwards.
+Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string& reason) {
   try {
-    pipeline.Stream = FileStream::OpenRead(job.SourceDir + kPathSeparator + job.Name);
-  } catch (const IoFailure&) {
-    warn("Cannot open file " + job.Name);
-    return FileOutcome::Failed;
+    pipeline.Stream = FileStream::OpenRead(path);
+  } catch (const IoFailure& failure) {
+    reason = ReasonOf(failure);
+    return Loaded::CannotOpen;
   }
   try {
     pipeline.LoadSource();
-  } catch (const std::exception&) {
-    // Not a JPEG we can read: skipped without a word.
-    pipeline.SourceBitmap.reset();
-    host.RunStep([&pipeline] { pipeline.ReleaseSource(); });
-    pipeline.Stream.reset();
-    return FileOutcome::NotJpeg;
+  } catch (const std::exception& failure) {
+    reason = failure.what();
+    return Loaded::NotJpeg;
   }
   pipeline.Stream.reset();
+  return Loaded::Yes;
+}
+
+// The file's steps in their order. A problem is left in problem, to be reported once every
+// object of the file is released.
+FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
+                        std::optional<FileProblem>& problem) {
+  const auto fail = [&](FileProblemKind kind, const std::string& reason) {
+    problem = FileProblem{kind, job.Name, job.TargetPath, reason};
+    return FileResult{FileOutcome::Failed, 0, reason};
+  };
+  std::string reason;
+  switch (OpenAndLoad(pipeline, job.SourcePath, reason)) {
+    case Loaded::CannotOpen:
+      return fail(FileProblemKind::CannotOpen, reason);
+    case Loaded::NotJpeg:
+      return {FileOutcome::NotJpeg, 0, reason};  // skipped without a word
+    case Loaded::Yes:
+      break;
+  }
 
   // Anything that fails from here on (undecodable data, memory, a size no JPEG can have, a
-  // write that cannot finish) releases the file's objects, is reported, and the run goes on.
+  // write that cannot finish) is reported, and the run goes on.
   try {
     const TargetSize target =
         CalcTargetSize(pipeline.SourceWidth, pipeline.SourceHeight, host.Sizing());
@@ -46,46 +90,87 @@ FileOutcome ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     // Refused before decoding, so that an impossible target costs nothing.
     CheckRasterSize(target.Width, target.Height);
     host.RunStep([&pipeline] { pipeline.DecodeSource(); });
+    const int warnings = pipeline.Jpeg->Warnings();
     pipeline.AllocateTarget(target.Width, target.Height);
     host.RunStep([&pipeline] { pipeline.ScaleImage(); });
     host.RunStep([&pipeline] { pipeline.ReleaseSource(); });
 
     bool replaceTarget = true;
-    const std::string targetPath = job.TargetDir + kPathSeparator + job.Name;
-    if (FileExists(targetPath) && !job.AutoReplace) {
-      const int answer = host.MessageBox("Target file " + targetPath + " exists.\r\n\r\nReplace ?",
-                                         "File exists", MB_YESNOCANCEL | MB_ICONQUESTION);
-      if (answer == IDCANCEL) {
-        host.RunStep([&pipeline] { pipeline.ReleaseTarget(); });
-        return FileOutcome::Cancelled;
+    if (FileExists(job.TargetPath) && !job.AutoReplace) {
+      switch (host.AskReplace(job.TargetPath)) {
+        case ReplaceAnswer::Cancel:
+          return {FileOutcome::Cancelled, warnings, {}};
+        case ReplaceAnswer::No:
+          replaceTarget = false;
+          break;
+        case ReplaceAnswer::Yes:
+          break;
       }
-      if (answer == IDNO) replaceTarget = false;
     }
     if (replaceTarget) {
       host.RunStep([&pipeline] { pipeline.PrepareTarget(); });
       try {
-        pipeline.Stream = FileStream::Create(targetPath);
-      } catch (const IoFailure&) {
-        warn("Cannot create target file " + targetPath);
-        pipeline.SourceBitmap.reset();
-        host.RunStep([&pipeline] { pipeline.ReleaseSource(); });
-        host.RunStep([&pipeline] { pipeline.ReleaseTarget(); });
-        return FileOutcome::Failed;
+        pipeline.Stream = FileStream::Create(job.TargetPath);
+      } catch (const IoFailure& failure) {
+        return fail(FileProblemKind::CannotCreate, ReasonOf(failure));
       }
       host.RunStep([&pipeline] { pipeline.SaveTarget(); });
     }
     host.RunStep([&pipeline] { pipeline.ReleaseTarget(); });
     host.Done((job.Index + 1) * 100 / job.Count);
-    return replaceTarget ? FileOutcome::Written : FileOutcome::Declined;
+    return {replaceTarget ? FileOutcome::Written : FileOutcome::Declined, warnings, {}};
   } catch (const std::exception& failure) {
-    host.RunStep([&pipeline] {
-      pipeline.ReleaseSource();
-      pipeline.ReleaseTarget();
-    });
-    pipeline.Stream.reset();  // a half-written target is discarded; an old one stays
-    warn("Cannot process file " + job.Name + "\r\n\r\n" + failure.what());
-    return FileOutcome::Failed;
+    return fail(FileProblemKind::CannotProcess, failure.what());
   }
+}
+
+}  // namespace
+
+FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
+                     const std::string& name, bool autoReplace, int index, int count) {
+  return {name,
+          sourceDir + kPathSeparator + name,
+          targetDir + kPathSeparator + name,
+          autoReplace,
+          index,
+          count};
+}
+
+std::string FormatSizes(std::int32_t sourceWidth, std::int32_t sourceHeight,
+                        std::int32_t targetWidth, std::int32_t targetHeight) {
+  return std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) + "  ->  " +
+         std::to_string(targetWidth) + " x " + std::to_string(targetHeight);
+}
+
+FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host) {
+  std::optional<FileProblem> problem;
+  FileResult result;
+  {
+    FileObjects objects(pipeline, host);
+    result = RunFileSteps(pipeline, job, host, problem);
+  }
+  if (problem) host.Report(*problem);
+  return result;
+}
+
+SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing) {
+  ImagePipeline pipeline(0);
+  SourceProbe probe;
+  switch (OpenAndLoad(pipeline, sourcePath, probe.Reason)) {
+    case Loaded::CannotOpen:
+      probe.Status = ProbeStatus::CannotOpen;
+      return probe;
+    case Loaded::NotJpeg:
+      probe.Status = ProbeStatus::NotJpeg;
+      return probe;
+    case Loaded::Yes:
+      break;
+  }
+  probe.Status = ProbeStatus::Loaded;
+  probe.Width = pipeline.SourceWidth;
+  probe.Height = pipeline.SourceHeight;
+  probe.Target = CalcTargetSize(probe.Width, probe.Height, sizing);
+  return probe;
 }
 
 }  // namespace imbrix

@@ -1,44 +1,52 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 
+#include "engine/FileHost.h"
 #include "engine/ImagePipeline.h"
 #include "engine/SizeRule.h"
 
 namespace imbrix {
 
-// What one file of a batch needs of its surroundings: the thread for the codec steps, the
-// sizing settings, the user (messages and the replace question) and the progress display.
-class FileHost {
- public:
-  virtual ~FileHost() = default;
-  // Runs a step where codec work belongs (the UI thread in the window) and waits for it.
-  virtual void RunStep(const std::function<void()>& step) = 0;
-  virtual SizingSettings Sizing() = 0;
-  // The file is loaded and sized: its size text and percentage.
-  virtual void Sized(const std::string& sizes, int percent) = 0;
-  // The file is written or declined.
-  virtual void Done(int percent) = 0;
-  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
-};
-
 struct FileJob {
-  std::string SourceDir;
-  std::string TargetDir;
-  std::string Name;
+  std::string Name;        // as the folder scan gave it; what messages name
+  std::string SourcePath;  // Name in the source folder
+  std::string TargetPath;  // Name in the target folder
   bool AutoReplace = false;
-  int Index = 0;
+  int Index = 0;  // of Count files in the run, for the progress values
   int Count = 1;
 };
 
+// The job for a name of the source folder: source and target folder joined with the name.
+FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
+                     const std::string& name, bool autoReplace, int index, int count);
+
 enum class FileOutcome { Written, Declined, NotJpeg, Failed, Cancelled };
 
-// One file of a batch, from opening the source to releasing the target raster: "Cannot open
-// file", a silent skip of what is not a JPEG, the replace question, "Cannot create target
-// file", and "Cannot process file" for any later failure. Every object of the file is released
-// on every path, and an unfinished target never replaces an existing file.
-FileOutcome ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host);
+struct FileResult {
+  FileOutcome Outcome = FileOutcome::Failed;
+  int Warnings = 0;    // libjpeg's warnings while decoding: damaged or truncated data
+  std::string Reason;  // why a source is not a JPEG, or why the file failed
+};
+
+// One file of a batch, from opening the source to releasing the target raster: a problem when
+// the source cannot be opened, a silent skip of what is not a JPEG, the replace question, a
+// problem when the target cannot be created and when anything later fails. Every object of
+// the file is released on every path before a problem is reported, and an unfinished target
+// never replaces an existing file.
+FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host);
+
+// The first steps of ProcessFile without decoding or writing: what a dry run shows.
+enum class ProbeStatus { Loaded, CannotOpen, NotJpeg };
+struct SourceProbe {
+  ProbeStatus Status = ProbeStatus::CannotOpen;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  TargetSize Target;
+  std::string Reason;
+};
+SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing);
 
 // "3264 x 2448  ->  1632 x 1224"
 std::string FormatSizes(std::int32_t sourceWidth, std::int32_t sourceHeight,

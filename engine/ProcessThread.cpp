@@ -57,8 +57,9 @@ class TProcessThread::FileSteps : public FileHost {
     worker_.Percent = percent;
     worker_.Synchronize([this] { worker_.ShowProgress(); });
   }
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-    return worker_.OwnerWindow.MessageBox(text, caption, flags);
+  void Report(const FileProblem& problem) override { worker_.OwnerWindow.Report(problem); }
+  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+    return worker_.OwnerWindow.AskReplace(targetPath);
   }
 
  private:
@@ -71,8 +72,9 @@ bool TProcessThread::ProcessFile(int i, int count) {
   Percent = i * 100 / count;
   Synchronize([this] { ShowProgress(); });
   FileSteps steps(*this);
-  return imbrix::ProcessFile(Pipeline, {SourceDir, TargetDir, name, AutoReplace, i, count},
-                             steps) != FileOutcome::Cancelled;
+  return imbrix::ProcessFile(Pipeline,
+                             JobInFolders(SourceDir, TargetDir, name, AutoReplace, i, count), steps)
+             .Outcome != FileOutcome::Cancelled;
 }
 
 }  // namespace imbrix

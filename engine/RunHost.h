@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "engine/FileHost.h"
 #include "engine/SizeRule.h"
 #include "platform/Cursor.h"
 #include "platform/Thread.h"
 
 namespace imbrix {
 
-// What the batch worker needs of the window that owns it. The main window implements it; tests
-// implement it with a recorder. Calls come from the worker thread unless said otherwise.
+// What the batch worker needs of the window that owns it. The main window's run control
+// implements it; tests implement it with a recorder. Calls come from the worker thread unless
+// said otherwise.
 class RunHost : public UiDispatcher {
  public:
   virtual bool ReadStopRequested() const = 0;
@@ -18,8 +20,9 @@ class RunHost : public UiDispatcher {
   virtual SizingSettings Sizing() const = 0;
   // On the UI thread: copies the progress into the window.
   virtual void ShowProgress(const std::string& file, const std::string& sizes, int percent) = 0;
-  // A modal box owned by the window; returns the button pressed once the user has answered.
-  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  // Both wait until the user has seen the problem or answered.
+  virtual void Report(const FileProblem& problem) = 0;
+  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
 };
 

@@ -24,6 +24,7 @@ struct SizingSettings {
   long double SizeX = 1024;
   long double SizeY = 768;
   bool CanEnlarge = false;
+  friend bool operator==(const SizingSettings&, const SizingSettings&) = default;
 };
 
 struct TargetSize {

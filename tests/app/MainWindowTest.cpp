@@ -8,9 +8,10 @@
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
-#include "platform/widgets/AppServices.h"
+#include "platform/widgets/ErrorBox.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
+#include "tests/support/RecordingDesktop.h"
 
 namespace imbrix {
 namespace {
@@ -33,21 +34,14 @@ using test::ReadText;
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ini = dir / "imbrix.ini";
-    SetMessageBoxHandler([this](const QString& text, const QString& caption, unsigned flags) {
-      boxes.push_back((caption + ": " + text).toStdString());
-      if (onBox) return onBox(text, caption, flags);
-      return int(IDOK);
-    });
-  }
-  void TearDown() override { SetMessageBoxHandler({}); }
+  void SetUp() override { ini = dir / "imbrix.ini"; }
 
   std::unique_ptr<TfrmMain> Window() {
-    auto window = std::make_unique<TfrmMain>(ini);
+    auto window = std::make_unique<TfrmMain>(ini, desktop);
     window->show();
     return window;
   }
+  int BeepCount() const { return desktop.Beeps; }
   // Starts a run with the button and waits for the beep that ends it.
   void RunToTheBeep(TfrmMain& window) {
     const int beeps = BeepCount();
@@ -63,8 +57,9 @@ class MainWindowTest : public ::testing::Test {
 
   TempDir dir;
   std::string ini;
-  std::vector<std::string> boxes;
-  std::function<int(const QString&, const QString&, unsigned)> onBox;
+  test::RecordingDesktop desktop;
+  std::vector<std::string>& boxes = desktop.Boxes;
+  std::function<int(const QString&, const QString&, unsigned)>& onBox = desktop.OnBox;
 };
 
 TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
@@ -163,7 +158,7 @@ TEST_F(MainWindowTest, SourceFieldScansOnEveryChange) {
   EXPECT_EQ(w->FileList(), list) << "the same list object is refilled";
   QTest::keyClicks(w->deSource->Edit(), "x");  // typing scans each intermediate text
   EXPECT_EQ(w->stFiles->text(), "0");
-  EXPECT_EQ(AppCursor(), Cursor::crDefault);
+  EXPECT_EQ(desktop.AppCursor, Cursor::crDefault);
 }
 
 TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindow) {
@@ -186,6 +181,24 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindow) {
                 "[PROCESS]\r\nQuality=100\r\nAutoreplace=0\r\nCanUpSize=1\r\n[RESIZE]\r\n"
                 "Resolution=-1\r\nSizeX=10\r\nIsResolution=0\r\nIsPercent=1\r\nIsSize=0\r\n"
                 "IsMaximum=0\r\nPercent=35\r\nSizeY=1024\r\n");
+}
+
+TEST_F(MainWindowTest, StoredValuesOutOfRangeAreShownWithinTheControls) {
+  test::WriteText(ini,
+                  "[PROCESS]\r\nQuality=0\r\n[RESIZE]\r\nPercent=1000\r\nSizeX=5\r\n"
+                  "SizeY=20000\r\nIsSize=1\r\n");
+  auto w = Window();
+  EXPECT_EQ(w->edQuality->Value(), 1);
+  EXPECT_EQ(w->edPercent->Value(), 999);
+  EXPECT_EQ(w->edSizeX->Value(), 10);
+  EXPECT_EQ(w->edSizeY->Value(), 9999);
+  EXPECT_TRUE(w->rbSize->isChecked()) << "the last true mode key wins";
+  EXPECT_FALSE(w->rbResolution->isChecked());
+  ASSERT_TRUE(w->close());
+  const std::string saved = ReadText(ini);
+  for (const char* line : {"Quality=1\r\n", "Percent=999\r\n", "SizeX=10\r\n", "SizeY=9999\r\n",
+                           "IsResolution=0\r\n", "IsSize=1\r\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
 }
 
 TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpenWithTheErrorBox) {

@@ -8,7 +8,7 @@
 
 #include "app/Main.h"
 #include "platform/MessageBox.h"
-#include "platform/widgets/AppServices.h"
+#include "tests/support/RecordingDesktop.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString out = argv[1];
   const QString photos = argv[2];
-  imbrix::TfrmMain window(QString(out + "/screenshot.ini").toStdString());
+  imbrix::test::RecordingDesktop desktop;
+  imbrix::TfrmMain window(QString(out + "/screenshot.ini").toStdString(), desktop);
   imbrix::TfrmAboutBox about(&window);
   window.deSource->SetText(photos);
   window.deTarget->SetText(photos);
@@ -24,17 +25,17 @@ int main(int argc, char** argv) {
   window.grab().save(out + "/main-window.png");
 
   bool done = false;
-  imbrix::SetMessageBoxHandler([&](const QString& text, const QString&, unsigned) {
+  desktop.OnBox = [&](const QString& text, const QString&, unsigned) {
     if (window.ProgressBar->Position() > 0 && !done) {
       window.grab().save(out + "/main-window-running.png");
       std::printf("question: %s\n", text.toLocal8Bit().constData());
       done = true;
     }
     return int(imbrix::IDNO);
-  });
-  const int beeps = imbrix::BeepCount();
+  };
+  const int beeps = desktop.Beeps;
   window.btStart->click();
-  while (imbrix::BeepCount() == beeps) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (desktop.Beeps == beeps) QApplication::processEvents(QEventLoop::AllEvents, 10);
 
   about.show();
   QEvent activate(QEvent::WindowActivate);

@@ -9,7 +9,6 @@
 #include "cli/BatchOptions.h"
 #include "cli/BatchRunner.h"
 #include "engine/ProcessThread.h"
-#include "platform/MessageBox.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
@@ -24,13 +23,13 @@ class FakeConsole : public BatchConsole {
  public:
   std::vector<std::string> Messages;
   std::vector<std::string> Questions;
-  std::deque<int> Answers;
+  std::deque<ReplaceAnswer> Answers;
   bool CanAsk = true;
   void Message(const std::string& line) override { Messages.push_back(line); }
   bool Interactive() override { return CanAsk; }
-  int Ask(const std::string& question) override {
-    Questions.push_back(question);
-    const int answer = Answers.empty() ? IDNO : Answers.front();
+  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+    Questions.push_back(targetPath);
+    const ReplaceAnswer answer = Answers.empty() ? ReplaceAnswer::No : Answers.front();
     if (!Answers.empty()) Answers.pop_front();
     return answer;
   }
@@ -180,7 +179,8 @@ TEST_F(BatchRun, MessagesComeInTheFoldersOrder) {
   RunBatch(options, console, stop);
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < files.size(); i += 2)
-    expected.push_back("Cannot create target file " + dir / ("out/" + files[i]));
+    expected.push_back("Cannot create target file " + dir / ("out/" + files[i]) +
+                       ": Is a directory");
   EXPECT_EQ(console.Messages, expected);
 }
 
@@ -198,13 +198,12 @@ TEST_F(BatchRun, ReplaceQuestionWithAndWithoutATerminal) {
             std::string::npos);
 
   FakeConsole person;
-  person.Answers = {IDYES, IDCANCEL};
+  person.Answers = {ReplaceAnswer::Yes, ReplaceAnswer::Cancel};
   summary = RunBatch(options, person, stop);
   EXPECT_EQ(summary.Written, 1);
   EXPECT_TRUE(summary.Cancelled);
   EXPECT_EQ(person.Questions.size(), 2u) << "Cancel ends the run";
-  EXPECT_EQ(person.Questions[0].rfind("Target file " + dir / "out/P", 0), 0u);
-  EXPECT_EQ(person.Questions[0].substr(person.Questions[0].size() - 12), ".jpg exists.");
+  EXPECT_EQ(person.Questions[0].rfind(dir / "out/P", 0), 0u) << "the full target path";
 }
 
 TEST_F(BatchRun, DryRunWritesNothing) {

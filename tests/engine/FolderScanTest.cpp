@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -85,11 +87,18 @@ TEST(ScanSourceFolder, MissingEmptyAndUnreadableFoldersGiveAnEmptyList) {
   EXPECT_TRUE(list.empty());
 }
 
+// The root folder of a child process that is confined to a folder holding one JPEG name.
 TEST(ScanSourceFolder, EmptyTextScansTheRootFolder) {
-  FileNameList fromEmpty, fromRoot;
-  ScanSourceFolder("", fromEmpty);
-  ScanSourceFolder("/", fromRoot);
-  EXPECT_EQ(fromEmpty, fromRoot);
+  TempDir dir;
+  test::WriteBytes(dir / "at-root.jpg", {'x'});
+  test::WriteBytes(dir / "notes.txt", {'x'});
+  EXPECT_TRUE(test::InChildProcess([&dir] {
+    if (geteuid() != 0 && unshare(CLONE_NEWUSER) != 0) return false;
+    if (chroot(dir.Path().c_str()) != 0 || chdir("/") != 0) return false;
+    FileNameList list;
+    ScanSourceFolder("", list);
+    return list == FileNameList{"at-root.jpg"};
+  }));
 }
 
 }  // namespace

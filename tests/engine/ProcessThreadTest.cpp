@@ -115,15 +115,14 @@ TEST_F(ProcessThreadTest, ReplaceQuestionAnswers) {
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteBytes(Out(name), {'o', 'l', 'd'});
   const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
 
-  host.Answers = {IDYES, IDNO, IDCANCEL};
+  host.Answers = {ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::Cancel};
   Run();
   EXPECT_EQ(Info(Out("a.jpg")).Width, 60) << "Yes replaces";
   EXPECT_EQ(test::ReadBytes(Out("b.jpg")), old) << "No keeps the old file";
   EXPECT_EQ(test::ReadBytes(Out("c.jpg")), old) << "Cancel keeps the old file";
   EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 7, 33, 33, 40, 66, 66, 73}))
       << "No still advances the bar; Cancel ends the run";
-  EXPECT_EQ(host.Boxes().at(0),
-            "File exists: Target file " + Out("a.jpg") + " exists.\r\n\r\nReplace ?");
+  EXPECT_EQ(host.Boxes().at(0), "replace " + Out("a.jpg"));
   EXPECT_FALSE(host.Processing);
   EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 3)
       << "no temporary file is left behind";
@@ -132,7 +131,7 @@ TEST_F(ProcessThreadTest, ReplaceQuestionAnswers) {
 TEST_F(ProcessThreadTest, CancelLeavesLaterFilesUntouched) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   test::WriteBytes(Out("b.jpg"), {'o', 'l', 'd'});
-  host.Answers = {IDCANCEL};
+  host.Answers = {ReplaceAnswer::Cancel};
   Run();
   EXPECT_TRUE(fs::exists(Out("a.jpg")));
   EXPECT_EQ(test::ReadBytes(Out("b.jpg")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
@@ -149,7 +148,7 @@ TEST_F(ProcessThreadTest, AutoReplaceAsksNothing) {
 
 TEST_F(ProcessThreadTest, SourceFolderAsTargetReplacesTheSourceOnYes) {
   MakePhotos({"a.jpg", "b.jpg"});
-  host.Answers = {IDYES, IDYES};
+  host.Answers = {ReplaceAnswer::Yes, ReplaceAnswer::Yes};
   Run(false, nullptr, InDir());
   EXPECT_EQ(Info(In("a.jpg")).Width, 60);
   EXPECT_EQ(Info(In("b.jpg")).Width, 60);
@@ -165,10 +164,8 @@ TEST_F(ProcessThreadTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
   Run();
   const std::vector<std::string> boxes = host.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "Error: Cannot open file gone.jpg");
-  EXPECT_EQ(boxes[1].rfind("Error: Cannot process file tiny.jpg\r\n\r\nThe image size 0 x 0", 0),
-            0u)
-      << boxes[1];
+  EXPECT_EQ(boxes[0], "open gone.jpg");
+  EXPECT_EQ(boxes[1].rfind("process tiny.jpg: The image size 0 x 0", 0), 0u) << boxes[1];
   EXPECT_FALSE(fs::exists(Out("text.jpg")));
   EXPECT_FALSE(fs::exists(Out("tiny.jpg")));
   EXPECT_TRUE(fs::exists(Out("good.jpg")));
@@ -179,9 +176,10 @@ TEST_F(ProcessThreadTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
 TEST_F(ProcessThreadTest, MissingTargetFolderReportsEveryFile) {
   MakePhotos({"a.jpg", "b.jpg"});
   Run(false, nullptr, OutDir() + "/missing");
-  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{
-                              "Error: Cannot create target file " + OutDir() + "/missing/a.jpg",
-                              "Error: Cannot create target file " + OutDir() + "/missing/b.jpg"}));
+  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{"create " + OutDir() + "/missing/a.jpg",
+                                                    "create " + OutDir() + "/missing/b.jpg"}));
+  // A file that cannot be created publishes nothing after its sizes.
+  EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 10, 50, 60}));
 }
 
 TEST_F(ProcessThreadTest, EmptyAndAbsentLists) {
@@ -220,7 +218,7 @@ TEST_F(ProcessThreadTest, FullDiskWhileReplacingKeepsTheOldFile) {
     TProcessThread worker(&files, InDir(), OutDir(), true, 90, childHost);
     childHost.Run(worker);
     const auto boxes = childHost.Boxes();
-    return boxes.size() == 1 && boxes[0].rfind("Error: Cannot process file big.jpg", 0) == 0;
+    return boxes.size() == 1 && boxes[0].rfind("process big.jpg", 0) == 0;
   }));
   EXPECT_EQ(test::ReadBytes(Out("big.jpg")), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 1);
@@ -241,16 +239,14 @@ TEST_F(ProcessThreadTest, LinksAreFollowedOrReported) {
   files = {"link.jpg", "dangling.jpg", "loop.jpg"};
   Run();
   EXPECT_EQ(Info(Out("link.jpg")).Width, 60);
-  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{"Error: Cannot open file dangling.jpg",
-                                                    "Error: Cannot open file loop.jpg"}));
+  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{"open dangling.jpg", "open loop.jpg"}));
 }
 
 TEST_F(ProcessThreadTest, TargetFolderThroughARegularFile) {
   MakePhotos({"a.jpg"});
   test::WriteBytes(Out("file"), {'x'});
   Run(false, nullptr, Out("file"));
-  EXPECT_EQ(host.Boxes(),
-            std::vector<std::string>{"Error: Cannot create target file " + Out("file/a.jpg")});
+  EXPECT_EQ(host.Boxes(), std::vector<std::string>{"create " + Out("file/a.jpg")});
 }
 
 // Root reads every file, so the unreadable source is checked as an unprivileged user.
@@ -268,8 +264,7 @@ TEST_F(ProcessThreadTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
     TProcessThread worker(&files, InDir(), Out("ro"), false, 90, childHost);
     childHost.Run(worker);
     return childHost.Boxes() ==
-           std::vector<std::string>{"Error: Cannot open file secret.jpg",
-                                    "Error: Cannot create target file " + Out("ro/open.jpg")};
+           std::vector<std::string>{"open secret.jpg", "create " + Out("ro/open.jpg")};
   }));
 }
 

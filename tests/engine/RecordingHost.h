@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "engine/ProcessThread.h"
-#include "platform/MessageBox.h"
 
 namespace imbrix::test {
 
-// A window stand-in that records what the worker does and answers its questions from a script.
+// A window stand-in that records what the worker does (its problems and questions as "box"
+// events) and answers its questions from a script.
 // The test's own thread plays the UI thread: it pumps the steps the worker hands over.
 class RecordingHost : public RunHost {
  public:
   SizingSettings Settings;
-  std::deque<int> Answers;  // for the replace questions, in order
+  std::deque<ReplaceAnswer> Answers;  // for the replace questions, in order
   std::function<void(const std::string& file, int percent)> OnProgress;
   std::atomic<bool> Stop{false};
   std::atomic<bool> Processing{true};
@@ -60,15 +60,29 @@ class RecordingHost : public RunHost {
     percents_.push_back(percent);
     if (OnProgress) OnProgress(file, percent);
   }
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-    Record("box " + caption + ": " + text);
-    if ((flags & 0x0F) == MB_OK) return IDOK;
+  // "box open NAME", "box create PATH" or "box process NAME: REASON".
+  void Report(const FileProblem& problem) override {
+    switch (problem.Kind) {
+      case FileProblemKind::CannotOpen:
+        Record("box open " + problem.Name);
+        break;
+      case FileProblemKind::CannotCreate:
+        Record("box create " + problem.TargetPath);
+        break;
+      case FileProblemKind::CannotProcess:
+        Record("box process " + problem.Name + ": " + problem.Reason);
+        break;
+    }
+  }
+  // "box replace PATH"
+  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+    Record("box replace " + targetPath);
     std::lock_guard lock(mutex_);
     if (Answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << text;
-      return IDCANCEL;
+      ADD_FAILURE() << "unexpected question for " << targetPath;
+      return ReplaceAnswer::Cancel;
     }
-    const int answer = Answers.front();
+    const ReplaceAnswer answer = Answers.front();
     Answers.pop_front();
     return answer;
   }

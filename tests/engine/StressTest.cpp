@@ -66,8 +66,9 @@ TEST(Stress, TwoThousandMixedFilesWithRandomStopsAndAnswers) {
     host.Settings.Percent = 50;
     const bool toTheEnd = run % 3 == 2;
     for (int q = 0; q < 2000; ++q)
-      host.Answers.push_back(toTheEnd || random() % 50 != 0 ? (random() % 2 ? IDYES : IDNO)
-                                                            : IDCANCEL);
+      host.Answers.push_back(toTheEnd || random() % 50 != 0
+                                 ? (random() % 2 ? ReplaceAnswer::Yes : ReplaceAnswer::No)
+                                 : ReplaceAnswer::Cancel);
     const unsigned stopAt = toTheEnd ? 0 : static_cast<unsigned>(random() % 1500 + 100);
     unsigned published = 0;
     host.OnProgress = [&](const std::string&, int) {
@@ -78,7 +79,7 @@ TEST(Stress, TwoThousandMixedFilesWithRandomStopsAndAnswers) {
       host.Run(worker);
     }
     for (const std::string& box : host.Boxes())
-      ASSERT_EQ(box.rfind("File exists: ", 0), 0u) << box;  // no error for any file
+      ASSERT_EQ(box.rfind("replace ", 0), 0u) << box;  // no error for any file
     if (run == 0) baseline = ResidentKilobytes();
     if (toTheEnd) {
       int written = 0;

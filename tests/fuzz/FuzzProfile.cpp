@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Settings.h"
 #include "platform/Failure.h"
+#include "settings/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace imbrix;
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   ProfileFile profile(path);
-  SettingValues values = ReadSettings(profile);
-  values[kSource].Text = "/photos/trailing\\";
+  Settings values = ReadSettings(profile);
+  values.SourceDir = "/photos/trailing\\";
   try {
     WriteSettings(profile, values);
   } catch (const Failure&) {

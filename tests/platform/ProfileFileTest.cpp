@@ -60,9 +60,9 @@ TEST(ProfileFile, ReadsValuesWithTheirDefaultRules) {
             "[process]\r\nquality=0x50\r\nHex=$5A\nBad=9O\r\nEmpty=\r\nBlanks=  12  \r\n"
             "Flag=2\r\nWord=yes\r\nShort=0x\r\n[Process]\r\nQuality=1\r\n[Other]\r\nx=1\r\n");
   EXPECT_EQ(file.ReadInteger("PROCESS", "Quality", 90), 80) << "case-insensitive, 0x as $";
-  EXPECT_EQ(file.ReadInteger("PROCESS", "Hex", 90), 90);
-  EXPECT_EQ(file.ReadInteger("PROCESS", "Bad", 90), 90);
-  EXPECT_EQ(file.ReadInteger("PROCESS", "Empty", 90), 90);
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Hex", 7), 90) << "$ for hexadecimal";
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Bad", 7), 7);
+  EXPECT_EQ(file.ReadInteger("PROCESS", "Empty", 7), 7);
   EXPECT_EQ(file.ReadInteger("PROCESS", "Blanks", 90), 12) << "trailing blank is not the value's";
   EXPECT_EQ(file.ReadInteger("PROCESS", "Short", 90), 90) << "0x alone stays 0x";
   EXPECT_TRUE(file.ReadBool("PROCESS", "Flag", false));

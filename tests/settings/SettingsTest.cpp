@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "app/Settings.h"
 #include "platform/Failure.h"
+#include "settings/Settings.h"
 #include "tests/support/Fixtures.h"
 
 namespace imbrix {
@@ -16,66 +16,63 @@ using test::TempDir;
 using test::ReadText;
 using test::WriteText;
 
-// The window's view of the values: ranges applied as its controls apply them.
-std::vector<int> Shown(const SettingValues& v) {
-  return {v[kAutoreplace].Number,
-          kQualityRange.Clamp(v[kQuality].Number),
-          v[kCanUpSize].Number,
-          v[kIsResolution].Number,
-          v[kIsPercent].Number,
-          v[kIsSize].Number,
-          v[kIsMaximum].Number,
-          ResolutionSelection(v[kResolution].Number),
-          kPercentRange.Clamp(v[kPercent].Number),
-          kSizeRange.Clamp(v[kSizeX].Number),
-          kSizeRange.Clamp(v[kSizeY].Number)};
+// The values as one row: auto-replace, quality, can enlarge, mode (-1: none, else the index of
+// its radio button), resolution index, percent, width, height.
+std::vector<int> Row(const Settings& v) {
+  return {v.AutoReplace,
+          v.Quality,
+          v.Sizing.CanEnlarge,
+          v.Sizing.Mode ? static_cast<int>(*v.Sizing.Mode) : -1,
+          v.Sizing.ResolutionIndex,
+          static_cast<int>(v.Sizing.Percent),
+          static_cast<int>(v.Sizing.SizeX),
+          static_cast<int>(v.Sizing.SizeY)};
 }
 
 TEST(Settings, EdgeCasesOfStoredValues) {
   const struct {
     const char* guards;
     const char* content;  // nullptr: no file
-    std::vector<int> shown;
+    std::vector<int> read;
   } cases[] = {
-      {"no file: every default", nullptr, {0, 90, 0, 1, 0, 0, 0, 6, 50, 1024, 768}},
+      {"no file: every default", nullptr, {0, 90, 0, 0, 6, 50, 1024, 768}},
       {"out of range values are pulled in",
        "[PROCESS]\r\nQuality=0\r\n[RESIZE]\r\nPercent=1000\r\nSizeX=5\r\nSizeY=20000\r\n",
-       {0, 1, 0, 1, 0, 0, 0, 6, 999, 10, 9999}},
-      {"quality 250 shows 100",
-       "[PROCESS]\r\nQuality=250\r\n",
-       {0, 100, 0, 1, 0, 0, 0, 6, 50, 1024, 768}},
+       {0, 1, 0, 0, 6, 999, 10, 9999}},
+      {"quality 250 shows 100", "[PROCESS]\r\nQuality=250\r\n", {0, 100, 0, 0, 6, 50, 1024, 768}},
       {"hexadecimal values",
        "[PROCESS]\r\nQuality=0x50\r\n[RESIZE]\r\nPercent=$5A\r\n",
-       {0, 80, 0, 1, 0, 0, 0, 6, 90, 1024, 768}},
+       {0, 80, 0, 0, 6, 90, 1024, 768}},
       {"unreadable values give defaults",
        "[PROCESS]\r\nQuality=9O\r\nAutoreplace=yes\r\n",
-       {0, 90, 0, 1, 0, 0, 0, 6, 50, 1024, 768}},
+       {0, 90, 0, 0, 6, 50, 1024, 768}},
       {"2 is true",
-       "[RESIZE]\r\nIsResolution=0\r\nIsPercent=2\r\n",
-       {0, 90, 0, 0, 1, 0, 0, 6, 50, 1024, 768}},
-      {"no mode", "[RESIZE]\r\nIsResolution=0\r\n", {0, 90, 0, 0, 0, 0, 0, 6, 50, 1024, 768}},
-      {"two modes stored",
+       "[PROCESS]\r\nAutoreplace=2\r\nCanUpSize=-1\r\n[RESIZE]\r\nIsResolution=0\r\nIsPercent="
+       "2\r\n",
+       {1, 90, 1, 1, 6, 50, 1024, 768}},
+      {"no mode", "[RESIZE]\r\nIsResolution=0\r\n", {0, 90, 0, -1, 6, 50, 1024, 768}},
+      {"the last of two modes wins",
        "[RESIZE]\r\nIsResolution=0\r\nIsSize=1\r\nIsMaximum=1\r\n",
-       {0, 90, 0, 0, 0, 1, 1, 6, 50, 1024, 768}},
+       {0, 90, 0, 3, 6, 50, 1024, 768}},
       {"resolution 12 is no selection",
        "[RESIZE]\r\nResolution=12\r\n",
-       {0, 90, 0, 1, 0, 0, 0, -1, 50, 1024, 768}},
+       {0, 90, 0, 0, -1, 50, 1024, 768}},
       {"resolution -5 is no selection",
        "[resize]\r\nresolution=-5\r\n",
-       {0, 90, 0, 1, 0, 0, 0, -1, 50, 1024, 768}},
+       {0, 90, 0, 0, -1, 50, 1024, 768}},
   };
   TempDir dir;
   for (const auto& c : cases) {
     fs::remove(dir / "imbrix.ini");
     if (c.content != nullptr) WriteText(dir / "imbrix.ini", c.content);
-    EXPECT_EQ(Shown(ReadSettings(ProfileFile(dir / "imbrix.ini"))), c.shown) << c.guards;
+    EXPECT_EQ(Row(ReadSettings(ProfileFile(dir / "imbrix.ini"))), c.read) << c.guards;
   }
 }
 
-SettingValues SampleValues() {
-  SettingValues values = ReadSettings(ProfileFile("/nonexistent/imbrix.ini"));
-  values[kSource].Text = "D:\\Photos\\Holiday";
-  values[kTarget].Text = "D:\\Photos\\Small";
+Settings SampleValues() {
+  Settings values;
+  values.SourceDir = "D:\\Photos\\Holiday";
+  values.TargetDir = "D:\\Photos\\Small";
   return values;
 }
 
@@ -97,9 +94,8 @@ TEST(Settings, SaveKeepsUnknownLinesTrailingBackslashAndLetterCase) {
   WriteText(file.Path(),
             "[directories]\r\nsource=/old\r\nMine=keep\r\n[Extra]\r\nx=y\r\n[RESIZE]\r\n"
             "Resolution=12");
-  SettingValues values = ReadSettings(file);
-  values[kSource].Text = "/photos/trailing\\";
-  values[kResolution].Number = ResolutionSelection(values[kResolution].Number);
+  Settings values = ReadSettings(file);
+  values.SourceDir = "/photos/trailing\\";
   WriteSettings(file, values);
   const std::string after = ReadText(file.Path());
   EXPECT_EQ(after.rfind("[directories]\r\nsource=/photos/trailing\\\r\nMine=keep\r\nTarget=\r\n"
@@ -107,7 +103,7 @@ TEST(Settings, SaveKeepsUnknownLinesTrailingBackslashAndLetterCase) {
                         0),
             0u)
       << after;
-  EXPECT_EQ(ReadSettings(file)[kSource].Text, "/photos/trailing\\");
+  EXPECT_EQ(ReadSettings(file).SourceDir, "/photos/trailing\\");
 }
 
 // A read-only file must fail at its first key and stay as it was; root ignores the mode bits, so
@@ -140,8 +136,8 @@ TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
   EXPECT_TRUE(test::InChildProcess([&path] {
     test::LimitFileSize(1024);
     ProfileFile file(path);
-    SettingValues values = SampleValues();
-    values[kSource].Text = std::string(2000, 'n');  // the rewrite does not fit
+    Settings values = SampleValues();
+    values.SourceDir = std::string(2000, 'n');  // the rewrite does not fit
     try {
       WriteSettings(file, values);
     } catch (const Failure& failure) {
@@ -151,6 +147,18 @@ TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
   }));
   EXPECT_EQ(ReadText(path), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(Settings, NumbersAreStoredRoundedHalfToEven) {
+  TempDir dir;
+  ProfileFile file(dir / "imbrix.ini");
+  Settings values;
+  values.Sizing.SizeX = 1024.5L;
+  values.Sizing.SizeY = 1023.5L;
+  WriteSettings(file, values);
+  const Settings read = ReadSettings(file);
+  EXPECT_EQ(read.Sizing.SizeX, 1024);
+  EXPECT_EQ(read.Sizing.SizeY, 1024);
 }
 
 TEST(RoundHalfEven, NumericEditValues) {

@@ -1,0 +1,84 @@
+#include "app/RunControl.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace imbrix {
+
+void RunControl::Shutdown() {
+  if (worker_ && !worker_->Finished()) {
+    closing_ = true;
+    RequestStop();
+    while (!worker_->Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  worker_.reset();
+}
+
+void RunControl::Start(const FileNameList* files, const std::string& sourceDir,
+                       const std::string& targetDir, bool autoReplace, std::int32_t quality,
+                       const SizingSettings& sizing) {
+  state_ = RunState::Running;
+  worker_.reset();  // the previous worker; its thread has ended or is about to
+  sizing_ = sizing;
+  canEnlarge_ = sizing.CanEnlarge;
+  worker_ =
+      std::make_unique<TProcessThread>(files, sourceDir, targetDir, autoReplace, quality, *this);
+  worker_->SetIdlePriority();
+  worker_->SetOnTerminate([this] { Finished(); });
+  worker_->Start();
+}
+
+bool RunControl::RequestStop() {
+  RunState running = RunState::Running;
+  return state_.compare_exchange_strong(running, RunState::Stopping);
+}
+
+bool RunControl::Processing() const {
+  const RunState state = state_;
+  return state == RunState::Running || state == RunState::Stopping;
+}
+
+void RunControl::ClearProcessing() {
+  state_ = RunState::Finishing;
+}
+
+void RunControl::Finished() {
+  state_ = RunState::Idle;
+  view_.RunFinished();
+}
+
+SizingSettings RunControl::Sizing() const {
+  SizingSettings settings = sizing_;
+  settings.CanEnlarge = canEnlarge_;
+  return settings;
+}
+
+void RunControl::RunOnUiThread(const std::function<void()>& step) {
+  if (QThread::currentThread() == thread())
+    step();
+  else
+    QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
+}
+
+void RunControl::ShowProgress(const std::string& file, const std::string& sizes, int percent) {
+  view_.ShowProgress(file, sizes, percent);
+}
+
+void RunControl::Report(const FileProblem& problem) {
+  if (closing_) return;  // nobody is left to read it
+  RunOnUiThread([&] { view_.ShowProblem(problem); });
+}
+
+ReplaceAnswer RunControl::AskReplace(const std::string& targetPath) {
+  if (closing_) return ReplaceAnswer::Cancel;
+  ReplaceAnswer answer = ReplaceAnswer::Cancel;
+  RunOnUiThread([&] { answer = view_.AskReplace(targetPath); });
+  return answer;
+}
+
+void RunControl::SetCursor(Cursor cursor) {
+  QMetaObject::invokeMethod(
+      this, [this, cursor] { view_.SetCursor(cursor); }, Qt::QueuedConnection);
+}
+
+}  // namespace imbrix

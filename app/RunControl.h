@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/FolderScan.h"
+#include "engine/ProcessThread.h"
+#include "engine/RunHost.h"
+
+namespace imbrix {
+
+// Idle: no run. Running: the worker goes on. Stopping: the user confirmed Stop; the worker ends
+// before its next file. Finishing: the worker ended the run itself (Stop seen, or Cancel at a
+// replace question) and its termination handler is still due.
+enum class RunState { Idle, Running, Stopping, Finishing };
+
+// What the run control needs of its window. Every call comes on the UI thread.
+class RunView {
+ public:
+  virtual ~RunView() = default;
+  virtual void ShowProgress(const std::string& file, const std::string& sizes, int percent) = 0;
+  virtual void ShowProblem(const FileProblem& problem) = 0;
+  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
+  virtual void SetCursor(Cursor cursor) = 0;
+  // The worker's termination handler: the run is over and the state is Idle again.
+  virtual void RunFinished() = 0;
+};
+
+// The run of a batch worker for a window: owns the worker of the latest run, the stop request,
+// the run's sizing settings and the hand-over of the worker's steps to the UI thread.
+class RunControl : public QObject, public RunHost {
+ public:
+  explicit RunControl(RunView& view) : view_(view) {}
+  ~RunControl() override { Shutdown(); }
+
+  // For a window that goes away: a worker still running (a session that ends can take the
+  // window down) is stopped at its next file, its questions are cancelled, and it is served
+  // until its termination handler has run; then it is released.
+  void Shutdown();
+
+  // Releases the previous worker, then creates, configures and starts one for this run.
+  void Start(const FileNameList* files, const std::string& sourceDir, const std::string& targetDir,
+             bool autoReplace, std::int32_t quality, const SizingSettings& sizing);
+  // Running -> Stopping. False when the run no longer processes (it ended meanwhile).
+  bool RequestStop();
+  // "Can enlarge" may change during a run; each file reads it once.
+  void SetCanEnlarge(bool canEnlarge) { canEnlarge_ = canEnlarge; }
+
+  RunState State() const { return state_; }
+  // Running or Stopping: the worker has not ended the run itself.
+  bool Processing() const;
+  // Until the termination handler of the latest worker has run.
+  bool InProgress() const { return state_ != RunState::Idle; }
+  TProcessThread* Worker() const { return worker_.get(); }
+
+  // RunHost, for the worker
+  void RunOnUiThread(const std::function<void()>& step) override;
+  bool ReadStopRequested() const override { return state_ == RunState::Stopping; }
+  void ClearProcessing() override;
+  SizingSettings Sizing() const override;
+  void ShowProgress(const std::string& file, const std::string& sizes, int percent) override;
+  void Report(const FileProblem& problem) override;
+  ReplaceAnswer AskReplace(const std::string& targetPath) override;
+  void SetCursor(Cursor cursor) override;
+
+ private:
+  void Finished();
+
+  RunView& view_;
+  std::unique_ptr<TProcessThread> worker_;
+  std::atomic<RunState> state_{RunState::Idle};
+  SizingSettings sizing_;
+  std::atomic<bool> canEnlarge_{false};
+  std::atomic<bool> closing_{false};
+};
+
+}  // namespace imbrix

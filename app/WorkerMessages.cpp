@@ -1,0 +1,39 @@
+#include "app/WorkerMessages.h"
+
+#include "platform/MessageBox.h"
+
+namespace imbrix {
+
+WorkerMessage ProblemMessage(const FileProblem& problem) {
+  std::string text;
+  switch (problem.Kind) {
+    case FileProblemKind::CannotOpen:
+      text = "Cannot open file " + problem.Name;
+      break;
+    case FileProblemKind::CannotCreate:
+      text = "Cannot create target file " + problem.TargetPath;
+      break;
+    case FileProblemKind::CannotProcess:
+      text = "Cannot process file " + problem.Name + "\r\n\r\n" + problem.Reason;
+      break;
+  }
+  return {text, "Error", MB_OK | MB_ICONWARNING};
+}
+
+WorkerMessage ReplaceQuestion(const std::string& targetPath) {
+  return {"Target file " + targetPath + " exists.\r\n\r\nReplace ?", "File exists",
+          MB_YESNOCANCEL | MB_ICONQUESTION};
+}
+
+ReplaceAnswer ReplaceAnswerOf(int button) {
+  switch (button) {
+    case IDYES:
+      return ReplaceAnswer::Yes;
+    case IDNO:
+      return ReplaceAnswer::No;
+    default:
+      return ReplaceAnswer::Cancel;
+  }
+}
+
+}  // namespace imbrix
