@@ -15,6 +15,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Fonts.h"
 
@@ -270,6 +271,7 @@ void TfrmMain::btStartClick() {
   }
   CreateTargetPath(Bytes(deTarget->Text()));
   const Settings settings = ReadControls();
+  RemoveStaleTemporaryFiles(settings.TargetDir);  // left by runs that were killed
   run_.Start(FileList_.get(), settings.SourceDir, settings.TargetDir, settings.AutoReplace,
              static_cast<std::int32_t>(std::trunc(edQuality->Value())), settings.Sizing);
   ApplyRunState();
@@ -286,7 +288,10 @@ bool TfrmMain::FormCloseQuery() {
                         "Error", MB_OK | MB_ICONWARNING);
     return false;
   }
-  SaveSettings();
+  // Settings that cannot be written (a read-only file, a folder the user cannot write) are
+  // reported in the error box, and the window closes all the same: refusing would leave no way
+  // to end the program but killing it.
+  Handle([this] { SaveSettings(); });
   return true;
 }
 

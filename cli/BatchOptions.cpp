@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 
 #include "settings/Settings.h"
@@ -68,9 +69,12 @@ int ResolutionIndex(const std::string& text) {
 
 void ApplySettingsFile(const std::string& path, BatchOptions& options) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (stat(path.c_str(), &info) != 0 && errno == ENOENT)
     throw UsageError("no settings file " + path);
-  const Settings settings = ReadSettings(ProfileFile(path));
+  const ProfileFile file(path);
+  if (!file.ReadFailure().empty())
+    throw UsageError("cannot read settings file " + path + ": " + file.ReadFailure());
+  const Settings settings = ReadSettings(file);
   options.SourceDir = settings.SourceDir;
   options.TargetDir = settings.TargetDir;
   options.Replace = settings.AutoReplace ? ReplaceMode::Always : ReplaceMode::Ask;

@@ -10,6 +10,7 @@
 #include "engine/ProcessFile.h"
 #include "platform/Buffer.h"
 #include "platform/FileStream.h"
+#include "platform/TemporaryFiles.h"
 
 namespace imbrix {
 
@@ -56,6 +57,7 @@ class Batch {
   BatchSummary Run() {
     const auto start = std::chrono::steady_clock::now();
     CreateTargetPath(options_.TargetDir);  // as the window's Start does
+    RemoveStaleTemporaryFiles(options_.TargetDir);
     ScanSourceFolder(options_.SourceDir, files_);
     results_.resize(files_.size());
     const std::size_t jobs = std::min<std::size_t>(static_cast<std::size_t>(options_.Jobs),
@@ -97,6 +99,10 @@ class Batch {
     }
     ReplaceAnswer AskReplace(const std::string& targetPath) override {
       return batch_.AskReplace(index_, targetPath);
+    }
+    bool RunCancelled() override {
+      std::lock_guard lock(batch_.mutex_);
+      return batch_.cancelled_;
     }
 
    private:
@@ -167,6 +173,10 @@ class Batch {
   ReplaceAnswer AskReplace(std::size_t index, const std::string& targetPath) {
     if (options_.Replace == ReplaceMode::Never) return ReplaceAnswer::No;
     std::unique_lock lock(questionMutex_);  // one question at a time
+    {
+      std::lock_guard guard(mutex_);
+      if (cancelled_) return ReplaceAnswer::Cancel;  // Cancel ended the run: nothing more is asked
+    }
     if (!console_.Interactive()) {
       results_[index].messages.push_back("Target file " + targetPath +
                                          " exists: not replaced, there is no terminal to ask");

@@ -8,15 +8,20 @@
 #include <thread>
 
 #include "cli/BatchRunner.h"
+#include "cli/TerminalText.h"
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
-extern "C" void OnInterrupt(int) {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Ctrl-C, a closed terminal or a polite kill: the files in hand are finished, then the run
+// ends. A second signal ends the program at once.
+extern "C" void OnStopSignal(int) {
   stopRequested = true;
-  signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+  for (const int stop : kStopSignals) signal(stop, SIG_DFL);
 }
 
 class TerminalConsole : public imbrix::BatchConsole {
@@ -26,15 +31,15 @@ class TerminalConsole : public imbrix::BatchConsole {
 
   void Message(const std::string& line) override {
     ClearLine();
-    std::fprintf(toStdout_ ? stdout : stderr, "%s\n", line.c_str());
+    std::fprintf(toStdout_ ? stdout : stderr, "%s\n", imbrix::TerminalText(line).c_str());
     std::fflush(toStdout_ ? stdout : stderr);
   }
   bool Interactive() override { return isatty(0) != 0; }
   imbrix::ReplaceAnswer AskReplace(const std::string& targetPath) override {
     ClearLine();
     for (;;) {
-      std::fprintf(stderr,
-                   "Target file %s exists. Replace? [y]es, [n]o, [c]ancel: ", targetPath.c_str());
+      std::fprintf(stderr, "Target file %s exists. Replace? [y]es, [n]o, [c]ancel: ",
+                   imbrix::TerminalText(targetPath).c_str());
       std::fflush(stderr);
       std::string answer;
       if (!std::getline(std::cin, answer)) return imbrix::ReplaceAnswer::Cancel;
@@ -45,7 +50,8 @@ class TerminalConsole : public imbrix::BatchConsole {
   }
   void Progress(const std::string& file, const std::string& sizes, int percent) override {
     if (!progress_) return;
-    std::fprintf(stderr, "\r\033[K%3d%%  %s  %s", percent, file.c_str(), sizes.c_str());
+    std::fprintf(stderr, "\r\033[K%3d%%  %s  %s", percent, imbrix::TerminalText(file).c_str(),
+                 sizes.c_str());
     std::fflush(stderr);
     shown_ = true;
   }
@@ -69,7 +75,8 @@ int main(int argc, char** argv) {
     options = imbrix::ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc),
                                         static_cast<int>(std::thread::hardware_concurrency()));
   } catch (const imbrix::UsageError& error) {
-    std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n", error.what());
+    std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n",
+                 imbrix::TerminalText(error.what()).c_str());
     return 2;
   }
   if (options.Help) {
@@ -84,9 +91,9 @@ int main(int argc, char** argv) {
   if (options.DryRun) return imbrix::DryRun(options, console).ExitStatus();
 
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (const int stop : kStopSignals) sigaction(stop, &action, nullptr);
   const imbrix::BatchSummary summary = imbrix::RunBatch(options, console, stopRequested);
   console.Message(summary.Line());
   return summary.ExitStatus();

@@ -39,6 +39,9 @@ class FileHost {
   virtual void Report(const FileProblem& problem) = 0;
   // The target exists and is not replaced automatically.
   virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
+  // Asked before a target is written: a run of several jobs that one of them cancelled writes
+  // nothing more.
+  virtual bool RunCancelled() { return false; }
 };
 
 }  // namespace imbrix

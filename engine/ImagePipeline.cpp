@@ -1,5 +1,7 @@
 #include "engine/ImagePipeline.h"
 
+#include <algorithm>
+
 #include "engine/Stretch.h"
 #include "platform/Failure.h"
 
@@ -44,6 +46,23 @@ void ImagePipeline::SaveTarget() {
   Stream->Close();
   Stream.reset();
   Jpeg.reset();
+}
+
+std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height) const {
+  const auto pixels = [](std::int32_t w, std::int32_t h) {
+    return std::uint64_t{3} * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  };
+  const std::uint64_t data = Jpeg->Data().Size();
+  const std::uint64_t source = pixels(SourceWidth, SourceHeight);
+  const std::uint64_t target = pixels(width, height);
+  // The progressive encoder keeps every coefficient (4:2:0, 6 blocks of 128 bytes per 16 x 16
+  // pixels); the compressed result stays below the raster's size.
+  const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
+                                    static_cast<std::uint64_t>((height + 15) / 16);
+  const std::uint64_t encoding = target + macroblocks * 6 * 128 + target;
+  return std::max({data + Jpeg->DecoderMemory() + source,  // decoding
+                   data + source + target,                 // scaling
+                   encoding});
 }
 
 void ImagePipeline::ReleaseTarget() {

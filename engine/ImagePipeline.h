@@ -27,6 +27,10 @@ class ImagePipeline {
   void SaveTarget();     // compresses Jpeg progressively, writes and closes Stream, frees Jpeg
   void ReleaseTarget();  // frees TargetBitmap
 
+  // With the source loaded: the most memory the file's remaining steps hold at once for a
+  // target of width x height (compressed source, coefficient buffers, rasters, result).
+  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height) const;
+
   std::unique_ptr<JpegImage> Jpeg;
   std::unique_ptr<Raster> SourceBitmap;
   std::unique_ptr<Raster> TargetBitmap;

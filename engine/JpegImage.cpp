@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +76,18 @@ struct Compressor {
   ErrorState errors;
 };
 
-bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size, JDIMENSION* width,
-                JDIMENSION* height) {
+// What the frame header says beyond the size: how much libjpeg's decoder will allocate and how
+// little data a complete file of this frame can have.
+struct HeaderFacts {
+  JDIMENSION width;
+  JDIMENSION height;
+  unsigned long long blocks;            // 8 x 8 blocks of every component
+  unsigned long long coefficientBytes;  // whole-image coefficient buffers; 0 for one scan
+  int arithmetic;
+};
+
+bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
+                HeaderFacts* facts) {
   std::memset(d, 0, sizeof *d);
   d->cinfo.err = InstallErrorHandling(&d->errors);
   if (setjmp(d->errors.jump)) {
@@ -86,8 +97,24 @@ bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size, 
   jpeg_create_decompress(&d->cinfo);
   jpeg_mem_src(&d->cinfo, data, size);
   jpeg_read_header(&d->cinfo, TRUE);
-  *width = d->cinfo.image_width;
-  *height = d->cinfo.image_height;
+  facts->width = d->cinfo.image_width;
+  facts->height = d->cinfo.image_height;
+  facts->arithmetic = d->cinfo.arith_code;
+  const bool multiScan = jpeg_has_multiple_scans(&d->cinfo);
+  for (int c = 0; c < d->cinfo.num_components; ++c) {
+    const jpeg_component_info& component = d->cinfo.comp_info[c];
+    const unsigned long long blocks =
+        static_cast<unsigned long long>(component.width_in_blocks) * component.height_in_blocks;
+    facts->blocks += blocks;
+    if (multiScan) {
+      // Rounded up to whole MCUs, as libjpeg allocates them, at 64 coefficients of 2 bytes.
+      const unsigned long long across = (component.width_in_blocks + component.h_samp_factor - 1) /
+                                        component.h_samp_factor * component.h_samp_factor;
+      const unsigned long long down = (component.height_in_blocks + component.v_samp_factor - 1) /
+                                      component.v_samp_factor * component.v_samp_factor;
+      facts->coefficientBytes += across * down * 128;
+    }
+  }
   jpeg_destroy_decompress(&d->cinfo);
   return true;
 }
@@ -164,6 +191,12 @@ bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride
   return true;
 }
 
+// libjpeg's own backstop against runaway allocations: the budget, as far as a long holds it.
+long LibjpegMemoryLimit() {
+  const std::size_t budget = MemoryBudget();
+  return budget > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(budget);
+}
+
 }  // namespace
 
 void JpegImage::LoadFromStream(FileStream& stream) {
@@ -174,11 +207,16 @@ void JpegImage::LoadFromMemory(Buffer data) {
   data_ = std::move(data);
   picture_ = nullptr;
   Decompressor decompressor;
-  JDIMENSION width = 0, height = 0;
-  if (!ReadHeader(&decompressor, data_.Data(), data_.Size(), &width, &height))
+  HeaderFacts facts;
+  std::memset(&facts, 0, sizeof facts);
+  if (!ReadHeader(&decompressor, data_.Data(), data_.Size(), &facts))
     throw Failure(decompressor.errors.message);
-  width_ = static_cast<std::int32_t>(width);
-  height_ = static_cast<std::int32_t>(height);
+  width_ = static_cast<std::int32_t>(facts.width);
+  height_ = static_cast<std::int32_t>(facts.height);
+  decoderMemory_ = static_cast<std::size_t>(facts.coefficientBytes);
+  // Huffman coding spends at least one bit on the DC coefficient of every block, in every
+  // complete file; arithmetic coding can spend less.
+  tooLittleData_ = !facts.arithmetic && data_.Size() < facts.blocks / 8;
 }
 
 void JpegImage::DecodeInto(Raster& raster) {
@@ -188,12 +226,14 @@ void JpegImage::DecodeInto(Raster& raster) {
   const bool decoded =
       DecodeRows(&decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
                  static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_),
-                 static_cast<long>(MemoryBudget()), &warnings_);
+                 LibjpegMemoryLimit(), &warnings_);
   if (!decoded) throw Failure(decompressor.errors.message);
 }
 
 void JpegImage::Assign(const Raster* picture) {
   data_ = Buffer();
+  decoderMemory_ = 0;
+  tooLittleData_ = false;
   picture_ = picture;
   width_ = picture != nullptr ? picture->Width() : 0;
   height_ = picture != nullptr ? picture->Height() : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,12 @@ class JpegImage {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   int Warnings() const { return warnings_; }
+  // What libjpeg's decoder allocates besides the raster (whole-image coefficient buffers of a
+  // file with several scans), from the header.
+  std::size_t DecoderMemory() const { return decoderMemory_; }
+  // The loaded data is too short for any complete file of the frame the header declares: it
+  // is damaged or cut, or made to cost a full decode of an image that is not there.
+  bool TooLittleData() const { return tooLittleData_; }
 
   // Decodes at full size into a raster of Width x Height.
   void DecodeInto(Raster& raster);
@@ -45,6 +52,8 @@ class JpegImage {
   int quality_ = 90;
   bool progressive_ = false;
   int warnings_ = 0;
+  std::size_t decoderMemory_ = 0;
+  bool tooLittleData_ = false;
 };
 
 }  // namespace imbrix

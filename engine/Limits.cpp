@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace imbrix {
 namespace {
@@ -10,8 +12,13 @@ namespace {
 std::size_t PhysicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return std::size_t{4} << 30;
-  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+  // Unknown: assume 4 GiB, or all a 32-bit address space holds.
+  constexpr std::uint64_t kUnknown = std::uint64_t{4} << 30;
+  if (pages <= 0 || pageSize <= 0)
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kUnknown, SIZE_MAX));
+  const std::uint64_t bytes =
+      static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX));
 }
 
 std::atomic<std::size_t>& Budget() {

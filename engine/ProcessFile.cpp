@@ -1,9 +1,12 @@
 #include "engine/ProcessFile.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
+#include "engine/MemoryReservation.h"
+#include "engine/Raster.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
 
@@ -64,7 +67,7 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string
 // The file's steps in their order. A problem is left in problem, to be reported once every
 // object of the file is released.
 FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
-                        std::optional<FileProblem>& problem) {
+                        MemoryReservation& memory, std::optional<FileProblem>& problem) {
   const auto fail = [&](FileProblemKind kind, const std::string& reason) {
     problem = FileProblem{kind, job.Name, job.TargetPath, reason};
     return FileResult{FileOutcome::Failed, 0, reason};
@@ -89,32 +92,54 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
         static_cast<int>(std::nearbyint((job.Index + 0.2L) * 100 / job.Count)));
     // Refused before decoding, so that an impossible target costs nothing.
     CheckRasterSize(target.Width, target.Height);
+    if (pipeline.Jpeg->TooLittleData())
+      throw Failure("The file holds too little data for an image of " +
+                    std::to_string(pipeline.SourceWidth) + " x " +
+                    std::to_string(pipeline.SourceHeight) + ": it is damaged or cut short.");
+    const std::uint64_t need = pipeline.MemoryNeed(target.Width, target.Height);
+    memory =
+        MemoryReservation::Reserve(need > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(need));
     host.RunStep([&pipeline] { pipeline.DecodeSource(); });
     const int warnings = pipeline.Jpeg->Warnings();
     pipeline.AllocateTarget(target.Width, target.Height);
     host.RunStep([&pipeline] { pipeline.ScaleImage(); });
     host.RunStep([&pipeline] { pipeline.ReleaseSource(); });
 
+    // A target that is there when the file is written but was not when the question was
+    // due (another run into the same folder) is never overwritten unasked: it is treated as an
+    // existing target.
+    bool exists = FileExists(job.TargetPath);
     bool replaceTarget = true;
-    if (FileExists(job.TargetPath) && !job.AutoReplace) {
-      switch (host.AskReplace(job.TargetPath)) {
-        case ReplaceAnswer::Cancel:
-          return {FileOutcome::Cancelled, warnings, {}};
-        case ReplaceAnswer::No:
-          replaceTarget = false;
-          break;
-        case ReplaceAnswer::Yes:
-          break;
+    for (;;) {
+      if (exists && !job.AutoReplace) {
+        switch (host.AskReplace(job.TargetPath)) {
+          case ReplaceAnswer::Cancel:
+            return {FileOutcome::Cancelled, warnings, {}};
+          case ReplaceAnswer::No:
+            replaceTarget = false;
+            break;
+          case ReplaceAnswer::Yes:
+            break;
+        }
       }
-    }
-    if (replaceTarget) {
+      if (!replaceTarget) break;
+      if (host.RunCancelled()) return {FileOutcome::Cancelled, warnings, {}};
       host.RunStep([&pipeline] { pipeline.PrepareTarget(); });
       try {
-        pipeline.Stream = FileStream::Create(job.TargetPath);
+        // A link in the target folder is replaced as a link, never written through: a batch
+        // changes nothing outside its target folder.
+        pipeline.Stream =
+            FileStream::Create(job.TargetPath, exists || job.AutoReplace ? Placement::ReplaceEntry
+                                                                         : Placement::NewEntryOnly);
       } catch (const IoFailure& failure) {
         return fail(FileProblemKind::CannotCreate, ReasonOf(failure));
       }
-      host.RunStep([&pipeline] { pipeline.SaveTarget(); });
+      try {
+        host.RunStep([&pipeline] { pipeline.SaveTarget(); });
+        break;
+      } catch (const TargetExists&) {
+        exists = true;
+      }
     }
     host.RunStep([&pipeline] { pipeline.ReleaseTarget(); });
     host.Done((job.Index + 1) * 100 / job.Count);
@@ -146,8 +171,9 @@ FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& ho
   std::optional<FileProblem> problem;
   FileResult result;
   {
+    MemoryReservation memory;  // given back once the file's objects are released
     FileObjects objects(pipeline, host);
-    result = RunFileSteps(pipeline, job, host, problem);
+    result = RunFileSteps(pipeline, job, host, memory, problem);
   }
   if (problem) host.Report(*problem);
   return result;

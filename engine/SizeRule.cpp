@@ -1,8 +1,10 @@
 #include "engine/SizeRule.h"
 
+#include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -24,6 +26,23 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// digits x 10^exponent rounded once to the 64-bit significand, the same on every C library:
+// up to 19 digits and a power of ten up to 10^27 are exact in it, so one multiplication or
+// division rounds correctly. Longer texts, which the rule never meets, go through strtold.
+long double DecimalValue(const std::string& digits, long exponent) {
+  if (digits.empty()) return 0;
+  if (digits.size() <= 19 && exponent >= -27 && exponent <= 27) {
+    std::uint64_t mantissa = 0;
+    for (const char c : digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    long double power = 1;
+    for (long e = 0; e < (exponent < 0 ? -exponent : exponent); ++e) power *= 10;
+    const long double exact = static_cast<long double>(mantissa);
+    return exponent < 0 ? exact / power : exact * power;
+  }
+  // Digits and an exponent without a decimal point read the same in every locale.
+  return std::strtold((digits + "e" + std::to_string(exponent)).c_str(), nullptr);
+}
+
 }  // namespace
 
 long double StoreReal48(long double value) {
@@ -39,31 +58,39 @@ long double StoreReal48(long double value) {
 long double ParseRealValue(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  std::string normal;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') normal += '-';
-    ++i;
-  }
-  std::size_t digits = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) normal += text[i];
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::string digits;  // significant digits, without leading zeros
+  long exponent = 0;   // the value is digits x 10^exponent
+  std::size_t count = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++count)
+    if (!digits.empty() || text[i] != '0') digits += text[i];
   if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-    normal += '.';
-    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits) normal += text[i];
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++count) {
+      if (!digits.empty() || text[i] != '0') digits += text[i];
+      --exponent;
+    }
   }
-  if (digits == 0) return 0;
+  if (count == 0) return 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    normal += 'e';
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal += text[i++];
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    long written = 0;
     std::size_t exponentDigits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) normal += text[i];
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits)
+      written = std::min(written * 10 + (text[i] - '0'), 100000L);
     if (exponentDigits == 0) return 0;
+    exponent += negativeExponent ? -written : written;
   }
   if (i != text.size()) return 0;
-  long double value = 0;
-  const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0;
-  return StoreReal48(value);
+  while (!digits.empty() && digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  const long double value = DecimalValue(digits, exponent);
+  if (!std::isfinite(value)) return 0;
+  return StoreReal48(negative ? -value : value);
 }
 
 TargetSize CalcTargetSize(int32_t width, int32_t height, const SizingSettings& settings) {

@@ -7,12 +7,17 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Failure.h"
+#include "platform/TemporaryFiles.h"
 
 namespace imbrix {
 namespace {
+
+// The mode of a file that replaces nothing, or a link: what creating it gave it.
+constexpr unsigned kNewMode = ~0u;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind(kPathSeparator);
@@ -33,12 +38,15 @@ std::string ResolveLink(const std::string& path) {
 }  // namespace
 
 FileStream::FileStream(int fd, std::string path, std::string temporaryPath, bool replaces,
-                       unsigned mode)
+                       unsigned mode, Placement placement)
     : fd_(fd),
       path_(std::move(path)),
       temporaryPath_(std::move(temporaryPath)),
       replaces_(replaces),
-      mode_(mode) {}
+      mode_(mode),
+      placement_(placement) {}
+
+TargetExists::TargetExists(const std::string& path) : IoFailure("Cannot create " + path, EEXIST) {}
 
 FileStream::~FileStream() {
   Discard();
@@ -53,31 +61,35 @@ std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path) {
     close(fd);
     throw IoFailure("Cannot open " + path, error);
   }
-  return std::unique_ptr<FileStream>(new FileStream(fd, path, {}, false, 0));
+  return std::unique_ptr<FileStream>(
+      new FileStream(fd, path, {}, false, kNewMode, Placement::FollowLink));
 }
 
-std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath) {
-  const std::string path = ResolveLink(requestedPath);
+std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
+                                               Placement placement) {
+  const std::string path =
+      placement == Placement::FollowLink ? ResolveLink(requestedPath) : requestedPath;
   bool replaces = false;
-  unsigned mode = 0;
+  unsigned mode = kNewMode;
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) throw IoFailure("Cannot create " + path, EISDIR);
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-      throw IoFailure("Cannot create " + path, errno);
+  if (lstat(path.c_str(), &info) == 0) {
     replaces = true;
-    mode = info.st_mode & 07777;
+    if (!S_ISLNK(info.st_mode)) {  // a link gives way to a file of its own, with a new mode
+      if (!S_ISREG(info.st_mode)) throw IoFailure("Cannot create " + path, EISDIR);
+      if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw IoFailure("Cannot create " + path, errno);
+      mode = info.st_mode & 07777;
+    }
   }
   static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(path);
   for (;;) {
-    // A leading dot keeps the temporary file out of every folder scan.
-    const std::string temporary = folder + kPathSeparator + ".imbrix-" + std::to_string(getpid()) +
-                                  "-" + std::to_string(++counter) + ".tmp";
+    const std::string temporary = folder + kPathSeparator + TemporaryFileName(++counter);
     const int fd =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0)
-      return std::unique_ptr<FileStream>(new FileStream(fd, path, temporary, replaces, mode));
+      return std::unique_ptr<FileStream>(
+          new FileStream(fd, path, temporary, replaces, mode, placement));
     if (errno != EEXIST) throw IoFailure("Cannot create " + path, errno);
   }
 }
@@ -129,18 +141,45 @@ void FileStream::Close() {
     return;
   }
   int error = 0;
-  if (replaces_ && fchmod(fd_, mode_) != 0) error = errno;
+  if (mode_ != kNewMode && fchmod(fd_, mode_) != 0) error = errno;
   // The old file is only given up once the new one is safely on the disk.
   if (error == 0 && replaces_ && fsync(fd_) != 0) error = errno;
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  if (error == 0 && rename(temporaryPath_.c_str(), path_.c_str()) != 0) error = errno;
   if (error != 0) {
-    unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
+    Discard();
     throw IoFailure("Cannot write " + path_, error);
   }
-  temporaryPath_.clear();
+  PutInPlace();
+}
+
+void FileStream::PutInPlace() {
+  if (placement_ != Placement::NewEntryOnly) {
+    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+      const int error = errno;
+      Discard();
+      throw IoFailure("Cannot write " + path_, error);
+    }
+    temporaryPath_.clear();
+    return;
+  }
+  // Atomically, only where nothing stands: a file that appeared since the caller looked (a
+  // second run into the same folder) is not overwritten.
+  int error =
+      renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0
+          ? 0
+          : errno;
+  if (error == EINVAL || error == ENOSYS) {  // a file system without it: a hard link does the same
+    error = link(temporaryPath_.c_str(), path_.c_str()) == 0 ? 0 : errno;
+    if (error == 0) unlink(temporaryPath_.c_str());
+  }
+  if (error == 0) {
+    temporaryPath_.clear();
+    return;
+  }
+  Discard();
+  if (error == EEXIST) throw TargetExists(path_);
+  throw IoFailure("Cannot write " + path_, error);
 }
 
 void FileStream::Discard() noexcept {

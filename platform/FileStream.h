@@ -6,8 +6,16 @@
 #include <string>
 
 #include "platform/Buffer.h"
+#include "platform/Failure.h"
 
 namespace imbrix {
+
+// What putting a created file in place does to what its path names by then.
+enum class Placement {
+  FollowLink,    // a symbolic link is followed: the file it names is replaced
+  ReplaceEntry,  // the folder entry itself is replaced, a link included: nothing elsewhere changes
+  NewEntryOnly,  // nothing is replaced: Close fails with TargetExists when a file appeared
+};
 
 // An open file: a source opened for reading, or a target created for writing.
 //
@@ -19,7 +27,8 @@ class FileStream {
   // Opens an existing regular file from its start. Never blocks on FIFOs or devices: those fail.
   static std::unique_ptr<FileStream> OpenRead(const std::string& path);
   // Prepares to create path, or to replace it when it exists; fails when it cannot be written.
-  static std::unique_ptr<FileStream> Create(const std::string& path);
+  static std::unique_ptr<FileStream> Create(const std::string& path,
+                                            Placement placement = Placement::FollowLink);
 
   ~FileStream();  // an unfinished target is discarded, the old file stays as it was
   FileStream(const FileStream&) = delete;
@@ -33,7 +42,9 @@ class FileStream {
   void Close();
 
  private:
-  FileStream(int fd, std::string path, std::string temporaryPath, bool replaces, unsigned mode);
+  FileStream(int fd, std::string path, std::string temporaryPath, bool replaces, unsigned mode,
+             Placement placement);
+  void PutInPlace();
   void Discard() noexcept;
 
   int fd_;
@@ -41,6 +52,13 @@ class FileStream {
   std::string temporaryPath_;  // empty for a source
   bool replaces_;
   unsigned mode_;
+  Placement placement_;
+};
+
+// Close of a NewEntryOnly target found a file in its place; that file was left as it was.
+class TargetExists : public IoFailure {
+ public:
+  explicit TargetExists(const std::string& path);
 };
 
 // True when path names something that exists and is not a folder.

@@ -1,8 +1,8 @@
 #include "platform/ProfileFile.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,6 +13,8 @@ namespace imbrix {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 1023;
+// Far more than any settings file; a larger one is not ours to read or rewrite.
+constexpr std::size_t kMaxFileSize = std::size_t{1} << 20;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -33,18 +35,16 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> SplitLines(const Buffer& content) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const char* text = reinterpret_cast<const char*>(content.Data());
   std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
+  while (start < content.Size()) {
+    std::size_t end = start;
+    while (end < content.Size() && text[end] != '\n') ++end;
     std::size_t lineEnd = end;
-    if (lineEnd > start && content[lineEnd - 1] == '\r') --lineEnd;
-    lines.emplace_back(content, start, lineEnd - start);
+    if (lineEnd > start && text[lineEnd - 1] == '\r') --lineEnd;
+    lines.emplace_back(text + start, lineEnd - start);
     start = end + 1;
   }
   return lines;
@@ -131,9 +131,39 @@ bool ParseProfileInteger(std::string_view text, int& value) {
   return true;
 }
 
+const std::vector<std::string>& ProfileFile::Lines() const {
+  if (loaded_) return lines_;
+  loaded_ = true;
+  try {
+    lines_ = SplitLines(FileStream::OpenRead(path_)->ReadAll(kMaxFileSize));
+  } catch (const IoFailure& failure) {
+    switch (failure.ErrorNumber()) {
+      case ENOENT:
+        break;  // no file yet: every key has its default
+      case EISDIR:
+        readFailure_ = "it is a folder";
+        break;
+      case EINVAL:
+        readFailure_ = "it is not a regular file";
+        break;
+      default:
+        readFailure_ = std::strerror(failure.ErrorNumber());
+        break;
+    }
+  } catch (const Failure&) {
+    readFailure_ = "it is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB";
+  }
+  return lines_;
+}
+
+const std::string& ProfileFile::ReadFailure() const {
+  Lines();
+  return readFailure_;
+}
+
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const {
-  const std::vector<std::string> lines = ReadLines(path_);
+  const std::vector<std::string>& lines = Lines();
   const Location where = Find(lines, section, key);
   if (!where.key) return std::string(defaultValue.substr(0, kMaxValueLength));
   const std::string_view line = lines[*where.key];
@@ -156,7 +186,9 @@ bool ProfileFile::ReadBool(std::string_view section, std::string_view key,
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
-  std::vector<std::string> lines = ReadLines(path_);
+  // What could not be read is never overwritten.
+  if (!ReadFailure().empty()) throw Failure("Unable to write to " + path_);
+  std::vector<std::string> lines = Lines();
   const Location where = Find(lines, section, key);
   const std::string entry = std::string(key) + "=" + std::string(value);
   if (where.key) {
@@ -179,6 +211,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
   } catch (const Failure&) {
     throw Failure("Unable to write to " + path_);
   }
+  lines_ = std::move(lines);
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int value) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace imbrix {
 
@@ -14,6 +15,9 @@ class ProfileFile {
  public:
   explicit ProfileFile(std::string path) : path_(std::move(path)) {}
   const std::string& Path() const { return path_; }
+  // Why the file could not be read ("it is a folder", the system's reason, ...); empty when it
+  // was read or does not exist.
+  const std::string& ReadFailure() const;
 
   // At most 1023 characters of the value; the default when the file, section or key is missing.
   std::string ReadString(std::string_view section, std::string_view key,
@@ -29,7 +33,12 @@ class ProfileFile {
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
  private:
+  const std::vector<std::string>& Lines() const;
+
   std::string path_;
+  mutable bool loaded_ = false;
+  mutable std::vector<std::string> lines_;
+  mutable std::string readFailure_;
 };
 
 // Reads a profile integer: "$" with one to eight hexadecimal digits as a 32-bit pattern, or an

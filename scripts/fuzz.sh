@@ -37,7 +37,8 @@ cmake -S . -B "$work/imbrix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMBRIX
 cmake --build "$work/imbrix" >/dev/null
 
 status=0
-for target in FuzzPipeline FuzzProfile FuzzVersionBlock; do
+targets=${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzBatchOptions}
+for target in $targets; do
   mkdir -p "$work/corpus/$target" "$work/artifacts"
   echo "== $target, $seconds s"
   log=$work/$target.log

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -201,14 +202,34 @@ TEST_F(MainWindowTest, StoredValuesOutOfRangeAreShownWithinTheControls) {
     EXPECT_NE(saved.find(line), std::string::npos) << line;
 }
 
-TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpenWithTheErrorBox) {
+TEST_F(MainWindowTest, FailedSaveShowsTheErrorBoxAndStillCloses) {
   fs::create_directory(dir / "gone");
   ini = dir / "gone/imbrix.ini";
   auto w = Window();
   fs::remove(dir / "gone");
-  EXPECT_FALSE(w->close());
-  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(boxes, std::vector<std::string>{"Imbrix: Unable to write to " + ini + "."});
+  EXPECT_EQ(desktop.Flags, std::vector<unsigned>{MB_OK | MB_ICONERROR});
+}
+
+// A settings "file" that is no regular file reads as empty, never blocks or aborts, and is
+// reported, not written over, when the window closes.
+TEST_F(MainWindowTest, SettingsFileThatIsNoFile) {
+  fs::create_directory(dir / "folder.ini");
+  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.ini");
+  for (const char* name : {"folder.ini", "fifo.ini", "zero.ini"}) {
+    ini = dir / name;
+    auto w = Window();
+    EXPECT_EQ(w->edQuality->Value(), 90) << name;
+    boxes.clear();
+    EXPECT_TRUE(w->close()) << name;
+    EXPECT_EQ(boxes, std::vector<std::string>{"Imbrix: Unable to write to " + ini + "."}) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
+  EXPECT_TRUE(fs::is_symlink(dir / "zero.ini"));
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersThatSortAfterIt) {

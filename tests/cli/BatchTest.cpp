@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "cli/BatchOptions.h"
 #include "cli/BatchRunner.h"
+#include "cli/TerminalText.h"
+#include "engine/Limits.h"
+#include "engine/MemoryReservation.h"
 #include "engine/ProcessThread.h"
+#include "platform/TemporaryFiles.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
@@ -239,37 +246,194 @@ TEST_F(BatchRun, ExitStatusOfTheProgram) {
   EXPECT_EQ(RunProgram("--version"), 0);
 }
 
-TEST_F(BatchRun, CtrlCStopsCleanly) {
+// Ctrl-C, a closed terminal and a polite kill each finish the files in hand and end the run.
+TEST_F(BatchRun, StopSignalsStopCleanly) {
   for (int i = 0; i < 40; ++i)
     test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 800, 600, "-quality 90",
                    static_cast<unsigned>(i));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--jobs", "1", "--percent", "150", "--enlarge",
-          (dir / "in").c_str(), (dir / "out").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    fs::remove_all(dir / "out");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--jobs", "1", "--percent", "150", "--enlarge",
+            (dir / "in").c_str(), (dir / "out").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait, without a clock, until the first result is there.
+    for (int spins = 0; spins < 100000000; ++spins) {
+      std::error_code ignored;
+      if (fs::exists(dir / "out", ignored) &&
+          std::distance(fs::directory_iterator(dir / "out", ignored), fs::directory_iterator()) > 1)
+        break;
+      std::this_thread::yield();
+    }
+    kill(child, stop);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(stop);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << strsignal(stop);
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) {
+      ASSERT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
+      EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(entry.path())).Width, 1200);
+      ++written;
+    }
+    EXPECT_LT(written, 40) << strsignal(stop);
   }
-  // Wait, without a clock, until the first result is there.
-  for (int spins = 0; spins < 100000000; ++spins) {
-    std::error_code ignored;
-    if (fs::exists(dir / "out", ignored) &&
-        std::distance(fs::directory_iterator(dir / "out", ignored), fs::directory_iterator()) > 1)
-      break;
-    std::this_thread::yield();
+}
+
+// Cancel at the first question ends the whole run, whatever the other jobs were doing.
+TEST_F(BatchRun, CancelWithSeveralJobsAsksAndWritesNothingMore) {
+  MakePhotos(8);
+  fs::create_directories(dir / "out");
+  for (int i = 0; i < 8; ++i) test::WriteBytes(dir / ("out/P" + std::to_string(i) + ".jpg"), {'o'});
+  options.Jobs = 4;
+  FakeConsole person;
+  person.Answers = {ReplaceAnswer::Cancel, ReplaceAnswer::Yes, ReplaceAnswer::Yes,
+                    ReplaceAnswer::Yes};
+  const BatchSummary summary = RunBatch(options, person, stop);
+  EXPECT_TRUE(summary.Cancelled);
+  EXPECT_EQ(person.Questions.size(), 1u);
+  EXPECT_EQ(summary.Written, 0);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(test::ReadBytes(dir / ("out/P" + std::to_string(i) + ".jpg")),
+              std::vector<std::uint8_t>{'o'});
+}
+
+// Two runs into one folder that may replace nothing: each file is written by exactly one.
+TEST_F(BatchRun, TwoRunsThatReplaceNothingNeverOverwriteEachOther) {
+  constexpr int kFiles = 60;
+  fs::create_directories(dir / "in2");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = std::to_string(i) + ".jpg";
+    test::MakeJpeg(dir / "in/P" + name, 64, 48, "-quality 80", static_cast<unsigned>(i));
+    test::MakeJpeg(dir / "in2/P" + name, 32, 24, "-quality 80", static_cast<unsigned>(i));
   }
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  int written = 0;
-  for (const auto& entry : fs::directory_iterator(dir / "out")) {
-    ASSERT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
-    EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(entry.path())).Width, 1200);
-    ++written;
+  options.Replace = ReplaceMode::Never;
+  options.Jobs = 2;
+  BatchOptions other = options;
+  other.SourceDir = dir / "in2";
+  BatchSummary first, second;
+  std::thread a([&] {
+    FakeConsole console;
+    first = RunBatch(options, console, stop);
+  });
+  std::thread b([&] {
+    FakeConsole console;
+    second = RunBatch(other, console, stop);
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(first.Written + second.Written, kFiles);
+  EXPECT_EQ(first.Declined + second.Declined, kFiles);
+  EXPECT_EQ(first.Failed + second.Failed, 0);
+  for (const auto& entry : fs::directory_iterator(dir / "out"))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
+}
+
+// Files of the whole process share one memory budget: two files that do not fit beside each
+// other are done one after the other, and neither fails.
+TEST_F(BatchRun, JobsShareOneMemoryBudget) {
+  for (int i = 0; i < 2; ++i)
+    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 1000, 1000, "-progressive",
+                   static_cast<unsigned>(i));
+  const std::size_t saved = MemoryBudget();
+  SetMemoryBudget(std::size_t{10} << 20);  // one file needs about 7 MB
+  options.Jobs = 2;
+  FakeConsole console;
+  const BatchSummary summary = RunBatch(options, console, stop);
+  SetMemoryBudget(saved);
+  EXPECT_EQ(summary.Written, 2) << (console.Messages.empty() ? "" : console.Messages[0]);
+  EXPECT_EQ(ReservedMemory(), 0u);
+}
+
+TEST_F(BatchRun, StaleTemporaryFilesOfKilledRunsAreRemovedAtTheStart) {
+  MakePhotos(1);
+  fs::create_directories(dir / "out");
+  const std::string ours = TemporaryFileName(1);  // .imbrix-ID-PID-START-1.tmp
+  const std::string id = ours.substr(8, 16);
+  std::string stale = ".imbrix-";
+  stale.append(id).append("-999999999-1-1.tmp");
+  const std::string foreign = ".imbrix-0123456789abcdef-1-1-1.tmp";
+  test::WriteBytes(dir / ("out/" + stale), {'x'});
+  test::WriteBytes(dir / ("out/" + foreign), {'x'});
+  FakeConsole console;
+  RunBatch(options, console, stop);
+  EXPECT_EQ(fs::exists(dir / ("out/" + stale)), id == std::string(16, '0'));
+  EXPECT_TRUE(fs::exists(dir / ("out/" + foreign))) << "perhaps another machine's, still writing";
+}
+
+TEST(TerminalText, ControlCharactersAreEscaped) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"IMG_1.jpg", "IMG_1.jpg"},
+      {"line\nbreak.jpg", "line\\nbreak.jpg"},
+      {"a\tb\rc", "a\\tb\\rc"},
+      {"\033]0;owned\007title.jpg", "\\033]0;owned\\007title.jpg"},
+      {"back\\slash", "back\\\\slash"},
+      {"del\x7f", "del\\177"},
+      {"caf\xc3\xa9.jpg", "caf\xc3\xa9.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+}
+
+TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
+  test::MakeJpeg(dir / "in/forged\nwritten 99, failed 0.jpg", 16, 16);
+  test::MakeJpeg(dir / "in/\033[2Jclear.jpg", 16, 16);
+  const std::string out = dir / "stdout.txt";
+  test::Run(std::string(IMBRIX_BATCH_EXE) + " --dry-run " + test::Quote(dir / "in") + " " +
+            test::Quote(dir / "out") + " >" + test::Quote(out) + " 2>&1");
+  const std::string printed = test::ReadText(out);
+  EXPECT_NE(printed.find("forged\\nwritten 99, failed 0.jpg: 16 x 16"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\\033[2Jclear.jpg"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\033'), std::string::npos);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "one line per file";
+}
+
+TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
+  TempDir dir;
+  fs::create_directory(dir / "folder.ini");
+  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  test::WriteText(dir / "huge.ini", "[PROCESS]\r\n");
+  fs::resize_file(dir / "huge.ini", std::uintmax_t{1} << 30);
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {dir / "missing.ini", "no settings file " + dir / "missing.ini"},
+      {dir / "folder.ini", "cannot read settings file " + dir / "folder.ini" + ": it is a folder"},
+      {dir / "fifo.ini",
+       "cannot read settings file " + dir / "fifo.ini" + ": it is not a regular file"},
+      {dir / "huge.ini",
+       "cannot read settings file " + dir / "huge.ini" + ": it is larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Parse({"--settings", c.file, dir.Path(), "o"});
+      ADD_FAILURE() << c.file;
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
   }
-  EXPECT_LT(written, 40);
+  // Permissions: root reads everything, so this runs as an unprivileged user.
+  test::WriteText(dir / "secret.ini", "[PROCESS]\r\nQuality=50\r\n");
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::permissions(dir / "secret.ini", fs::perms(0600));
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  EXPECT_TRUE(test::InChildProcess([&dir] {
+    if (!test::BecomeNobody()) return false;
+    try {
+      Parse({"--settings", dir / "secret.ini", dir.Path(), "o"});
+    } catch (const UsageError& error) {
+      return std::string(error.what()) ==
+             "cannot read settings file " + dir / "secret.ini" + ": Permission denied";
+    }
+    return false;
+  }));
 }
 
 }  // namespace

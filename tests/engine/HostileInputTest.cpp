@@ -121,6 +121,44 @@ TEST_F(HostileInput, DecompressionBombsAreRefusedQuicklyAndSmall) {
   }
 }
 
+// Huffman coding spends at least a bit on every block of a complete file, so a file shorter
+// than that is refused before anything large is allocated; complete files never are, however
+// well they compress, and arithmetic coding, which can spend less, is left to decode.
+TEST_F(HostileInput, TooLittleDataForTheFrameIsRefusedBeforeDecoding) {
+  test::Pixels flat{2000, 2000, 3, std::vector<std::uint8_t>(2000 * 2000 * 3, 77)};
+  test::WritePnm(dir / "flat.ppm", flat);
+  for (const char* options : {"-baseline", "-progressive", "-arithmetic"})
+    test::Run(std::string(test::kCjpeg) + " -quality 50 " + options + " -outfile " +
+              test::Quote(dir / (std::string("flat") + options + ".jpg")) + " " +
+              test::Quote(dir / "flat.ppm"));
+  const auto progressive = test::ReadBytes(Make("p.jpg", 64, 64, "-progressive"));
+  const auto grey = test::ReadBytes(Make("g.jpg", 64, 64, "", 1));
+  const auto photo = test::ReadBytes(Make("photo.jpg", 800, 600));
+  const struct {
+    const char* guards;
+    std::string source;
+    Outcome outcome;
+  } cases[] = {
+      {"30000 x 30000 progressive in 64 x 64 worth of data",
+       Write("bomb1.jpg", WithFrameSize(progressive, 30000, 30000)), Outcome::DecodeFails},
+      {"45000 x 45000 grey", Write("bomb2.jpg", WithFrameSize(grey, 45000, 45000)),
+       Outcome::DecodeFails},
+      {"flat colour, baseline", dir / "flat-baseline.jpg", Outcome::Written},
+      {"flat colour, progressive", dir / "flat-progressive.jpg", Outcome::Written},
+      {"flat colour, arithmetic coding", dir / "flat-arithmetic.jpg", Outcome::Written},
+      {"a photo cut in half is still written",
+       Write("half.jpg", {photo.begin(), photo.begin() + static_cast<long>(photo.size() / 2)}),
+       Outcome::Written},
+  };
+  for (const auto& c : cases) {
+    std::string failure;
+    EXPECT_EQ(Resize(c.source, dir / "out.jpg", 50, 50, &failure), c.outcome) << c.guards;
+    if (c.outcome == Outcome::DecodeFails) {
+      EXPECT_NE(failure.find("too little data"), std::string::npos) << failure;
+    }
+  }
+}
+
 TEST_F(HostileInput, ProgressiveBombHitsTheCodecMemoryLimit) {
   // With a budget that lets the raster through, libjpeg's own limit stops the coefficient
   // buffers of a progressive file before they are allocated.

@@ -289,3 +289,78 @@ TEST_F(ProcessThreadTest, FullDiskInTheSourceFolderLosesNoPhoto) {
 
 }  // namespace
 }  // namespace imbrix
+
+namespace imbrix {
+namespace {
+
+TEST_F(ProcessThreadTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  const auto before = test::ReadBytes(In("a.jpg"));
+  fs::create_symlink("../in/a.jpg", Out("a.jpg"));
+  fs::create_symlink("../in/b.jpg", Out("b.jpg"));
+  host.Answers = {ReplaceAnswer::Yes};
+  const FileNameList first = {"a.jpg"}, second = {"b.jpg"};
+  Run(false, &first);  // asks: the link names a file
+  Run(true, &second);  // replaces without asking
+  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before) << "the original photo is untouched";
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    EXPECT_FALSE(fs::is_symlink(Out(name))) << name;
+    EXPECT_EQ(Info(Out(name)).Width, 60) << name;
+    EXPECT_EQ(Info(In(name)).Width, 120) << name;
+  }
+}
+
+// A host that runs every step at once and puts a file where the target goes while the result
+// is being prepared, as a second run into the same folder would.
+class IntrudingHost : public FileHost {
+ public:
+  explicit IntrudingHost(std::string target) : target_(std::move(target)) {
+    sizing_.Mode = SizingMode::smPercent;
+    sizing_.Percent = 50;
+  }
+  void RunStep(const std::function<void()>& step) override {
+    if (++steps_ == 4) test::WriteBytes(target_, {'t', 'h', 'e', 'i', 'r', 's'});  // PrepareTarget
+    step();
+  }
+  SizingSettings Sizing() override { return sizing_; }
+  void Sized(const std::string&, int) override {}
+  void Done(int) override {}
+  void Report(const FileProblem& problem) override { Problems.push_back(problem.Reason); }
+  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+    Questions.push_back(targetPath);
+    return Answer;
+  }
+  ReplaceAnswer Answer = ReplaceAnswer::No;
+  std::vector<std::string> Questions;
+  std::vector<std::string> Problems;
+
+ private:
+  std::string target_;
+  SizingSettings sizing_;
+  int steps_ = 0;
+};
+
+TEST_F(ProcessThreadTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
+  MakePhotos({"a.jpg"});
+  for (const ReplaceAnswer answer : {ReplaceAnswer::No, ReplaceAnswer::Yes}) {
+    fs::remove(Out("a.jpg"));
+    IntrudingHost intruder(Out("a.jpg"));
+    intruder.Answer = answer;
+    ImagePipeline pipeline(90);
+    const FileResult result =
+        ProcessFile(pipeline, JobInFolders(InDir(), OutDir(), "a.jpg", false, 0, 1), intruder);
+    EXPECT_EQ(intruder.Questions, std::vector<std::string>{Out("a.jpg")});
+    EXPECT_TRUE(intruder.Problems.empty());
+    if (answer == ReplaceAnswer::No) {
+      EXPECT_EQ(result.Outcome, FileOutcome::Declined);
+      EXPECT_EQ(test::ReadText(Out("a.jpg")), "theirs");
+    } else {
+      EXPECT_EQ(result.Outcome, FileOutcome::Written);
+      EXPECT_EQ(Info(Out("a.jpg")).Width, 60);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 1);
+  }
+}
+
+}  // namespace
+}  // namespace imbrix

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
+#include <cstdlib>
 #include <random>
 
 #include "engine/SizeRule.h"
@@ -112,6 +114,24 @@ TEST(ParseRealValue, ReadsDecimalNumbersAndGivesZeroForTheRest) {
   };
   for (const auto& c : cases) EXPECT_EQ(ParseRealValue(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(ParseRealValue("0,1"), StoreReal48(0.1L));
+}
+
+// A C library that reads long doubles through double gets some decimals wrong by one unit, and
+// the 40-bit store can keep that unit; the rule's reading must be exact wherever it runs.
+TEST(ParseRealValue, ExactWhereReadingThroughDoubleIsNot) {
+  using Extended = boost::multiprecision::number<
+      boost::multiprecision::cpp_bin_float<64, boost::multiprecision::digit_base_2>>;
+  for (const char* text : {"16.728701", "16,728701", "29.416201", "0.016728701e3", "1e-5",
+                           "123456789012345678901234567890", "3.14159265358979323846264"}) {
+    std::string dotted = text;
+    for (char& c : dotted)
+      if (c == ',') c = '.';
+    const long double exact = static_cast<long double>(Extended(dotted));
+    EXPECT_EQ(ParseRealValue(text), StoreReal48(exact)) << text;
+  }
+  const long double viaDouble = std::strtod("16.728701", nullptr);
+  EXPECT_NE(ParseRealValue("16.728701"), StoreReal48(viaDouble)) << "the case tells them apart";
+  EXPECT_EQ(ParseRealValue("1e100000000"), 0) << "out of range is not a number";
 }
 
 TEST(StoreReal48, RoundsToFortyBitsTiesAwayFromZero) {

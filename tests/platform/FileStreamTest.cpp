@@ -118,3 +118,44 @@ TEST(FileStream, CreateFailsForAReadOnlyFileAndFolderAsAUser) {
 
 }  // namespace
 }  // namespace imbrix
+
+namespace imbrix {
+namespace {
+
+void WriteAndClose(FileStream& stream, const std::string& text) {
+  stream.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  stream.Close();
+}
+
+// A target that is a link to a photo elsewhere: the link gives way, the photo stays.
+TEST(FileStream, ReplaceEntryReplacesALinkNotWhatItNames) {
+  TempDir dir;
+  fs::create_directories(dir / "s");
+  fs::create_directories(dir / "t");
+  test::WriteBytes(dir / "s/a.jpg", Bytes("original photo"));
+  fs::create_symlink("../s/a.jpg", dir / "t/a.jpg");
+  WriteAndClose(*FileStream::Create(dir / "t/a.jpg", Placement::ReplaceEntry), "small copy");
+  EXPECT_EQ(test::ReadText(dir / "s/a.jpg"), "original photo");
+  EXPECT_FALSE(fs::is_symlink(dir / "t/a.jpg"));
+  EXPECT_EQ(test::ReadText(dir / "t/a.jpg"), "small copy");
+}
+
+// A file that appears between the look and the write (a second run into the same folder) is
+// not overwritten by a target that was to be new.
+TEST(FileStream, NewEntryOnlyLeavesAFileThatAppeared) {
+  TempDir dir;
+  auto stream = FileStream::Create(dir / "a.jpg", Placement::NewEntryOnly);
+  test::WriteBytes(dir / "a.jpg", Bytes("the other run's"));
+  EXPECT_THROW(WriteAndClose(*stream, "ours"), TargetExists);
+  EXPECT_EQ(test::ReadText(dir / "a.jpg"), "the other run's");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.jpg"}) << "no temporary file left";
+  WriteAndClose(*FileStream::Create(dir / "b.jpg", Placement::NewEntryOnly), "new");
+  EXPECT_EQ(test::ReadText(dir / "b.jpg"), "new");
+  fs::create_symlink("nowhere", dir / "c.jpg");
+  EXPECT_THROW(WriteAndClose(*FileStream::Create(dir / "c.jpg", Placement::NewEntryOnly), "x"),
+               TargetExists)
+      << "a dangling link is something in the way too";
+}
+
+}  // namespace
+}  // namespace imbrix

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -100,7 +101,36 @@ TEST(ProfileFile, SurvivesOddFiles) {
   EXPECT_NE(after.find("no equals sign"), std::string::npos);
   EXPECT_NE(after.find("k=new\r\nk=second\r\n[S]\r\nk=third\r\n"), std::string::npos);
   WriteText(file.Path(), "[S]\r\nlong=" + std::string(2000, 'v'));
-  EXPECT_EQ(file.ReadString("S", "long", "").size(), 1023u);
+  EXPECT_EQ(ProfileFile(file.Path()).ReadString("S", "long", "").size(), 1023u);
+}
+
+// Whatever stands at the path, reading never blocks, aborts or reads without end: what is not a
+// regular file of at most 1 MiB reads as empty, says why, and is never written over.
+TEST(ProfileFile, WhatIsNoSettingsFileReadsEmptyAndIsNotWritten) {
+  TempDir dir;
+  fs::create_directory(dir / "folder.ini");
+  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.ini");
+  WriteText(dir / "huge.ini", "[PROCESS]\r\nQuality=50\r\n");
+  fs::resize_file(dir / "huge.ini", std::uintmax_t{1} << 30);  // sparse: no disk taken
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"folder.ini", "it is a folder"},
+      {"fifo.ini", "it is not a regular file"},
+      {"zero.ini", "it is not a regular file"},
+      {"huge.ini", "it is larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    ProfileFile file(dir / c.name);
+    EXPECT_EQ(file.ReadInteger("PROCESS", "Quality", 90), 90) << c.name;
+    EXPECT_EQ(file.ReadFailure(), c.why) << c.name;
+    EXPECT_THROW(file.WriteString("PROCESS", "Quality", "1"), Failure) << c.name;
+  }
+  EXPECT_EQ(fs::file_size(dir / "huge.ini"), std::uintmax_t{1} << 30);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
+  EXPECT_EQ(ProfileFile(dir / "missing.ini").ReadFailure(), "") << "no file is no failure";
 }
 
 TEST(ProfileFile, AFailedWriteReportsThePathAndKeepsTheFile) {

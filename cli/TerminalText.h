@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace imbrix {
+
+// A line for the terminal with every control character escaped as GNU ls -b does ("\n", "\t",
+// "\033", and "\\" for a backslash), so that a file name can neither forge lines nor reach the
+// terminal as a command. Other bytes, UTF-8 included, stay as they are.
+std::string TerminalText(std::string_view text);
+
+}  // namespace imbrix
