@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -15,6 +16,9 @@
 namespace imbrix {
 
 namespace {
+
+// With the style's own gap, 8 pixels between the tick and "Ok", as designed.
+constexpr int kOkExtraSpacing = 5;
 
 ShadowLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, int pixelHeight,
                        QColor color = Qt::black) {
@@ -33,7 +37,7 @@ TfrmAboutBox::TfrmAboutBox(QWidget* parent, Desktop& desktop)
   setObjectName("frmAboutBox");
   setWindowTitle("About...");
   setFixedSize(315, 232);
-  setFont(SansSerif11());
+  setFont(MsSansSerif());
 
   pnl1 = new BevelPanel(this);
   pnl1->setGeometry(16, 16, 281, 201);
@@ -51,10 +55,11 @@ TfrmAboutBox::TfrmAboutBox(QWidget* parent, Desktop& desktop)
 
   btOk = new GlyphButton(Glyph::GreenTick, "&Ok", pnl1);
   btOk->setGeometry(192, 165, 75, 25);
-  QFont bold = SansSerif11();
+  QFont bold = MsSansSerif();
   bold.setBold(true);
   btOk->setFont(bold);
   btOk->setToolTip("Close");
+  btOk->SetExtraSpacing(kOkExtraSpacing);
   btOk->setDefault(true);
   btMore = new GlyphButton(Glyph::BluePlus, "More...", pnl1);
   btMore->setGeometry(112, 165, 75, 25);
@@ -87,6 +92,15 @@ void TfrmAboutBox::btOkClick() {
 bool TfrmAboutBox::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) RunHandler(desktop_, [this] { FormActivate(); });
   return QDialog::event(event);
+}
+
+void TfrmAboutBox::keyPressEvent(QKeyEvent* event) {
+  // The box is closed by Ok (and Enter, which presses it); Esc does not close it.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 bool TfrmAboutBox::eventFilter(QObject* watched, QEvent* event) {

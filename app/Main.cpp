@@ -29,21 +29,25 @@ QString Text(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top) {
+// A text shown as it stands: file names and folder paths may look like markup.
+QLabel* MakeText(QWidget* parent, const QString& text, QRect geometry) {
   auto* label = new QLabel(text, parent);
-  label->move(left, top);
-  label->adjustSize();  // sized to its caption
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setGeometry(geometry);
   return label;
+}
+
+// A caption at its designed place, one line high.
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width) {
+  return MakeText(parent, text, QRect(left, top, width, 13));
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, QRect geometry, const QString& tip) {
   auto* box = new QCheckBox(text, parent);
   box->setLayoutDirection(Qt::RightToLeft);  // the box right of its caption
   box->setToolTip(tip);
-  // Where this system's font needs more room than designed, grow to the left: the box stays
-  // where it was designed to be.
-  const int width = std::max(geometry.width(), box->sizeHint().width());
-  box->setGeometry(geometry.right() + 1 - width, geometry.top(), width, geometry.height());
+  box->setGeometry(geometry);
   return box;
 }
 
@@ -56,7 +60,7 @@ TfrmMain::TfrmMain(const std::string& iniFileName, Desktop& desktop)
       IniFileName_(iniFileName) {
   setObjectName("frmMain");
   setWindowTitle("Imbrix");
-  setFont(SansSerif11());
+  setFont(MsSansSerif());
   setFixedSize(467, kRunHeight);
   BuildControls();
   connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -93,24 +97,23 @@ void TfrmMain::BuildControls() {
   btUpdate->setGeometry(8, 272, 121, 25);
   btUpdate->setToolTip("Open website with updates");
 
-  lbSource = MakeLabel(Panel1, "Source directory:", 16, 20);
+  lbSource = MakeLabel(Panel1, "Source directory:", 16, 20, 80);
   deSource = new DirectoryEdit(Panel1);
   deSource->setGeometry(104, 16, 313, 21);
   deSource->setToolTip("Source directory");
-  Label1 = MakeLabel(Panel1, "Target directory:", 16, 44);
+  Label1 = MakeLabel(Panel1, "Target directory:", 16, 44, 77);
   deTarget = new DirectoryEdit(Panel1);
   deTarget->setGeometry(104, 40, 313, 21);
   deTarget->setToolTip("Target directory (to save images)");
   deTarget->SetAllowCreate(true);
-  lbFilesLabel = MakeLabel(Panel1, "Files to resample:", 16, 68);
-  stFiles = new QLabel("0", Panel1);
-  stFiles->setGeometry(104, 68, 49, 13);
+  lbFilesLabel = MakeLabel(Panel1, "Files to resample:", 16, 68, 81);
+  stFiles = MakeText(Panel1, "0", QRect(104, 68, 49, 13));
   stFiles->setToolTip("Number of images in source directory");
   chkAutoreplace = MakeCheckBox(Panel1, "Auto replace existing files:", QRect(272, 68, 145, 17),
                                 "Automatically replace existing files");
   chkAutoreplace->setChecked(true);
 
-  lbResizeTo = MakeLabel(Panel2, "Resize to:", 16, 16);
+  lbResizeTo = MakeLabel(Panel2, "Resize to:", 16, 16, 47);
   rbResolution = new RadioButton("Resolution of", Panel2);
   rbResolution->setGeometry(24, 32, 89, 25);
   rbResolution->setToolTip("Target size calculated based on resolution");
@@ -134,20 +137,21 @@ void TfrmMain::BuildControls() {
   rbMaximum = new RadioButton("Maximal size of", Panel2);
   rbMaximum->setGeometry(24, 120, 105, 17);
   rbMaximum->setToolTip("Target file maximum width and height limited\n(no deformations)");
-  Label2 = MakeLabel(Panel2, "\\", 128, 102);
-  Label3 = MakeLabel(Panel2, "/", 128, 113);
-  Label4 = MakeLabel(Panel2, "--", 136, 107);
+  Label2 = MakeLabel(Panel2, "\\", 128, 102, 5);
+  Label3 = MakeLabel(Panel2, "/", 128, 113, 5);
+  // Designed 6 wide; "--" needs 7 in the fallback face, and the label sizes itself to its text.
+  Label4 = MakeLabel(Panel2, "--", 136, 107, 7);
   edSizeX = new CalcEdit(kSizeRange.Min, kSizeRange.Max, 4, Panel2);
   edSizeX->setGeometry(152, 104, 73, 21);
   edSizeX->SetValue(1024);
   edSizeX->setToolTip("Width of saved image");
-  Label5 = MakeLabel(Panel2, "x", 230, 108);
+  Label5 = MakeLabel(Panel2, "x", 230, 108, 5);
   edSizeY = new CalcEdit(kSizeRange.Min, kSizeRange.Max, 4, Panel2);
   edSizeY->setGeometry(240, 104, 73, 21);
   edSizeY->SetValue(768);
   edSizeY->setToolTip("Height of saved image");
-  Label6 = MakeLabel(Panel2, "pixels", 320, 108);
-  lbQuality = MakeLabel(Panel2, "Quality:", 328, 16);
+  Label6 = MakeLabel(Panel2, "pixels", 320, 108, 26);
+  lbQuality = MakeLabel(Panel2, "Quality:", 328, 16, 35);
   edQuality = new SpinEdit(kQualityRange.Min, kQualityRange.Max, 1, 0, Panel2);
   edQuality->setGeometry(368, 12, 49, 21);
   edQuality->SetValue(90);
@@ -156,19 +160,15 @@ void TfrmMain::BuildControls() {
                                 "Can enlarge files (target larger then source)");
   const std::vector<RadioButton*> group = {rbResolution, rbPercent, rbSize, rbMaximum};
   for (RadioButton* button : group) {
-    // The caption must show in full with this system's font; the button only grows rightwards.
-    button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
     button->JoinGroup(group);
     button->OnClick = [this] { Handle([this] { RadioChanged(); }); };
   }
   rbResolution->setChecked(true);
 
-  lbFileProcessing = MakeLabel(pnlProgress, "File:", 16, 16);
-  stFileProcessing = new QLabel(" ", pnlProgress);
-  stFileProcessing->setGeometry(56, 16, 377, 17);
-  lbInformation = MakeLabel(pnlProgress, "Sizes:", 16, 40);
-  stFileSizes = new QLabel(" ", pnlProgress);
-  stFileSizes->setGeometry(56, 40, 377, 17);
+  lbFileProcessing = MakeLabel(pnlProgress, "File:", 16, 16, 19);
+  stFileProcessing = MakeText(pnlProgress, " ", QRect(56, 16, 377, 17));
+  lbInformation = MakeLabel(pnlProgress, "Sizes:", 16, 40, 28);
+  stFileSizes = MakeText(pnlProgress, " ", QRect(56, 40, 377, 17));
   ProgressBar = new TZetProgressBar(pnlProgress);
   ProgressBar->setGeometry(16, 64, 417, 15);
 

@@ -82,6 +82,16 @@ void TZetProgressBar::paintEvent(QPaintEvent*) {
   if (position_ < maximum_)
     part(QRect(QPoint(fill + 1, 1), QPoint(w - 2, h - 2)), colorBase_.Resolve(*this),
          font_.Color.Resolve(*this));
+  // An empty or reversed range, where neither part applies: empty up to the minimum, full
+  // above it, never an unpainted interior.
+  if (position_ <= minimum_ && position_ >= maximum_) {
+    if (fill > 0)
+      part(QRect(QPoint(1, 1), QPoint(w - 2, h - 2)), colorPos_.Resolve(*this),
+           colorFontPos_.Resolve(*this));
+    else
+      part(QRect(QPoint(1, 1), QPoint(w - 2, h - 2)), colorBase_.Resolve(*this),
+           font_.Color.Resolve(*this));
+  }
 
   // The sunken frame, drawn last.
   painter.fillRect(0, 0, w, 1, clGray.Value);

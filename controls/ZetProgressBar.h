@@ -64,7 +64,7 @@ class TZetProgressBar : public QWidget {
   TColor colorPos_ = clBlue;
   TColor colorFontPos_ = clWhite;
   QString addText_ = "%";
-  TFont font_{SansSerif11(), clBlack};
+  TFont font_{MsSansSerif(), clBlack};
   bool refreshOnChange_ = true;
 };
 

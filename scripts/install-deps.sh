@@ -11,6 +11,7 @@ packages=(
   util-linux                 # setpriv: permission tests while running as root
   clang dpkg-dev             # fuzzing: libFuzzer, and libjpeg-turbo from Debian's source package
   xvfb xauth fonts-dejavu-core fonts-liberation
+  fonts-dejavu-extra         # the second fallback face that fits the designed captions
 )
 
 missing=()

@@ -11,6 +11,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
                                             const QString& caption, unsigned flags) {
   auto box = std::make_unique<QMessageBox>(owner);
   box->setWindowTitle(caption);
+  box->setTextFormat(Qt::PlainText);  // names and paths may look like markup
   box->setText(QString(text).replace("\r\n", "\n"));
   switch (flags & 0xF0) {
     case MB_ICONERROR:

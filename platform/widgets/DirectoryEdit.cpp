@@ -19,9 +19,11 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
   });
   connect(button_, &QToolButton::clicked, this, [this] { Browse(); });
   ConfirmCreate = [this](const QString& folder) {
-    return QMessageBox::question(this, "Create folder",
-                                 "The folder " + folder + " does not exist.\n\nCreate it?") ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, "Create folder",
+                    "The folder " + folder + " does not exist.\n\nCreate it?",
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);  // a folder name may look like markup
+    return box.exec() == QMessageBox::Yes;
   };
 }
 
@@ -32,9 +34,9 @@ void DirectoryEdit::resizeEvent(QResizeEvent*) {
 }
 
 QString DirectoryEdit::StartFolder() const {
-  const QString root = QDir::rootPath();
-  const QString start = Text().isEmpty() ? (lastChosen_.isEmpty() ? root : lastChosen_) : Text();
-  return QFileInfo(start).isDir() ? start : root;
+  for (const QString& start : {Text(), lastChosen_})
+    if (!start.isEmpty() && QFileInfo(start).isDir()) return start;
+  return QDir::homePath();
 }
 
 bool DirectoryEdit::Choose(const QString& chosen) {
@@ -47,13 +49,41 @@ bool DirectoryEdit::Choose(const QString& chosen) {
   return true;
 }
 
+namespace {
+
+// Qt's own folder chooser, which unlike the desktop's also takes the name of a folder that
+// does not exist yet: the field asks whether to create it, and the chooser closes once it is.
+class CreatingFolderDialog : public QFileDialog {
+ public:
+  CreatingFolderDialog(DirectoryEdit* edit, const QString& start)
+      : QFileDialog(edit, "Select a folder", start), edit_(edit) {
+    setFileMode(QFileDialog::Directory);
+    setOption(QFileDialog::ShowDirsOnly);
+    setOption(QFileDialog::DontUseNativeDialog);
+  }
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (!chosen.isEmpty() && !QFileInfo(chosen.front()).isDir()) {
+      if (edit_->Choose(chosen.front())) QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  DirectoryEdit* edit_;
+};
+
+}  // namespace
+
 void DirectoryEdit::Browse() {
-  QFileDialog dialog(this, "Select a folder", StartFolder());
-  dialog.setFileMode(allowCreate_ ? QFileDialog::AnyFile : QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (allowCreate_) dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+  if (!allowCreate_) {
+    Choose(QFileDialog::getExistingDirectory(this, "Select a folder", StartFolder()));
+    return;
+  }
+  CreatingFolderDialog dialog(this, StartFolder());
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
+      QFileInfo(dialog.selectedFiles().front()).isDir())
     Choose(dialog.selectedFiles().front());
 }
 

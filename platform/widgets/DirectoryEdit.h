@@ -8,9 +8,10 @@
 namespace imbrix {
 
 // A folder field with a browse button. Every change of the text, typed, chosen or set by code,
-// calls OnChange. The browse dialog starts at the folder in the field, else at the folder last
-// chosen with it, else at the root; it starts at the root when that folder does not exist.
-// With AllowCreate it also accepts a folder that does not exist yet, asks, and creates it.
+// calls OnChange. The button opens a folder chooser (the desktop's own where there is one) at
+// the folder in the field, else at the folder last chosen with it, else at the user's home
+// folder. With AllowCreate it opens Qt's chooser, which also accepts a folder that does not
+// exist yet: the field asks, and creates it.
 class DirectoryEdit : public QWidget {
  public:
   explicit DirectoryEdit(QWidget* parent = nullptr);

@@ -7,28 +7,36 @@
 namespace imbrix {
 namespace {
 
-// The first family of the list that this system has; the last one otherwise.
-QFont FirstFamily(std::initializer_list<const char*> families, int pixelHeight) {
-  QString family;
-  for (const char* candidate : families) {
-    family = candidate;
-    if (QFontDatabase::hasFamily(family)) break;
+struct Face {
+  const char* Family;
+  int PixelHeight;
+};
+
+// The first face of the list that this system has; the last one otherwise.
+QFont FirstFace(std::initializer_list<Face> faces) {
+  Face chosen{};
+  for (const Face& candidate : faces) {
+    chosen = candidate;
+    if (QFontDatabase::hasFamily(candidate.Family)) break;
   }
-  QFont font(family);
+  QFont font(chosen.Family);
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelHeight);
+  font.setPixelSize(chosen.PixelHeight);
   return font;
 }
 
 }  // namespace
 
-QFont SansSerif11() {
-  // Liberation Sans has Arial's metrics, the closest to the designed captions' widths.
-  return FirstFamily({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}, 11);
+QFont MsSansSerif() {
+  // Measured against every caption's designed box (the main window's tests do it with each
+  // control's own style): Liberation Sans (Debian's fonts-liberation) fits them all at 10
+  // pixels but not at 11, and so does DejaVu Sans Condensed (fonts-dejavu-extra).
+  return FirstFace({{"MS Sans Serif", 11}, {"Liberation Sans", 10}, {"DejaVu Sans Condensed", 10}});
 }
 
 QFont ArialFont(int pixelHeight, bool bold, bool italic) {
-  QFont font = FirstFamily({"Arial", "Liberation Sans", "DejaVu Sans"}, pixelHeight);
+  QFont font = FirstFace(
+      {{"Arial", pixelHeight}, {"Liberation Sans", pixelHeight}, {"DejaVu Sans", pixelHeight}});
   font.setBold(bold);
   font.setItalic(italic);
   return font;

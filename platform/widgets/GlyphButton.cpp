@@ -46,13 +46,24 @@ QPixmap DrawGlyph(Glyph glyph, bool disabled) {
 }
 
 GlyphButton::GlyphButton(Glyph glyph, const QString& caption, QWidget* parent)
-    : QPushButton(caption, parent) {
-  QIcon icon;
-  icon.addPixmap(DrawGlyph(glyph, false), QIcon::Normal);
-  icon.addPixmap(DrawGlyph(glyph, true), QIcon::Disabled);
-  setIcon(icon);
-  setIconSize(QSize(16, 16));
+    : QPushButton(caption, parent), glyph_(glyph) {
+  SetExtraSpacing(0);
   setCursor(Qt::PointingHandCursor);
+}
+
+void GlyphButton::SetExtraSpacing(int pixels) {
+  // The glyph at the left of a wider, otherwise transparent picture.
+  const auto padded = [this, pixels](bool disabled) {
+    QPixmap pixmap(16 + pixels, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter(&pixmap).drawPixmap(0, 0, DrawGlyph(glyph_, disabled));
+    return pixmap;
+  };
+  QIcon icon;
+  icon.addPixmap(padded(false), QIcon::Normal);
+  icon.addPixmap(padded(true), QIcon::Disabled);
+  setIcon(icon);
+  setIconSize(QSize(16 + pixels, 16));
 }
 
 }  // namespace imbrix

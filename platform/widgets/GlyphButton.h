@@ -14,6 +14,11 @@ QPixmap DrawGlyph(Glyph glyph, bool disabled);
 class GlyphButton : public QPushButton {
  public:
   GlyphButton(Glyph glyph, const QString& caption, QWidget* parent = nullptr);
+  // Room to add between the glyph and the caption, beyond what the style leaves.
+  void SetExtraSpacing(int pixels);
+
+ private:
+  Glyph glyph_;
 };
 
 }  // namespace imbrix

@@ -69,6 +69,32 @@ TEST(TfrmAboutBox, LinksOpenTheirAddressesAndOkHides) {
   QDesktopServices::unsetUrlHandler("http");
 }
 
+// Columns of a grabbed button: the tick's last green column and the caption's first dark one.
+TEST(TfrmAboutBox, OkHasEightPixelsBetweenTickAndCaption) {
+  TfrmAboutBox box;
+  box.show();
+  const QImage image = box.btOk->grab().toImage();
+  int tickRight = -1, captionLeft = -1;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 4; y < image.height() - 4; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.green() > 100 && c.red() < 80 && c.blue() < 80) tickRight = x;
+      if (tickRight >= 0 && captionLeft < 0 && x > tickRight && c.lightness() < 60) captionLeft = x;
+    }
+  ASSERT_GE(tickRight, 0);
+  ASSERT_GT(captionLeft, tickRight);
+  EXPECT_EQ(captionLeft - tickRight - 1, 8);
+}
+
+TEST(TfrmAboutBox, EscDoesNotCloseIt) {
+  TfrmAboutBox box;
+  box.show();
+  QTest::keyClick(&box, Qt::Key_Escape);
+  EXPECT_TRUE(box.isVisible());
+  QTest::keyClick(&box, Qt::Key_Return);
+  EXPECT_FALSE(box.isVisible()) << "Enter presses Ok";
+}
+
 }  // namespace
 }  // namespace imbrix
 

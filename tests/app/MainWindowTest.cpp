@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <filesystem>
+#include <set>
 
 #include "app/Main.h"
 #include "platform/MessageBox.h"
@@ -241,34 +245,152 @@ TEST(ErrorBoxText, AddsAFullStopAfterCharactersThatSortAfterIt) {
   EXPECT_EQ(ErrorBoxText(""), "");
 }
 
-// The room a control's caption needs: text, plus the indicator or glyph beside it.
-int CaptionWidth(QWidget* control) {
-  const QFontMetrics metrics(control->font());
-  if (auto* label = qobject_cast<QLabel*>(control)) return metrics.horizontalAdvance(label->text());
-  if (auto* combo = qobject_cast<QComboBox*>(control))
-    return metrics.horizontalAdvance(combo->currentText()) + 24;  // frame and arrow
-  if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
-    return control->sizeHint().width();
-  if (auto* button = qobject_cast<QPushButton*>(control))
-    return metrics.horizontalAdvance(button->text().remove('&')) +
-           (button->icon().isNull() ? 0 : button->iconSize().width()) + 12;
-  return 0;
+// Every control at its designed place and size, as the window's design table gives them.
+std::vector<std::pair<QWidget*, QRect>> DesignedGeometry(TfrmMain& w) {
+  return {
+      {w.btStart, {296, 272, 75, 25}},
+      {w.Panel1, {8, 8, 449, 97}},
+      {w.Panel2, {8, 112, 449, 153}},
+      {w.btClose, {382, 272, 75, 25}},
+      {w.pnlProgress, {8, 304, 449, 89}},
+      {w.btUpdate, {8, 272, 121, 25}},
+      {w.lbSource, {16, 20, 80, 13}},
+      {w.deSource, {104, 16, 313, 21}},
+      {w.Label1, {16, 44, 77, 13}},
+      {w.deTarget, {104, 40, 313, 21}},
+      {w.lbFilesLabel, {16, 68, 81, 13}},
+      {w.stFiles, {104, 68, 49, 13}},
+      {w.chkAutoreplace, {272, 68, 145, 17}},
+      {w.lbResizeTo, {16, 16, 47, 13}},
+      {w.rbResolution, {24, 32, 89, 25}},
+      {w.cmbResolution, {136, 36, 73, 21}},
+      {w.rbPercent, {24, 64, 113, 17}},
+      {w.edPercent, {136, 60, 73, 21}},
+      {w.rbSize, {24, 92, 105, 17}},
+      {w.rbMaximum, {24, 120, 105, 17}},
+      {w.Label2, {128, 102, 5, 13}},
+      {w.Label3, {128, 113, 5, 13}},
+      {w.Label4, {136, 107, 7, 13}},  // 6 designed: "--" needs a pixel more in the fallback face
+      {w.edSizeX, {152, 104, 73, 21}},
+      {w.Label5, {230, 108, 5, 13}},
+      {w.edSizeY, {240, 104, 73, 21}},
+      {w.Label6, {320, 108, 26, 13}},
+      {w.lbQuality, {328, 16, 35, 13}},
+      {w.edQuality, {368, 12, 49, 21}},
+      {w.chkCanUpResize, {336, 40, 81, 17}},
+      {w.lbFileProcessing, {16, 16, 19, 13}},
+      {w.stFileProcessing, {56, 16, 377, 17}},
+      {w.lbInformation, {16, 40, 28, 13}},
+      {w.stFileSizes, {56, 40, 377, 17}},
+      {w.ProgressBar, {16, 64, 417, 15}},
+  };
 }
 
-TEST_F(MainWindowTest, EveryCaptionFitsItsControl) {
+// Where a control draws its caption, measured with its own font and style; an empty rectangle
+// for controls without one.
+QRect CaptionRect(QWidget* control) {
+  const QFontMetrics metrics(control->font());
+  if (auto* label = qobject_cast<QLabel*>(control))
+    return {0, 0, metrics.horizontalAdvance(label->text()), metrics.height()};
+  if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    const QRect mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return mark.united(
+        QRect(text.left(), text.top(), metrics.horizontalAdvance(box->text()), text.height()));
+  }
+  if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const QRect text =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    const QRect mark =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    return mark.united(
+        QRect(text.left(), text.top(), metrics.horizontalAdvance(radio->text()), text.height()));
+  }
+  if (auto* button = qobject_cast<QPushButton*>(control)) {
+    // The style puts 4 pixels between icon and text and a margin on either side.
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    return {0, 0,
+            2 * margin + button->iconSize().width() + 4 +
+                metrics.horizontalAdvance(button->text().remove('&')),
+            metrics.height()};
+  }
+  return {};
+}
+
+TEST_F(MainWindowTest, EveryControlAtItsDesignedPlaceAndEveryCaptionWhole) {
   auto w = Window();
-  for (int entry = 0; entry < w->cmbResolution->count(); ++entry) {
-    w->cmbResolution->setCurrentIndex(entry);
-    EXPECT_LE(CaptionWidth(w->cmbResolution), w->cmbResolution->width())
-        << w->cmbResolution->currentText().toStdString();
+  for (const auto& [control, designed] : DesignedGeometry(*w)) {
+    const QString name = control->metaObject()->className() + QString(" at ") +
+                         QString::number(designed.x()) + "," + QString::number(designed.y());
+    EXPECT_EQ(control->geometry(), designed) << name.toStdString();
+    const QRect caption = CaptionRect(control);
+    EXPECT_LE(caption.right(), control->width() - 1) << name.toStdString() << " is cut";
+    EXPECT_LE(caption.height(), control->height()) << name.toStdString();
+    EXPECT_GE(caption.left(), 0) << name.toStdString();
   }
-  for (QWidget* control : w->findChildren<QWidget*>()) {
-    QString caption;
-    if (auto* label = qobject_cast<QLabel*>(control)) caption = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
-    if (caption.size() < 2) continue;  // arrows, marks and browse buttons
-    EXPECT_LE(CaptionWidth(control), control->width()) << caption.toStdString();
+  // Each entry of the drop-down in the style's text area, the arrow beside it.
+  QStyleOptionComboBox option;
+  option.initFrom(w->cmbResolution);
+  const QRect field = w->cmbResolution->style()->subControlRect(
+      QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, w->cmbResolution);
+  for (int entry = 0; entry < w->cmbResolution->count(); ++entry)
+    EXPECT_LE(
+        QFontMetrics(w->cmbResolution->font()).horizontalAdvance(w->cmbResolution->itemText(entry)),
+        field.width())
+        << w->cmbResolution->itemText(entry).toStdString();
+}
+
+// What each control draws must stay clear of its neighbours in the same panel; the three
+// labels that together draw the small ">" mark are one drawing.
+TEST_F(MainWindowTest, NoControlOverlapsAnother) {
+  auto w = Window();
+  const std::set<QWidget*> mark = {w->Label2, w->Label3, w->Label4};
+  std::vector<std::pair<QWidget*, QRect>> drawn;
+  for (const auto& [control, designed] : DesignedGeometry(*w)) {
+    QRect area = control->geometry();
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
+        qobject_cast<QRadioButton*>(control)) {
+      const QRect caption = CaptionRect(control);
+      area = QRect(control->mapToParent(caption.topLeft()), caption.size());
+      if (control->layoutDirection() == Qt::RightToLeft)
+        area.moveRight(control->geometry().right());
+    }
+    drawn.emplace_back(control, area);
   }
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const auto& [a, areaA] = drawn[i];
+      const auto& [b, areaB] = drawn[j];
+      if (a->parentWidget() != b->parentWidget() || (mark.count(a) && mark.count(b))) continue;
+      EXPECT_FALSE(areaA.intersects(areaB))
+          << a->metaObject()->className() << " " << areaA.x() << "," << areaA.y() << " "
+          << areaA.width() << "x" << areaA.height() << " overlaps " << b->metaObject()->className()
+          << " " << areaB.x() << "," << areaB.y() << " " << areaB.width() << "x" << areaB.height();
+    }
+}
+
+TEST_F(MainWindowTest, TabOrderAsDesigned) {
+  auto w = Window();
+  const std::vector<QWidget*> expected = {
+      w->btStart,           w->deSource->Edit(), w->deTarget->Edit(), w->chkAutoreplace,
+      w->rbResolution,      w->rbPercent,        w->rbSize,           w->cmbResolution,
+      w->edPercent->Edit(), w->rbMaximum,        w->edSizeX->Edit(),  w->edSizeY->Edit(),
+      w->edQuality->Edit(), w->chkCanUpResize,   w->btClose,          w->btUpdate};
+  const std::set<QWidget*> wanted(expected.begin(), expected.end());
+  std::vector<QWidget*> chain;
+  QWidget* at = w->btStart;
+  do {
+    if (wanted.count(at) && std::find(chain.begin(), chain.end(), at) == chain.end())
+      chain.push_back(at);
+    at = at->nextInFocusChain();
+  } while (at != w->btStart && chain.size() < expected.size());
+  EXPECT_EQ(chain, expected);
 }
 
 TEST_F(MainWindowTest, RunFromStartToTheBeep) {
@@ -288,8 +410,13 @@ TEST_F(MainWindowTest, RunFromStartToTheBeep) {
   EXPECT_EQ(w->btStart->text(), "Stop");
   EXPECT_EQ(w->height(), TfrmMain::kRunHeight);
   EXPECT_TRUE(w->pnlProgress->isVisible());
-  EXPECT_FALSE(w->deSource->isEnabled());
+  for (QWidget* input : std::initializer_list<QWidget*>{
+           w->rbResolution, w->rbPercent, w->rbSize, w->rbMaximum, w->cmbResolution, w->edPercent,
+           w->edSizeX, w->edSizeY, w->deSource, w->deTarget, w->edQuality, w->btClose})
+    EXPECT_FALSE(input->isEnabled())
+        << input->metaObject()->className() << " at " << input->x() << "," << input->y();
   EXPECT_TRUE(w->chkCanUpResize->isEnabled());
+  EXPECT_TRUE(w->chkAutoreplace->isEnabled());
   EXPECT_TRUE(w->btUpdate->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return BeepCount() > beeps; }));
   EXPECT_EQ(w->btStart->text(), "Start");
@@ -365,6 +492,34 @@ TEST_F(MainWindowTest, RunEndingWhileTheStopQuestionIsOpen) {
   EXPECT_EQ(w->btStart->text(), "Start") << "a late Yes changes nothing";
   EXPECT_TRUE(w->btStart->isEnabled());
   EXPECT_FALSE(w->StopRequested());
+}
+
+// Names come from the file system: whatever they look like, they are shown as they stand.
+TEST_F(MainWindowTest, MarkupInNamesIsShownAsItStands) {
+  const std::string name = "IMG <b>big 0001.jpg";
+  fs::create_directories(dir / "in");
+  fs::create_directories(dir / "out");
+  test::MakeJpeg(dir / ("in/" + name), 32, 24);
+  test::WriteBytes(dir / ("out/" + name), {'o'});
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  bool asked = false;
+  onBox = [&](const QString& text, const QString& caption, unsigned flags) {
+    if (caption != "File exists") return int(IDOK);
+    asked = true;
+    EXPECT_EQ(w->stFileProcessing->text().toStdString(), name);
+    EXPECT_EQ(w->stFileProcessing->textFormat(), Qt::PlainText);
+    const auto box = MakeMessageBox(w.get(), text, caption, flags);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text().toStdString(),
+              "Target file " + dir / ("out/" + name) + " exists.\n\nReplace ?");
+    return int(IDNO);
+  };
+  RunToTheBeep(*w);
+  EXPECT_TRUE(asked);
+  for (QLabel* label : w->findChildren<QLabel*>())
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
 TEST_F(MainWindowTest, CancelAtTheReplaceQuestionEndsTheRun) {

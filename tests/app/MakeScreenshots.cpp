@@ -1,5 +1,6 @@
-// Renders the main window idle, during a run (at a replace question) and with the About box,
-// into PNG files, on the offscreen platform. Usage: make-screenshots OUTPUT_FOLDER PHOTO_FOLDER
+// Renders the main window idle in each sizing mode, during a run, at the replace question and
+// with the About box, into PNG files, on the offscreen platform.
+// Usage: make-screenshots OUTPUT_FOLDER PHOTO_FOLDER
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -9,6 +10,28 @@
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "tests/support/RecordingDesktop.h"
+
+namespace {
+
+// The window with a box drawn over it, centred, in a plain frame with its caption, as a window
+// manager would show it (the offscreen platform draws no frames).
+QImage Over(QWidget& window, QWidget& box) {
+  constexpr int kTitle = 18;
+  QImage both = window.grab().toImage();
+  QPainter painter(&both);
+  const QRect frame((both.width() - box.width()) / 2 - 1,
+                    (both.height() - box.height() - kTitle) / 2 - 1, box.width() + 2,
+                    box.height() + kTitle + 2);
+  painter.fillRect(frame, QColor(80, 80, 80));
+  painter.fillRect(frame.adjusted(1, 1, -1, -1 - box.height()), QColor(200, 200, 200));
+  painter.setFont(window.font());
+  painter.drawText(frame.adjusted(6, 1, -1, -1 - box.height()), Qt::AlignVCenter,
+                   box.windowTitle());
+  painter.drawPixmap(frame.left() + 1, frame.top() + 1 + kTitle, box.grab());
+  return both;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -22,12 +45,24 @@ int main(int argc, char** argv) {
   window.deSource->SetText(photos);
   window.deTarget->SetText(photos);
   window.show();
+  const std::pair<imbrix::RadioButton*, const char*> modes[] = {
+      {window.rbPercent, "percent"},
+      {window.rbSize, "size"},
+      {window.rbMaximum, "maximum"},
+      {window.rbResolution, "resolution"}};
+  for (const auto& [button, mode] : modes) {
+    button->click();
+    window.grab().save(out + "/main-window-" + mode + ".png");
+  }
   window.grab().save(out + "/main-window.png");
 
   bool done = false;
-  desktop.OnBox = [&](const QString& text, const QString&, unsigned) {
+  desktop.OnBox = [&](const QString& text, const QString& caption, unsigned flags) {
     if (window.ProgressBar->Position() > 0 && !done) {
       window.grab().save(out + "/main-window-running.png");
+      const auto box = imbrix::MakeMessageBox(&window, text, caption, flags);
+      box->adjustSize();
+      Over(window, *box).save(out + "/replace-question.png");
       std::printf("question: %s\n", text.toLocal8Bit().constData());
       done = true;
     }

@@ -65,6 +65,7 @@ TEST(MessageBoxFlags, IconsButtonsAndAnswers) {
     EXPECT_EQ(box->standardButtons(), c.buttons) << c.guards;
     EXPECT_EQ(box->windowTitle(), "caption") << c.guards;
     EXPECT_EQ(box->text(), "text\n\nmore") << c.guards;
+    EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.guards;
   }
   const auto question = MakeMessageBox(nullptr, "q", "c", MB_YESNOCANCEL | MB_ICONQUESTION);
   EXPECT_EQ(question->escapeButton(), question->button(QMessageBox::Cancel))

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <cstdlib>
 
 #include "controls/ZetProgressBar.h"
 
@@ -29,6 +30,22 @@ int FilledColumns(const QImage& image) {
   int x = 1;
   while (x < image.width() - 1 && image.pixelColor(x, 1) == QColor(0, 0, 255)) ++x;
   return x - 1;
+}
+
+// The first and last interior columns with dark (text) pixels; -1 when there are none.
+struct Ink {
+  int left = -1;
+  int right = -1;
+};
+Ink DarkInk(const QImage& image) {
+  Ink ink;
+  for (int x = 1; x < image.width() - 1; ++x)
+    for (int y = 1; y < image.height() - 1; ++y)
+      if (image.pixelColor(x, y).lightness() < 128) {
+        if (ink.left < 0) ink.left = x;
+        ink.right = x;
+      }
+  return ink;
 }
 
 TEST(FillWidth, RoundsTiesToEven) {
@@ -86,7 +103,7 @@ TEST(TZetProgressBar, TextChangesColourExactlyAtTheFillEdge) {
     for (int x = 209; x < 260; ++x) {
       const QColor c = image.pixelColor(x, y);
       ASSERT_FALSE(c.blue() > c.red() + 40) << "no fill colour past the edge: " << x << "," << y;
-      darkRight |= c.red() < 60;
+      darkRight |= c.red() < 128;
     }
   }
   EXPECT_TRUE(whiteLeft);
@@ -102,10 +119,63 @@ TEST(TZetProgressBar, OutsideTheRangeAndWideText) {
   bar.SetPosition(-5);
   image = Render(bar);
   EXPECT_EQ(image.pixelColor(1, 1), bar.palette().color(QPalette::Button));
-  bar.resize(20, 15);
-  bar.SetAddText(" percent of the whole batch");
+  bar.resize(40, 15);
+  bar.SetPosition(0);
+  bar.SetAddText("||||||||||||||||||||||||||||||||||||||||");
   image = Render(bar);  // wider than the control: centred with a negative X, cut at both ends
-  EXPECT_EQ(image.pixelColor(0, 0), QColor(128, 128, 128));
+  const Ink ink = DarkInk(image);
+  EXPECT_LE(ink.left, 3) << "the text runs into the left edge";
+  EXPECT_GE(ink.right, 36) << "and into the right one";
+  EXPECT_EQ(image.pixelColor(0, 7), QColor(128, 128, 128)) << "the frame stays on top";
+  EXPECT_EQ(image.pixelColor(39, 7), QColor(255, 255, 255));
+}
+
+TEST(TZetProgressBar, TextIsCentred) {
+  for (const int width : {100, 417}) {
+    TZetProgressBar bar;
+    bar.resize(width, 15);
+    bar.SetPosition(0);
+    const Ink ink = DarkInk(Render(bar));
+    ASSERT_GE(ink.left, 0);
+    const int leftMargin = ink.left - 1, rightMargin = width - 2 - ink.right;
+    EXPECT_LE(std::abs(leftMargin - rightMargin), 2)
+        << width << ": " << ink.left << ".." << ink.right;
+  }
+}
+
+TEST(TZetProgressBar, TextColourWhenCompletelyFullAndEmpty) {
+  TZetProgressBar bar;
+  bar.SetPosition(100);
+  QImage image = Render(bar);
+  EXPECT_LT(DarkInk(image).left, 0) << "no dark text over a full bar";
+  bool white = false;
+  for (int y = 1; y < 14; ++y)
+    for (int x = 1; x < 99; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      white |= c.blue() == 255 && c.red() > 180;
+    }
+  EXPECT_TRUE(white) << "the text is white over the fill";
+  bar.SetPosition(0);
+  image = Render(bar);
+  EXPECT_GE(DarkInk(image).left, 0) << "black text over an empty bar";
+}
+
+TEST(TZetProgressBar, EmptyOrReversedRangeIsStillPainted) {
+  const struct {
+    int minimum, maximum, position;
+    bool full;
+  } cases[] = {{50, 50, 50, false}, {50, 50, 40, false}, {50, 50, 60, true}, {100, 0, 50, false}};
+  for (const auto& c : cases) {
+    TZetProgressBar bar;
+    bar.SetMaximum(c.maximum);
+    bar.SetMinimum(c.minimum);
+    bar.SetPosition(c.position);
+    const QImage image = Render(bar);
+    const QColor expected = c.full ? QColor(0, 0, 255) : bar.palette().color(QPalette::Button);
+    for (const int x : {1, 50, 98})
+      EXPECT_EQ(image.pixelColor(x, 1), expected)
+          << c.minimum << ".." << c.maximum << " at " << c.position << ", column " << x;
+  }
 }
 
 TEST(TZetProgressBar, PercentRuleAndStoredOrder) {

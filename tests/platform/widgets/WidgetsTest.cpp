@@ -35,18 +35,20 @@ TEST(DirectoryEdit, EveryChangeOfTheTextRaisesOnChange) {
   EXPECT_EQ(edit.Text(), "/tmp");
 }
 
-TEST(DirectoryEdit, BrowseStartsAtTheFieldTheLastChoiceOrTheRoot) {
+TEST(DirectoryEdit, BrowseStartsAtTheFieldTheLastChoiceOrHome) {
   test::TempDir dir;
   const QString folder = QString::fromStdString(dir.Path());
   DirectoryEdit edit;
-  EXPECT_EQ(edit.StartFolder(), QDir::rootPath());
+  EXPECT_EQ(edit.StartFolder(), QDir::homePath());
   edit.SetText(folder);
   EXPECT_EQ(edit.StartFolder(), folder);
   edit.SetText(folder + "/missing");
-  EXPECT_EQ(edit.StartFolder(), QDir::rootPath());
+  EXPECT_EQ(edit.StartFolder(), QDir::homePath());
   edit.Choose(folder);
   edit.SetText("");
   EXPECT_EQ(edit.StartFolder(), folder) << "an empty field starts at the last choice";
+  edit.SetText(folder + "/missing");
+  EXPECT_EQ(edit.StartFolder(), folder) << "a missing folder in the field: the last choice";
 }
 
 TEST(DirectoryEdit, CreatesAMissingFolderOnlyWhenAllowedAndConfirmed) {
