@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "settings/Settings.h"
 
@@ -22,18 +24,31 @@ const char* const kBatchUsage =
     "  --enlarge           allow results larger than their source\n"
     "  --quality N         JPEG quality, 1 to 100 (default 90)\n"
     "\n"
+    "Photographs (off by default: results hold the pixels only, as the window's do):\n"
+    "  --auto-orient       turn each photo upright by its EXIF orientation, and size it\n"
+    "                      as it is displayed\n"
+    "  --srgb              convert photos with a colour profile (Adobe RGB, Display P3)\n"
+    "                      to sRGB, so that every viewer shows their colours right\n"
+    "  --keep-metadata     copy EXIF (without its thumbnail), colour profile, XMP and\n"
+    "                      comments. Without it a result carries none of them: no camera\n"
+    "                      data, no GPS position, no dates, which is safer for sharing\n"
+    "  --keep-date         give each result its source's modification time\n"
+    "\n"
     "  --settings FILE     take every value from an Imbrix settings file first\n"
     "  --replace           replace existing target files without asking\n"
     "  --no-replace        never replace existing target files\n"
     "                      (default: ask on a terminal; without one, replace nothing)\n"
-    "  --dry-run           show each file's sizes and whether its target exists; write nothing\n"
-    "  --jobs N            process N files at once (default: the number of cores)\n"
-    "  --quiet             no progress line\n"
-    "  --help              show this help\n"
-    "  --version           show the version\n"
+    "  --in-place          allow the target folder to be the source folder: the results\n"
+    "                      replace the originals\n"
+    "  -n, --dry-run       show each file's sizes and whether its target exists; write nothing\n"
+    "  -j, --jobs N        process N files at once (default: the number of cores)\n"
+    "  -q, --quiet         no progress line\n"
+    "  -h, --help          show this help\n"
+    "  -V, --version       show the version\n"
     "\n"
-    "Exit status: 0 when every file was written or declined, 1 when any failed,\n"
-    "2 for a usage error, 130 when stopped with Ctrl-C.\n";
+    "Exit status: 0 when every file was written or declined, 1 when any failed, the run\n"
+    "was cancelled or the source folder holds no JPEG files, 2 for a usage error, 130 when\n"
+    "stopped with Ctrl-C or a signal to end.\n";
 
 namespace {
 
@@ -89,58 +104,139 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return stat(a.empty() ? "/" : a.c_str(), &first) == 0 &&
+         stat(b.empty() ? "/" : b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+
+// One word of the command line: an option's long name with its value where one was given
+// inline, or a folder.
+struct Word {
+  std::string Option;  // "--quality"; empty for a folder or an option's value
+  std::optional<std::string> Value;
+  std::string Text;      // as typed
+  bool IsValue = false;  // the value of the option before it
+};
+
+constexpr std::pair<char, const char*> kShortOptions[] = {
+    {'j', "--jobs"}, {'q', "--quiet"}, {'n', "--dry-run"}, {'h', "--help"}, {'V', "--version"}};
+
+bool TakesValue(const std::string& option) {
+  for (const char* name :
+       {"--settings", "--resolution", "--percent", "--size", "--max", "--quality", "--jobs"})
+    if (option == name) return true;
+  return false;
+}
+
+std::vector<Word> Words(const std::vector<std::string>& args) {
+  std::vector<Word> words;
+  bool onlyFolders = false;
+  for (const std::string& arg : args) {
+    if (!words.empty() && TakesValue(words.back().Option) && !words.back().Value &&
+        !words.back().IsValue) {
+      words.push_back({{}, {}, arg, true});
+    } else if (onlyFolders || arg.size() < 2 || arg[0] != '-') {
+      words.push_back({{}, {}, arg});
+    } else if (arg == "--") {
+      onlyFolders = true;
+    } else if (arg[1] == '-') {
+      const auto equals = arg.find('=');
+      if (equals == std::string::npos)
+        words.push_back({arg, {}, arg});
+      else
+        words.push_back({arg.substr(0, equals), arg.substr(equals + 1), arg});
+    } else {
+      // -qn, -j4, -j 4
+      for (std::size_t i = 1; i < arg.size(); ++i) {
+        const char* name = nullptr;
+        for (const auto& [letter, option] : kShortOptions)
+          if (arg[i] == letter) name = option;
+        if (name == nullptr) throw UsageError("unknown option -" + std::string(1, arg[i]));
+        if (TakesValue(name) && i + 1 < arg.size()) {
+          words.push_back({name, arg.substr(i + 1), arg});
+          break;
+        }
+        words.push_back({name, {}, arg});
+      }
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args, int defaultJobs) {
   BatchOptions options;
   options.Jobs = defaultJobs < 1 ? 1 : defaultJobs;
-  for (std::size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--settings") ApplySettingsFile(args[i + 1], options);
+  const std::vector<Word> words = Words(args);
+  // Takes the value of words[i]: inline, or the next word.
+  const auto valueOf = [&words](std::size_t& i) -> std::string {
+    if (words[i].Value) return *words[i].Value;
+    if (i + 1 >= words.size() || !words[i + 1].IsValue)
+      throw UsageError(words[i].Option + " needs a value");
+    return words[++i].Text;
+  };
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (words[i].Option == "--settings") ApplySettingsFile(valueOf(i), options);
 
   std::vector<std::string> folders;
-  bool onlyFolders = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (onlyFolders || arg.empty() || arg[0] != '-' || arg == "-") {
-      folders.push_back(arg);
-    } else if (arg == "--") {
-      onlyFolders = true;
-    } else if (arg == "--help") {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& option = words[i].Option;
+    if (option.empty()) {
+      folders.push_back(words[i].Text);
+      continue;
+    }
+    if (!TakesValue(option) && words[i].Value) throw UsageError(option + " takes no value");
+    if (option == "--help") {
       options.Help = true;
-    } else if (arg == "--version") {
+    } else if (option == "--version") {
       options.Version = true;
-    } else if (arg == "--settings") {
-      value();  // applied above
-    } else if (arg == "--resolution") {
+    } else if (option == "--settings") {
+      valueOf(i);  // applied above
+    } else if (option == "--resolution") {
       options.Sizing.Mode = SizingMode::smResolution;
-      options.Sizing.ResolutionIndex = ResolutionIndex(value());
-    } else if (arg == "--percent") {
+      options.Sizing.ResolutionIndex = ResolutionIndex(valueOf(i));
+    } else if (option == "--percent") {
       options.Sizing.Mode = SizingMode::smPercent;
-      options.Sizing.Percent = WholeNumber(arg, value(), kPercentRange.Min, kPercentRange.Max);
-    } else if (arg == "--size") {
+      options.Sizing.Percent =
+          WholeNumber(option, valueOf(i), kPercentRange.Min, kPercentRange.Max);
+    } else if (option == "--size") {
       options.Sizing.Mode = SizingMode::smSize;
-      Box(arg, value(), options.Sizing);
-    } else if (arg == "--max") {
+      Box(option, valueOf(i), options.Sizing);
+    } else if (option == "--max") {
       options.Sizing.Mode = SizingMode::smMaximum;
-      Box(arg, value(), options.Sizing);
-    } else if (arg == "--enlarge") {
+      Box(option, valueOf(i), options.Sizing);
+    } else if (option == "--enlarge") {
       options.Sizing.CanEnlarge = true;
-    } else if (arg == "--quality") {
-      options.Quality = WholeNumber(arg, value(), kQualityRange.Min, kQualityRange.Max);
-    } else if (arg == "--replace") {
+    } else if (option == "--quality") {
+      options.Quality = WholeNumber(option, valueOf(i), kQualityRange.Min, kQualityRange.Max);
+    } else if (option == "--auto-orient") {
+      options.Output.AutoOrient = true;
+    } else if (option == "--srgb") {
+      options.Output.ConvertToSrgb = true;
+    } else if (option == "--keep-metadata") {
+      options.Output.KeepMetadata = true;
+    } else if (option == "--keep-date") {
+      options.Output.KeepDate = true;
+    } else if (option == "--replace") {
       options.Replace = ReplaceMode::Always;
-    } else if (arg == "--no-replace") {
+    } else if (option == "--no-replace") {
       options.Replace = ReplaceMode::Never;
-    } else if (arg == "--dry-run") {
+    } else if (option == "--in-place") {
+      options.InPlace = true;
+    } else if (option == "--dry-run") {
       options.DryRun = true;
-    } else if (arg == "--quiet") {
+    } else if (option == "--quiet") {
       options.Quiet = true;
-    } else if (arg == "--jobs") {
-      options.Jobs = WholeNumber(arg, value(), 1, 256);
+    } else if (option == "--jobs") {
+      options.Jobs = WholeNumber(option, valueOf(i), 1, 256);
     } else {
-      throw UsageError("unknown option " + arg);
+      throw UsageError("unknown option " + option);
     }
   }
   if (options.Help || options.Version) return options;
@@ -152,6 +248,11 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args, int default
     throw UsageError("give a source folder and a target folder");
   }
   if (!IsFolder(options.SourceDir)) throw UsageError("no source folder " + options.SourceDir);
+  if (!options.InPlace && !options.DryRun && SameFolder(options.SourceDir, options.TargetDir))
+    throw UsageError("the target folder " + options.TargetDir + " is the source folder " +
+                     options.SourceDir +
+                     ": the results would replace the original photos. Give --in-place to "
+                     "do that on purpose");
   return options;
 }
 

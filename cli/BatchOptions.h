@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ImagePipeline.h"
 #include "engine/SizeRule.h"
 #include "settings/Settings.h"
 
@@ -17,6 +18,8 @@ struct BatchOptions {
   SizingSettings Sizing;  // the size rule's defaults: 1 MPix
   int Quality = kDefaultQuality;
   ReplaceMode Replace = ReplaceMode::Ask;
+  OutputOptions Output;  // beyond the window's results; all off by default
+  bool InPlace = false;  // the target folder may be the source folder
   bool DryRun = false;
   bool Quiet = false;
   int Jobs = 1;
@@ -30,10 +33,16 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the options (without the program name). --settings FILE is applied first, whatever its
-// place; every other option overrides it. defaultJobs is the number of cores.
+// Reads the options (without the program name): "--name value" or "--name=value", short
+// options (-j N, -jN, -q, -n, -h, -V, and flags combined as -qn). --settings FILE is applied
+// first, whatever its place; every other option overrides it. defaultJobs is the number of
+// cores. A run whose target folder is its source folder needs --in-place.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args, int defaultJobs);
 
 extern const char* const kBatchUsage;
+
+// Whether two paths name the same existing folder, after links, "." and ".." and trailing
+// slashes.
+bool SameFolder(const std::string& a, const std::string& b);
 
 }  // namespace imbrix

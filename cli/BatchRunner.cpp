@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,9 +18,10 @@ namespace imbrix {
 std::string BatchSummary::Line() const {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", Seconds);
-  return "written " + std::to_string(Written) + ", skipped as not JPEG " + std::to_string(NotJpeg) +
-         ", declined " + std::to_string(Declined) + ", failed " + std::to_string(Failed) + ", " +
-         seconds + " s" +
+  return "written " + std::to_string(Written) +
+         (Damaged > 0 ? " (" + std::to_string(Damaged) + " from damaged data)" : "") +
+         ", skipped as not JPEG " + std::to_string(NotJpeg) + ", declined " +
+         std::to_string(Declined) + ", failed " + std::to_string(Failed) + ", " + seconds + " s" +
          (Stopped     ? " (stopped)"
           : Cancelled ? " (cancelled)"
                       : "");
@@ -27,7 +29,7 @@ std::string BatchSummary::Line() const {
 
 int BatchSummary::ExitStatus() const {
   if (Stopped) return 130;
-  return Failed > 0 || Cancelled ? 1 : 0;
+  return Failed > 0 || Cancelled || NoFiles ? 1 : 0;
 }
 
 namespace {
@@ -59,6 +61,10 @@ class Batch {
     CreateTargetPath(options_.TargetDir);  // as the window's Start does
     RemoveStaleTemporaryFiles(options_.TargetDir);
     ScanSourceFolder(options_.SourceDir, files_);
+    if (files_.empty()) {
+      console_.Message("no JPEG files in " + options_.SourceDir);
+      summary_.NoFiles = true;
+    }
     results_.resize(files_.size());
     const std::size_t jobs = std::min<std::size_t>(static_cast<std::size_t>(options_.Jobs),
                                                    std::max<std::size_t>(files_.size(), 1));
@@ -84,6 +90,7 @@ class Batch {
   class Job : public FileHost {
    public:
     Job(Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
+    // Called from the job's own thread; results_ is shared with the other jobs.
     void RunStep(const std::function<void()>& step) override {
       batch_.WaitWhilePaused();
       step();
@@ -95,6 +102,7 @@ class Batch {
     }
     void Done(int) override {}
     void Report(const FileProblem& problem) override {
+      std::lock_guard lock(batch_.mutex_);
       batch_.results_[index_].messages.push_back(ProblemLine(problem));
     }
     ReplaceAnswer AskReplace(const std::string& targetPath) override {
@@ -111,7 +119,7 @@ class Batch {
   };
 
   void Work() {
-    ImagePipeline pipeline(options_.Quality);
+    ImagePipeline pipeline(options_.Quality, options_.Output);
     for (;;) {
       std::size_t index;
       {
@@ -120,17 +128,25 @@ class Batch {
         index = next_++;
       }
       Job job(*this, index);
-      const FileOutcome outcome =
+      const FileResult result =
           ProcessFile(pipeline,
                       JobInFolders(options_.SourceDir, options_.TargetDir, files_[index],
                                    options_.Replace == ReplaceMode::Always, static_cast<int>(index),
                                    static_cast<int>(files_.size())),
-                      job)
-              .Outcome;
+                      job);
       std::lock_guard lock(mutex_);
-      results_[index].done = true;
-      results_[index].outcome = outcome;
-      Count(outcome);
+      Result& done = results_[index];
+      done.done = true;
+      done.outcome = result.Outcome;
+      const std::string& name = files_[index];
+      if (result.Outcome == FileOutcome::NotJpeg)
+        done.messages.push_back(name + ": not a JPEG, skipped (" + result.Reason + ")");
+      if (result.Outcome == FileOutcome::Written && result.Warnings > 0) {
+        done.messages.push_back(name + ": written, but its data is damaged or ends early");
+        ++summary_.Damaged;
+      }
+      if (!result.Note.empty()) done.messages.push_back(name + ": " + result.Note);
+      Count(result.Outcome);
       ++finished_;
       ShowProgress(files_[index], "");
       Flush();
@@ -177,19 +193,33 @@ class Batch {
       std::lock_guard guard(mutex_);
       if (cancelled_) return ReplaceAnswer::Cancel;  // Cancel ended the run: nothing more is asked
     }
+    if (forAll_) return *forAll_;
     if (!console_.Interactive()) {
+      std::lock_guard guard(mutex_);
       results_[index].messages.push_back("Target file " + targetPath +
                                          " exists: not replaced, there is no terminal to ask");
       return ReplaceAnswer::No;
     }
     SetPaused(true);
-    const ReplaceAnswer answer = console_.AskReplace(targetPath);
+    const ReplaceChoice choice = console_.AskReplace(targetPath);
     SetPaused(false);
-    if (answer == ReplaceAnswer::Cancel) {
-      std::lock_guard guard(mutex_);
-      cancelled_ = true;
+    switch (choice) {
+      case ReplaceChoice::YesToAll:
+        forAll_ = ReplaceAnswer::Yes;
+        return ReplaceAnswer::Yes;
+      case ReplaceChoice::NoToAll:
+        forAll_ = ReplaceAnswer::No;
+        return ReplaceAnswer::No;
+      case ReplaceChoice::Yes:
+        return ReplaceAnswer::Yes;
+      case ReplaceChoice::No:
+        return ReplaceAnswer::No;
+      case ReplaceChoice::Cancel:
+        break;
     }
-    return answer;
+    std::lock_guard guard(mutex_);
+    cancelled_ = true;
+    return ReplaceAnswer::Cancel;
   }
 
   void SetPaused(bool paused) {
@@ -217,6 +247,7 @@ class Batch {
   std::size_t printed_ = 0;
   std::size_t finished_ = 0;
   bool cancelled_ = false;
+  std::optional<ReplaceAnswer> forAll_;  // "all" or "skip all" answered: asked no more
   std::mutex questionMutex_;
   std::mutex pauseMutex_;
   std::condition_variable resume_;
@@ -243,7 +274,7 @@ BatchSummary DryRun(const BatchOptions& options, BatchConsole& console) {
         ++summary.Failed;
         break;
       case ProbeStatus::NotJpeg:
-        console.Message(name + ": not a JPEG, skipped");
+        console.Message(name + ": not a JPEG, skipped (" + probe.Reason + ")");
         ++summary.NotJpeg;
         break;
       case ProbeStatus::Loaded: {

@@ -8,6 +8,10 @@
 
 namespace imbrix {
 
+// The answers at the replace question on a terminal: for this file, or for every file still to
+// come.
+enum class ReplaceChoice { Yes, No, Cancel, YesToAll, NoToAll };
+
 // Where a batch talks to its user.
 class BatchConsole {
  public:
@@ -17,7 +21,7 @@ class BatchConsole {
   // Whether a person can answer the replace question.
   virtual bool Interactive() = 0;
   // "Target file <path> exists." Replace it?
-  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
+  virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
   // The progress line: file name, size text and percentage of the run.
   virtual void Progress(const std::string& file, const std::string& sizes, int percent) = 0;
 };
@@ -27,6 +31,8 @@ struct BatchSummary {
   int NotJpeg = 0;
   int Declined = 0;
   int Failed = 0;
+  int Damaged = 0;         // written from data that was damaged or ended early
+  bool NoFiles = false;    // the source folder holds no JPEG names
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // by the stop flag (Ctrl-C)
   double Seconds = 0;

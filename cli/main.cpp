@@ -35,17 +35,21 @@ class TerminalConsole : public imbrix::BatchConsole {
     std::fflush(toStdout_ ? stdout : stderr);
   }
   bool Interactive() override { return isatty(0) != 0; }
-  imbrix::ReplaceAnswer AskReplace(const std::string& targetPath) override {
+  imbrix::ReplaceChoice AskReplace(const std::string& targetPath) override {
+    using imbrix::ReplaceChoice;
     ClearLine();
     for (;;) {
-      std::fprintf(stderr, "Target file %s exists. Replace? [y]es, [n]o, [c]ancel: ",
+      std::fprintf(stderr,
+                   "Target file %s exists. Replace? [y]es, [n]o, [a]ll, [s]kip all, [c]ancel: ",
                    imbrix::TerminalText(targetPath).c_str());
       std::fflush(stderr);
       std::string answer;
-      if (!std::getline(std::cin, answer)) return imbrix::ReplaceAnswer::Cancel;
-      if (answer == "y" || answer == "yes") return imbrix::ReplaceAnswer::Yes;
-      if (answer == "n" || answer == "no") return imbrix::ReplaceAnswer::No;
-      if (answer == "c" || answer == "cancel") return imbrix::ReplaceAnswer::Cancel;
+      if (!std::getline(std::cin, answer)) return ReplaceChoice::Cancel;
+      if (answer == "y" || answer == "yes") return ReplaceChoice::Yes;
+      if (answer == "n" || answer == "no") return ReplaceChoice::No;
+      if (answer == "a" || answer == "all") return ReplaceChoice::YesToAll;
+      if (answer == "s" || answer == "skip all") return ReplaceChoice::NoToAll;
+      if (answer == "c" || answer == "cancel") return ReplaceChoice::Cancel;
     }
   }
   void Progress(const std::string& file, const std::string& sizes, int percent) override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ColorProfile.h"
 #include "engine/Stretch.h"
 #include "platform/Failure.h"
 
@@ -12,6 +13,13 @@ void ImagePipeline::LoadSource() {
   Jpeg->LoadFromStream(*Stream);
   SourceWidth = Jpeg->Width();
   SourceHeight = Jpeg->Height();
+  Metadata = {};
+  Orientation = 1;
+  Converted = false;
+  Note.clear();
+  if (Options.AutoOrient || Options.ConvertToSrgb || Options.KeepMetadata)
+    Metadata = ReadJpegMetadata(Jpeg->Data().Data(), Jpeg->Data().Size());
+  if (Options.AutoOrient) Orientation = ExifOrientation(Metadata.Exif);
 }
 
 void ImagePipeline::DecodeSource() {
@@ -25,7 +33,15 @@ void ImagePipeline::AllocateTarget(std::int32_t width, std::int32_t height) {
 }
 
 void ImagePipeline::ScaleImage() {
-  StretchNearest(*SourceBitmap, *TargetBitmap);
+  StretchNearest(*SourceBitmap, *TargetBitmap, Orientation);
+  if (!Options.ConvertToSrgb) return;
+  if (Metadata.IccDamaged) {
+    Note = "its colour profile is damaged; written unconverted";
+  } else if (!Metadata.Icc.empty()) {
+    std::string problem;
+    Converted = ConvertToSrgb(*TargetBitmap, Metadata.Icc, problem);
+    if (!Converted) Note = problem + "; written unconverted";
+  }
 }
 
 void ImagePipeline::ReleaseSource() {
@@ -36,6 +52,9 @@ void ImagePipeline::ReleaseSource() {
 void ImagePipeline::PrepareTarget() {
   Jpeg = std::make_unique<JpegImage>();
   Jpeg->Assign(TargetBitmap.get());
+  if (Options.KeepMetadata)
+    Jpeg->SetMarkers(
+        MetadataMarkers(Metadata, ExifForResult(Metadata.Exif, Orientation != 1), !Converted));
 }
 
 void ImagePipeline::SaveTarget() {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/JpegImage.h"
+#include "engine/JpegMetadata.h"
 #include "engine/Raster.h"
 #include "platform/FileStream.h"
 
@@ -14,16 +16,30 @@ namespace imbrix {
 // step runs; in the order LoadSource, DecodeSource, AllocateTarget, ScaleImage, ReleaseSource,
 // PrepareTarget, SaveTarget, ReleaseTarget the steps resize one file on any single thread.
 // Every object has a release step and is freed exactly once; its field is empty afterwards.
+// What a result may carry beyond the window's pixels-only copy; all off by default, so that
+// the defaults give the window's results byte for byte.
+struct OutputOptions {
+  bool AutoOrient = false;     // turn the pixels upright by their EXIF orientation
+  bool ConvertToSrgb = false;  // convert from an embedded colour profile to sRGB
+  bool KeepMetadata = false;   // copy EXIF (without thumbnail), profile, XMP and comments
+  bool KeepDate = false;       // give the result its source's modification time
+};
+
 class ImagePipeline {
  public:
-  explicit ImagePipeline(std::int32_t quality) : Quality(quality) {}
+  explicit ImagePipeline(std::int32_t quality, OutputOptions options = {})
+      : Quality(quality), Options(options) {}
 
-  void LoadSource();    // new Jpeg loaded from Stream; sets SourceWidth and SourceHeight
+  // New Jpeg loaded from Stream; sets SourceWidth and SourceHeight, and the metadata and
+  // orientation where the options need them.
+  void LoadSource();
   void DecodeSource();  // new SourceBitmap, the full-size decode of Jpeg
   void AllocateTarget(std::int32_t width, std::int32_t height);  // new TargetBitmap
-  void ScaleImage();     // SourceBitmap stretched onto TargetBitmap, nearest neighbour
+  // SourceBitmap stretched onto TargetBitmap, nearest neighbour, turned upright and converted
+  // to sRGB where the options ask.
+  void ScaleImage();
   void ReleaseSource();  // frees Jpeg (source or result) and SourceBitmap, if present
-  void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture
+  void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for
   void SaveTarget();     // compresses Jpeg progressively, writes and closes Stream, frees Jpeg
   void ReleaseTarget();  // frees TargetBitmap
 
@@ -35,9 +51,18 @@ class ImagePipeline {
   std::unique_ptr<Raster> SourceBitmap;
   std::unique_ptr<Raster> TargetBitmap;
   std::unique_ptr<FileStream> Stream;
+  // The source's size as displayed: its width and height swapped when it is turned upright.
+  std::int32_t DisplayWidth() const { return Orientation >= 5 ? SourceHeight : SourceWidth; }
+  std::int32_t DisplayHeight() const { return Orientation >= 5 ? SourceWidth : SourceHeight; }
+
   std::int32_t SourceWidth = 0;
   std::int32_t SourceHeight = 0;
   const std::int32_t Quality;
+  const OutputOptions Options;
+  JpegMetadata Metadata;   // read only where the options need it
+  int Orientation = 1;     // applied while scaling; 1 unless AutoOrient
+  bool Converted = false;  // the result's pixels are sRGB, converted from the source's profile
+  std::string Note;        // what the user should know of this file (a profile not applied)
 };
 
 }  // namespace imbrix

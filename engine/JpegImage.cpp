@@ -159,9 +159,15 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
   return true;
 }
 
+struct MarkerRef {
+  int code;
+  const unsigned char* data;
+  unsigned int size;
+};
+
 bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
-                  JDIMENSION height, int quality, bool progressive, unsigned char** output,
-                  unsigned long* outputSize) {
+                  JDIMENSION height, int quality, bool progressive, const MarkerRef* markers,
+                  std::size_t markerCount, unsigned char** output, unsigned long* outputSize) {
   std::memset(c, 0, sizeof *c);
   c->cinfo.err = InstallErrorHandling(&c->errors);
   if (setjmp(c->errors.jump)) {
@@ -178,6 +184,8 @@ bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride
   jpeg_set_quality(&c->cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c->cinfo);
   jpeg_start_compress(&c->cinfo, TRUE);
+  for (std::size_t i = 0; i < markerCount; ++i)
+    jpeg_write_marker(&c->cinfo, markers[i].code, markers[i].data, markers[i].size);
   while (c->cinfo.next_scanline < c->cinfo.image_height) {
     JSAMPROW rows[16];
     JDIMENSION count = c->cinfo.image_height - c->cinfo.next_scanline;
@@ -244,9 +252,13 @@ void JpegImage::Compress() {
   Compressor compressor;
   unsigned char* output = nullptr;
   unsigned long outputSize = 0;
+  std::vector<MarkerRef> markers;
+  for (const JpegMarker& marker : markers_)
+    markers.push_back({marker.Code, marker.Data.data(), static_cast<unsigned>(marker.Data.size())});
   const bool compressed = CompressRows(
       &compressor, picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
-      static_cast<JDIMENSION>(picture_->Height()), quality_, progressive_, &output, &outputSize);
+      static_cast<JDIMENSION>(picture_->Height()), quality_, progressive_, markers.data(),
+      markers.size(), &output, &outputSize);
   // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
   std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
   if (!compressed) throw Failure(compressor.errors.message);

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "engine/JpegMetadata.h"
 #include "engine/Raster.h"
 #include "platform/Buffer.h"
 #include "platform/FileStream.h"
@@ -38,6 +40,8 @@ class JpegImage {
   void Assign(const Raster* picture);
   void SetQuality(int quality) { quality_ = quality; }
   void SetProgressive(bool progressive) { progressive_ = progressive; }
+  // Segments written after the frame header (EXIF, profile, XMP, comments).
+  void SetMarkers(std::vector<JpegMarker> markers) { markers_ = std::move(markers); }
   void Compress();
 
   const Buffer& Data() const { return data_; }
@@ -52,6 +56,7 @@ class JpegImage {
   int quality_ = 90;
   bool progressive_ = false;
   int warnings_ = 0;
+  std::vector<JpegMarker> markers_;
   std::size_t decoderMemory_ = 0;
   bool tooLittleData_ = false;
 };

@@ -47,13 +47,15 @@ class FileObjects {
 enum class Loaded { Yes, CannotOpen, NotJpeg };
 
 // Opens the source and loads its compressed data; the source is closed again afterwards.
-Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string& reason) {
+Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string& reason,
+                   struct timespec* modified = nullptr) {
   try {
     pipeline.Stream = FileStream::OpenRead(path);
   } catch (const IoFailure& failure) {
     reason = ReasonOf(failure);
     return Loaded::CannotOpen;
   }
+  if (modified != nullptr) *modified = pipeline.Stream->ModificationTime();
   try {
     pipeline.LoadSource();
   } catch (const std::exception& failure) {
@@ -70,14 +72,15 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
                         MemoryReservation& memory, std::optional<FileProblem>& problem) {
   const auto fail = [&](FileProblemKind kind, const std::string& reason) {
     problem = FileProblem{kind, job.Name, job.TargetPath, reason};
-    return FileResult{FileOutcome::Failed, 0, reason};
+    return FileResult{FileOutcome::Failed, 0, reason, {}};
   };
   std::string reason;
-  switch (OpenAndLoad(pipeline, job.SourcePath, reason)) {
+  struct timespec modified {};
+  switch (OpenAndLoad(pipeline, job.SourcePath, reason, &modified)) {
     case Loaded::CannotOpen:
       return fail(FileProblemKind::CannotOpen, reason);
     case Loaded::NotJpeg:
-      return {FileOutcome::NotJpeg, 0, reason};  // skipped without a word
+      return {FileOutcome::NotJpeg, 0, reason, {}};  // skipped without a word
     case Loaded::Yes:
       break;
   }
@@ -86,9 +89,9 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
   // write that cannot finish) is reported, and the run goes on.
   try {
     const TargetSize target =
-        CalcTargetSize(pipeline.SourceWidth, pipeline.SourceHeight, host.Sizing());
+        CalcTargetSize(pipeline.DisplayWidth(), pipeline.DisplayHeight(), host.Sizing());
     host.Sized(
-        FormatSizes(pipeline.SourceWidth, pipeline.SourceHeight, target.Width, target.Height),
+        FormatSizes(pipeline.DisplayWidth(), pipeline.DisplayHeight(), target.Width, target.Height),
         static_cast<int>(std::nearbyint((job.Index + 0.2L) * 100 / job.Count)));
     // Refused before decoding, so that an impossible target costs nothing.
     CheckRasterSize(target.Width, target.Height);
@@ -114,7 +117,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       if (exists && !job.AutoReplace) {
         switch (host.AskReplace(job.TargetPath)) {
           case ReplaceAnswer::Cancel:
-            return {FileOutcome::Cancelled, warnings, {}};
+            return {FileOutcome::Cancelled, warnings, {}, {}};
           case ReplaceAnswer::No:
             replaceTarget = false;
             break;
@@ -123,7 +126,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
         }
       }
       if (!replaceTarget) break;
-      if (host.RunCancelled()) return {FileOutcome::Cancelled, warnings, {}};
+      if (host.RunCancelled()) return {FileOutcome::Cancelled, warnings, {}, {}};
       host.RunStep([&pipeline] { pipeline.PrepareTarget(); });
       try {
         // A link in the target folder is replaced as a link, never written through: a batch
@@ -134,6 +137,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       } catch (const IoFailure& failure) {
         return fail(FileProblemKind::CannotCreate, ReasonOf(failure));
       }
+      if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
         host.RunStep([&pipeline] { pipeline.SaveTarget(); });
         break;
@@ -143,7 +147,8 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     }
     host.RunStep([&pipeline] { pipeline.ReleaseTarget(); });
     host.Done((job.Index + 1) * 100 / job.Count);
-    return {replaceTarget ? FileOutcome::Written : FileOutcome::Declined, warnings, {}};
+    return FileResult{replaceTarget ? FileOutcome::Written : FileOutcome::Declined, warnings,
+                      std::string(), pipeline.Note};
   } catch (const std::exception& failure) {
     return fail(FileProblemKind::CannotProcess, failure.what());
   }
@@ -179,8 +184,9 @@ FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& ho
   return result;
 }
 
-SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing) {
-  ImagePipeline pipeline(0);
+SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing,
+                      const OutputOptions& options) {
+  ImagePipeline pipeline(0, options);
   SourceProbe probe;
   switch (OpenAndLoad(pipeline, sourcePath, probe.Reason)) {
     case Loaded::CannotOpen:
@@ -193,8 +199,8 @@ SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizin
       break;
   }
   probe.Status = ProbeStatus::Loaded;
-  probe.Width = pipeline.SourceWidth;
-  probe.Height = pipeline.SourceHeight;
+  probe.Width = pipeline.DisplayWidth();
+  probe.Height = pipeline.DisplayHeight();
   probe.Target = CalcTargetSize(probe.Width, probe.Height, sizing);
   return probe;
 }

@@ -28,6 +28,7 @@ struct FileResult {
   FileOutcome Outcome = FileOutcome::Failed;
   int Warnings = 0;    // libjpeg's warnings while decoding: damaged or truncated data
   std::string Reason;  // why a source is not a JPEG, or why the file failed
+  std::string Note;    // what else the user should know (a colour profile not applied)
 };
 
 // One file of a batch, from opening the source to releasing the target raster: a problem when
@@ -41,12 +42,13 @@ FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& ho
 enum class ProbeStatus { Loaded, CannotOpen, NotJpeg };
 struct SourceProbe {
   ProbeStatus Status = ProbeStatus::CannotOpen;
-  std::int32_t Width = 0;
+  std::int32_t Width = 0;  // as displayed
   std::int32_t Height = 0;
   TargetSize Target;
   std::string Reason;
 };
-SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing);
+SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing,
+                      const OutputOptions& options = {});
 
 // "3264 x 2448  ->  1632 x 1224"
 std::string FormatSizes(std::int32_t sourceWidth, std::int32_t sourceHeight,

@@ -43,4 +43,76 @@ void StretchNearest(const Raster& source, Raster& target) {
   }
 }
 
+void StretchNearest(const Raster& source, Raster& target, int orientation) {
+  if (orientation < 2 || orientation > 8) {
+    StretchNearest(source, target);
+    return;
+  }
+  const std::int64_t sw = source.Width(), sh = source.Height();
+  const std::int64_t tw = target.Width(), th = target.Height();
+  const bool turned = orientation >= 5;  // the displayed width is the stored height
+  const std::int64_t dw = turned ? sh : sw, dh = turned ? sw : sh;
+  const auto stride = static_cast<std::int64_t>(source.Stride());
+  // The byte offset of a displayed pixel (dx, dy) is the sum of a part that depends on dx
+  // only and a part that depends on dy only; each table holds one part per target index.
+  std::vector<std::int64_t> across(static_cast<std::size_t>(tw)),
+      down(static_cast<std::size_t>(th));
+  for (std::int64_t x = 0; x < tw; ++x) {
+    const std::int64_t dx = SourceIndex(x, dw, tw);
+    std::int64_t part = 0;
+    switch (orientation) {
+      case 2:
+      case 3:
+        part = 3 * (sw - 1 - dx);
+        break;  // mirrored left to right
+      case 4:
+        part = 3 * dx;
+        break;
+      case 5:
+      case 8:
+        part = dx * stride;
+        break;  // displayed columns are stored rows
+      case 6:
+      case 7:
+        part = (sh - 1 - dx) * stride;
+        break;
+    }
+    across[static_cast<std::size_t>(x)] = part;
+  }
+  for (std::int64_t y = 0; y < th; ++y) {
+    const std::int64_t dy = SourceIndex(y, dh, th);
+    std::int64_t part = 0;
+    switch (orientation) {
+      case 2:
+        part = dy * stride;
+        break;
+      case 3:
+      case 4:
+        part = (sh - 1 - dy) * stride;
+        break;  // mirrored top to bottom
+      case 5:
+      case 6:
+        part = 3 * dy;
+        break;  // displayed rows are stored columns
+      case 7:
+      case 8:
+        part = 3 * (sw - 1 - dy);
+        break;
+    }
+    down[static_cast<std::size_t>(y)] = part;
+  }
+  const std::uint8_t* base = source.Row(0);
+  for (std::int64_t y = 0; y < th; ++y) {
+    std::uint8_t* out = target.Row(static_cast<std::int32_t>(y));
+    const std::uint8_t* row = base + down[static_cast<std::size_t>(y)];
+    for (const std::int64_t offset : across) {
+      const std::uint8_t* in = row + offset;
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out += 3;
+    }
+  }
+}
+
 }  // namespace imbrix

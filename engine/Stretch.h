@@ -9,4 +9,9 @@ namespace imbrix {
 // pixel's centre: the mapping of ImageMagick's -sample, so that tool can check it.
 void StretchNearest(const Raster& source, Raster& target);
 
+// The same as the source would be displayed under an EXIF orientation (1 to 8): the stretch
+// reads the stored pixels in the turned or mirrored order, so no turned copy is ever made.
+// The target has the displayed proportions (width and height swapped for 5 to 8).
+void StretchNearest(const Raster& source, Raster& target, int orientation);
+
 }  // namespace imbrix

@@ -142,6 +142,10 @@ void FileStream::Close() {
   }
   int error = 0;
   if (mode_ != kNewMode && fchmod(fd_, mode_) != 0) error = errno;
+  if (error == 0 && keepTime_) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time_};
+    if (futimens(fd_, times) != 0) error = errno;
+  }
   // The old file is only given up once the new one is safely on the disk.
   if (error == 0 && replaces_ && fsync(fd_) != 0) error = errno;
   if (close(fd_) != 0 && error == 0) error = errno;
@@ -151,6 +155,12 @@ void FileStream::Close() {
     throw IoFailure("Cannot write " + path_, error);
   }
   PutInPlace();
+}
+
+struct timespec FileStream::ModificationTime() const {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return {};
+  return info.st_mtim;
 }
 
 void FileStream::PutInPlace() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,14 @@ class FileStream {
   // Finishes the file; for a target, puts it in place of the old one. Fails when that fails.
   void Close();
 
+  // A source's last modification, as the file system holds it.
+  struct timespec ModificationTime() const;
+  // A target takes this modification time when it is closed.
+  void SetModificationTime(const struct timespec& time) {
+    keepTime_ = true;
+    time_ = time;
+  }
+
  private:
   FileStream(int fd, std::string path, std::string temporaryPath, bool replaces, unsigned mode,
              Placement placement);
@@ -53,6 +62,8 @@ class FileStream {
   bool replaces_;
   unsigned mode_;
   Placement placement_;
+  bool keepTime_ = false;
+  struct timespec time_ {};
 };
 
 // Close of a NewEntryOnly target found a file in its place; that file was left as it was.

@@ -16,6 +16,7 @@
 #include "engine/MemoryReservation.h"
 #include "engine/ProcessThread.h"
 #include "platform/TemporaryFiles.h"
+#include "tests/cli/BatchFixture.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
@@ -24,24 +25,9 @@ namespace imbrix {
 namespace {
 
 namespace fs = std::filesystem;
+using test::BatchRun;
+using test::FakeConsole;
 using test::TempDir;
-
-class FakeConsole : public BatchConsole {
- public:
-  std::vector<std::string> Messages;
-  std::vector<std::string> Questions;
-  std::deque<ReplaceAnswer> Answers;
-  bool CanAsk = true;
-  void Message(const std::string& line) override { Messages.push_back(line); }
-  bool Interactive() override { return CanAsk; }
-  ReplaceAnswer AskReplace(const std::string& targetPath) override {
-    Questions.push_back(targetPath);
-    const ReplaceAnswer answer = Answers.empty() ? ReplaceAnswer::No : Answers.front();
-    if (!Answers.empty()) Answers.pop_front();
-    return answer;
-  }
-  void Progress(const std::string&, const std::string&, int) override {}
-};
 
 BatchOptions Parse(std::vector<std::string> args) {
   return ParseBatchOptions(args, 2);
@@ -116,32 +102,6 @@ TEST(ParseBatchOptions, UsageErrors) {
   }
 }
 
-class BatchRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(dir / "in");
-    options.SourceDir = dir / "in";
-    options.TargetDir = dir / "out";
-    options.Sizing.Mode = SizingMode::smPercent;
-    options.Sizing.Percent = 40;
-    options.Quiet = true;
-  }
-  void MakePhotos(int count) {
-    for (int i = 0; i < count; ++i)
-      test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 90 + i, 70, "-quality 85",
-                     static_cast<unsigned>(i + 3));
-  }
-  std::map<std::string, std::vector<std::uint8_t>> Results(const std::string& folder) {
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-      files[entry.path().filename()] = test::ReadBytes(entry.path());
-    return files;
-  }
-  TempDir dir;
-  BatchOptions options;
-  std::atomic<bool> stop{false};
-};
-
 TEST_F(BatchRun, SameBytesAsTheWindowsWorkerWhateverTheJobs) {
   MakePhotos(7);
   test::WriteBytes(dir / "in/text.jpg", {'n', 'o'});
@@ -169,9 +129,11 @@ TEST_F(BatchRun, SameBytesAsTheWindowsWorkerWhateverTheJobs) {
     EXPECT_EQ(summary.NotJpeg, 1);
     EXPECT_EQ(summary.Failed, 1);
     EXPECT_EQ(summary.ExitStatus(), 1);
-    ASSERT_EQ(console.Messages.size(), 1u);
-    EXPECT_EQ(console.Messages[0].rfind("Cannot process file tiny.jpg: The image size 0 x 0", 0),
-              0u);
+    ASSERT_EQ(console.Messages.size(), 2u);
+    std::vector<std::string> lines = console.Messages;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines[0].rfind("Cannot process file tiny.jpg: The image size 0 x 0", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("text.jpg: not a JPEG, skipped (", 0), 0u);
   }
 }
 
@@ -205,7 +167,7 @@ TEST_F(BatchRun, ReplaceQuestionWithAndWithoutATerminal) {
             std::string::npos);
 
   FakeConsole person;
-  person.Answers = {ReplaceAnswer::Yes, ReplaceAnswer::Cancel};
+  person.Answers = {ReplaceChoice::Yes, ReplaceChoice::Cancel};
   summary = RunBatch(options, person, stop);
   EXPECT_EQ(summary.Written, 1);
   EXPECT_TRUE(summary.Cancelled);
@@ -224,7 +186,8 @@ TEST_F(BatchRun, DryRunWritesNothing) {
   EXPECT_EQ(console.Messages,
             (std::vector<std::string>{"P0.jpg: 90 x 70  ->  36 x 28",
                                       "P1.jpg: 91 x 70  ->  36 x 28, target exists",
-                                      "text.jpg: not a JPEG, skipped"}));
+                                      "text.jpg: not a JPEG, skipped (Not a JPEG file: "
+                                      "starts with 0x6e 0x6f)"}));
   EXPECT_EQ(Results(dir / "out").size(), 1u);
 }
 
@@ -290,8 +253,8 @@ TEST_F(BatchRun, CancelWithSeveralJobsAsksAndWritesNothingMore) {
   for (int i = 0; i < 8; ++i) test::WriteBytes(dir / ("out/P" + std::to_string(i) + ".jpg"), {'o'});
   options.Jobs = 4;
   FakeConsole person;
-  person.Answers = {ReplaceAnswer::Cancel, ReplaceAnswer::Yes, ReplaceAnswer::Yes,
-                    ReplaceAnswer::Yes};
+  person.Answers = {ReplaceChoice::Cancel, ReplaceChoice::Yes, ReplaceChoice::Yes,
+                    ReplaceChoice::Yes};
   const BatchSummary summary = RunBatch(options, person, stop);
   EXPECT_TRUE(summary.Cancelled);
   EXPECT_EQ(person.Questions.size(), 1u);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/BatchOptions.h"
+#include "cli/BatchRunner.h"
+#include "tests/support/Fixtures.h"
+
+namespace imbrix::test {
+
+// The person at the terminal: records every line and question, answers from a script (No when
+// it runs out).
+class FakeConsole : public BatchConsole {
+ public:
+  std::vector<std::string> Messages;
+  std::vector<std::string> Questions;
+  std::deque<ReplaceChoice> Answers;
+  bool CanAsk = true;
+  void Message(const std::string& line) override { Messages.push_back(line); }
+  bool Interactive() override { return CanAsk; }
+  ReplaceChoice AskReplace(const std::string& targetPath) override {
+    Questions.push_back(targetPath);
+    const ReplaceChoice answer = Answers.empty() ? ReplaceChoice::No : Answers.front();
+    if (!Answers.empty()) Answers.pop_front();
+    return answer;
+  }
+  void Progress(const std::string&, const std::string&, int) override {}
+};
+
+// A batch from in/ to out/ of a fresh folder, 40 percent, quiet.
+class BatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "in");
+    options.SourceDir = dir / "in";
+    options.TargetDir = dir / "out";
+    options.Sizing.Mode = SizingMode::smPercent;
+    options.Sizing.Percent = 40;
+    options.Quiet = true;
+  }
+  void MakePhotos(int count) {
+    for (int i = 0; i < count; ++i)
+      test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 90 + i, 70, "-quality 85",
+                     static_cast<unsigned>(i + 3));
+  }
+  std::map<std::string, std::vector<std::uint8_t>> Results(const std::string& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      files[entry.path().filename()] = test::ReadBytes(entry.path());
+    return files;
+  }
+  TempDir dir;
+  BatchOptions options;
+  std::atomic<bool> stop{false};
+};
+
+}  // namespace imbrix::test
