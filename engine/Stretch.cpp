@@ -102,17 +102,23 @@ void StretchNearest(const Raster& source, Raster& target, int orientation) {
     down[static_cast<std::size_t>(y)] = part;
   }
   const std::uint8_t* base = source.Row(0);
-  for (std::int64_t y = 0; y < th; ++y) {
-    std::uint8_t* out = target.Row(static_cast<std::int32_t>(y));
-    const std::uint8_t* row = base + down[static_cast<std::size_t>(y)];
-    for (const std::int64_t offset : across) {
-      const std::uint8_t* in = row + offset;
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-      out += 3;
-    }
+  const auto copy = [&](std::int64_t x, std::int64_t y) {
+    const std::uint8_t* in =
+        base + down[static_cast<std::size_t>(y)] + across[static_cast<std::size_t>(x)];
+    std::uint8_t* out = target.Row(static_cast<std::int32_t>(y)) + 3 * x;
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  };
+  if (!turned) {
+    for (std::int64_t y = 0; y < th; ++y)
+      for (std::int64_t x = 0; x < tw; ++x) copy(x, y);
+    return;
   }
+  // Turned: a target row runs down a stored column. Going down the target's columns instead
+  // reads the stored rows in order; the small target takes the scattered writes.
+  for (std::int64_t x = 0; x < tw; ++x)
+    for (std::int64_t y = 0; y < th; ++y) copy(x, y);
 }
 
 }  // namespace imbrix
