@@ -15,6 +15,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsLocation.h"
 #include "platform/TemporaryFiles.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Fonts.h"
@@ -322,11 +323,18 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::LoadSettings() {
-  if (IniFileName_.empty()) IniFileName_ = SettingsFilePath(ExecutablePath());
+  if (IniFileName_.empty()) {
+    IniFileName_ = SettingsFileFor(ExecutablePath());
+    // In the user's configuration folder, which may not exist before the first save.
+    createSettingsFolder_ = IniFileName_ != SettingsFilePath(ExecutablePath());
+  }
   ApplyToControls(ReadSettings(ProfileFile(IniFileName_)));
 }
 
 void TfrmMain::SaveSettings() {
+  const auto slash = IniFileName_.rfind(kPathSeparator);
+  if (createSettingsFolder_ && slash != std::string::npos && slash > 0)
+    CreateTargetPath(IniFileName_.substr(0, slash));
   ProfileFile file(IniFileName_);
   WriteSettings(file, ReadControls());
 }

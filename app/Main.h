@@ -129,6 +129,7 @@ class TfrmMain : public QWidget, public RunView {
   Desktop& desktop_;
   std::unique_ptr<FileNameList> FileList_;
   std::string IniFileName_;
+  bool createSettingsFolder_ = false;
   RunControl run_{*this};
   bool FirstActivation_ = true;
   bool placed_ = false;

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include "about/About.h"
 #include "platform/widgets/ErrorBox.h"
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(imbrix::kApplicationTitle);
+  QApplication::setWindowIcon(QIcon(":/imbrix-48.png"));
   imbrix::TfrmMain frmMain;
   imbrix::TfrmAboutBox frmAboutBox(&frmMain);
   frmMain.SetAboutBox(&frmAboutBox);

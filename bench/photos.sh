@@ -7,9 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
-SHARED=${SHARED:-../shared}
 bash scripts/install-deps.sh
-CORPUS=bench/corpus bash "$SHARED/bench/make_corpus.sh" >/dev/null
+bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch >/dev/null
 batch=build/release/cli/imbrix-batch

@@ -16,14 +16,14 @@ if ((${#missing[@]})); then
   sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
-CORPUS=bench/corpus bash "${SHARED:-../shared}/bench/make_corpus.sh" >/dev/null
+bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch imbrix-floor >/dev/null
 bin=$PWD/build/release
 corpus=$PWD/bench/corpus
 files=("$corpus"/*.jpg)
 n=${#files[@]}
-mpix=$(awk -F'\t' 'NR>1 {s += $2 * $3} END {printf "%.1f", s / 1e6}' bench/corpus/MANIFEST.tsv)
+mpix=$(identify -format '%w %h\n' bench/corpus/*.jpg | awk '{s += $1 * $2} END {printf "%.1f", s / 1e6}')
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -83,7 +83,7 @@ notes=$(sed -n '/^## Reading the figures/,$p' bench/RACE.md 2>/dev/null || true)
   echo "Versions: libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo), $(convert -version | head -1 | cut -d' ' -f2-3),"
   echo "GraphicsMagick $(gm -version | head -1 | cut -d' ' -f2), $(vips --version), Pillow $(/usr/bin/python3 -c 'import PIL; print(PIL.__version__)')."
   echo
-  echo "Corpus: $n photo-like JPEGs, $mpix MPix in all (\`../shared/bench/make_corpus.sh\`). Median of"
+  echo "Corpus: $n photo-like JPEGs, $mpix MPix in all (\`bench/corpus.sh\`). Median of"
   echo "$RUNS alternating runs; quality 90, progressive output; seconds per image of wall time."
   echo "Every tool but vipsthumbnail decodes at full size and scales by nearest neighbour;"
   echo "vipsthumbnail shrinks while decoding (a different algorithm and picture), shown for reference."

@@ -5,9 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
-SHARED=${SHARED:-../shared}
 bash scripts/install-deps.sh
-CORPUS=bench/corpus bash "$SHARED/bench/make_corpus.sh" >/dev/null
+bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-floor imbrix-batch-bench imbrix-scan-bench >/dev/null
 bin=build/release/bench
@@ -39,7 +38,7 @@ notes=$(sed -n '/^## What costs time/,$p' bench/RESULTS.md 2>/dev/null || true)
   echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo),"
   echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo)."
   echo
-  echo "Corpus: \`../shared/bench/make_corpus.sh\`, $n photo-like JPEGs (12 and 24 MPix, q92), each"
+  echo "Corpus: \`bench/corpus.sh\`, $n photo-like JPEGs (12 and 24 MPix, q92), each"
   echo "resized to about 1 MPix (\"1 MPix\" entry), quality 90, progressive. Median of $RUNS alternating runs."
   echo
   echo "| program | s/image | peak RSS |"

@@ -7,6 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ExecutablePath.h"
+#include "platform/FileStream.h"
+#include "platform/SettingsLocation.h"
 #include "settings/Settings.h"
 
 namespace imbrix {
@@ -35,6 +38,7 @@ const char* const kBatchUsage =
     "  --keep-date         give each result its source's modification time\n"
     "\n"
     "  --settings FILE     take every value from an Imbrix settings file first\n"
+    "  --window-settings   the same with the settings file the Imbrix window uses\n"
     "  --replace           replace existing target files without asking\n"
     "  --no-replace        never replace existing target files\n"
     "                      (default: ask on a terminal; without one, replace nothing)\n"
@@ -103,6 +107,14 @@ bool IsFolder(const std::string& path) {
 }
 
 }  // namespace
+
+std::string WindowSettingsFile() {
+  // The window is installed beside this program, as "imbrix".
+  const std::string self = ExecutablePath();
+  const auto slash = self.rfind(kPathSeparator);
+  return SettingsFileFor((slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
+                         kPathSeparator + "imbrix");
+}
 
 bool SameFolder(const std::string& a, const std::string& b) {
   struct stat first {
@@ -181,8 +193,10 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args, int default
       throw UsageError(words[i].Option + " needs a value");
     return words[++i].Text;
   };
-  for (std::size_t i = 0; i < words.size(); ++i)
+  for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i].Option == "--settings") ApplySettingsFile(valueOf(i), options);
+    if (words[i].Option == "--window-settings") ApplySettingsFile(WindowSettingsFile(), options);
+  }
 
   std::vector<std::string> folders;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -198,6 +212,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args, int default
       options.Version = true;
     } else if (option == "--settings") {
       valueOf(i);  // applied above
+    } else if (option == "--window-settings") {
+      // applied above
     } else if (option == "--resolution") {
       options.Sizing.Mode = SizingMode::smResolution;
       options.Sizing.ResolutionIndex = ResolutionIndex(valueOf(i));

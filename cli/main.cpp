@@ -88,7 +88,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.Version) {
-    std::printf("imbrix-batch %s\n", IMBRIX_VERSION_TEXT);
+    std::printf(
+        "imbrix-batch %s\n"
+        "License GPLv3+: GNU GPL version 3 or later.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n",
+        IMBRIX_VERSION_TEXT);
     return 0;
   }
   TerminalConsole console(options.DryRun);

@@ -10,8 +10,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libjpeg-turbo-progs        # djpeg/cjpeg: independent oracles for the codec tests
   util-linux                 # setpriv: permission tests while running as root
+  desktop-file-utils appstream  # checks of the desktop entry and the AppStream file
   clang dpkg-dev             # fuzzing: libFuzzer, and libjpeg-turbo from Debian's source package
   xvfb xauth fonts-dejavu-core fonts-liberation
+  imagemagick                # the benchmark corpus and the peers of the race
+  icc-profiles-free          # an Adobe RGB profile for the photo benchmark
   fonts-dejavu-extra         # the second fallback face that fits the designed captions
 )
 

@@ -7,7 +7,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target make-screenshots >/dev/null
 photos=${1:-}
 if [[ -z $photos ]]; then
-  CORPUS=bench/corpus bash "${SHARED:-../shared}/bench/make_corpus.sh" >/dev/null
+  bash bench/corpus.sh >/dev/null
   photos=$(mktemp -d)
   trap 'rm -rf "$photos"' EXIT
   cp bench/corpus/p12-0[1-3]-*.jpg "$photos/"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Imbrix and runs every test: the release build, a fuzzing smoke run of each fuzz target
-# (longer runs: bash scripts/fuzz.sh SECONDS), then the sanitizer build.
+# Builds Imbrix and runs every test: the release build, the Debian package installed, used and
+# removed again, a fuzzing smoke run of each fuzz target (longer runs: bash scripts/fuzz.sh
+# SECONDS), then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,5 +11,6 @@ run_tests() {
   QT_QPA_PLATFORM=offscreen ctest --preset "$1"
 }
 run_tests release
+bash scripts/package-test.sh
 bash scripts/fuzz.sh 20
 run_tests asan

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace imbrix {
+
+// Where a program keeps its settings file. Beside the executable (SettingsFilePath) where the
+// file exists there, or where that folder can be written (a build tree, a portable copy);
+// otherwise, for a program installed where its user cannot write, the user's configuration
+// folder: $XDG_CONFIG_HOME/imbrix/imbrix.ini, ~/.config/imbrix/imbrix.ini when it is unset.
+std::string SettingsFileFor(const std::string& executablePath);
+
+// The same decision with the facts given.
+std::string ChooseSettingsFile(const std::string& besidePath, bool besideExists,
+                               bool folderWritable, const std::string& configHome,
+                               const std::string& home);
+
+}  // namespace imbrix

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian package on this machine, uses what it installed, and removes it again:
+# imbrix-batch's version and a small batch, the window started offscreen as a user and closed,
+# the manual page, and after the removal nothing left but the user's settings. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=$(bash scripts/package.sh)
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+fail() { echo "package test: $*" >&2; exit 1; }
+
+$sudo apt-get install -y -q --no-install-recommends "$deb" >/dev/null
+files=$(dpkg -L imbrix | sort)
+work=$(mktemp -d)
+trap '$sudo dpkg -r imbrix >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+/usr/bin/imbrix-batch --version | grep -q "GPL version 3 or later" || fail "--version"
+mkdir "$work/in"
+cjpeg -outfile "$work/in/a.jpg" <(printf 'P6\n64 48\n255\n'; head -c 9216 /dev/urandom)
+/usr/bin/imbrix-batch --quiet --percent 50 "$work/in" "$work/out" >/dev/null ||
+  fail "the installed imbrix-batch did not resize"
+[[ $(identify -format '%w' "$work/out/a.jpg") == 32 ]] || fail "wrong size"
+man -w imbrix-batch >/dev/null || fail "no manual page"
+[[ -f /usr/share/bash-completion/completions/imbrix-batch ]] || fail "no completion"
+
+# The window, as a user who cannot write /usr/bin: its settings go to the user's folder. It is
+# started offscreen and closed by a polite kill, which it must survive until then.
+chmod 755 "$work"
+mkdir -m 777 "$work/home"
+set +e
+setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+  XDG_CONFIG_HOME= timeout -s TERM 3 /usr/bin/imbrix
+status=$?
+set -e
+[[ $status -eq 124 ]] || fail "the window ended by itself with status $status"
+[[ ! -e /usr/bin/imbrix.ini ]] || fail "settings written beside the installed program"
+
+$sudo dpkg -r imbrix >/dev/null
+while read -r path; do
+  [[ -d $path || ! -e $path ]] || fail "left after removal: $path"
+done <<<"$files"
+echo "package test: $(basename "$deb") installed, used and removed"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/release/imbrix_<version>_amd64.deb and prints its path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target imbrix imbrix-batch >/dev/null
+(cd build/release && cpack -G DEB >/dev/null)
+ls "$PWD"/build/release/imbrix_*_amd64.deb
