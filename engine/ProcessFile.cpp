@@ -80,7 +80,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     case Loaded::CannotOpen:
       return fail(FileProblemKind::CannotOpen, reason);
     case Loaded::NotJpeg:
-      return {FileOutcome::NotJpeg, 0, reason, {}};  // skipped without a word
+      return {FileOutcome::NotJpeg, 0, reason, {}};  // the window skips it without a word
     case Loaded::Yes:
       break;
   }
