@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the mingw-w64 cross compilers and wine, and builds libjpeg-turbo (from Debian's
+# source package) and GoogleTest for each Windows target, once per machine, into
+# ~/.cache/imbrix-windows/<triple>, keyed by their versions.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools nasm googletest wine wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+cache=$HOME/.cache/imbrix-windows
+mkdir -p "$cache/src"
+if [[ ! -f $cache/src/libjpeg-turbo/CMakeLists.txt ]]; then
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+      $sudo tee /etc/apt/sources.list.d/imbrix-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+  rm -rf "$cache/src/download" && mkdir -p "$cache/src/download"
+  (cd "$cache/src/download" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1)
+  rm -rf "$cache/src/libjpeg-turbo"
+  mv "$cache"/src/download/libjpeg-turbo-*/ "$cache/src/libjpeg-turbo"
+fi
+jpegVersion=$(dpkg-parsechangelog -l "$cache/src/libjpeg-turbo/debian/changelog" -S Version)
+gtestVersion=$(dpkg-query -W -f='${Version}' googletest)
+
+for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
+  prefix=$cache/$triple
+  toolchain=$PWD/cmake/toolchains/$triple.cmake
+  if [[ $(cat "$prefix/.libjpeg-turbo" 2>/dev/null) != "$jpegVersion" ]]; then
+    rm -rf "$cache/build/$triple-jpeg"
+    cmake -S "$cache/src/libjpeg-turbo" -B "$cache/build/$triple-jpeg" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+    cmake --build "$cache/build/$triple-jpeg" --target install >/dev/null
+    echo "$jpegVersion" >"$prefix/.libjpeg-turbo"
+  fi
+  if [[ $(cat "$prefix/.googletest" 2>/dev/null) != "$gtestVersion" ]]; then
+    rm -rf "$cache/build/$triple-gtest"
+    cmake -S /usr/src/googletest -B "$cache/build/$triple-gtest" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF >/dev/null
+    cmake --build "$cache/build/$triple-gtest" --target install >/dev/null
+    echo "$gtestVersion" >"$prefix/.googletest"
+  fi
+done
+echo "cross-built libraries in $cache"
