@@ -1,7 +1,11 @@
 #include "platform/Thread.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sched.h>
+#endif
 
 namespace imbrix {
 
@@ -31,7 +35,9 @@ void TThread::Synchronize(const std::function<void()>& step) {
 
 void TThread::Run() {
   if (idle_) {
-#ifdef SCHED_IDLE
+#ifdef _WIN32
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+#elif defined(SCHED_IDLE)
     sched_param parameters{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
 #endif
