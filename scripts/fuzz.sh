@@ -9,21 +9,8 @@ seconds=${1:-20}
 work=$PWD/build/fuzz
 bash scripts/install-deps.sh
 
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-
 mkdir -p "$work"
-if [[ ! -f $work/ljt-src/CMakeLists.txt ]]; then
-  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
-      $sudo tee /etc/apt/sources.list.d/imbrix-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-  fi
-  rm -rf "$work/download" && mkdir -p "$work/download"
-  (cd "$work/download" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1)
-  rm -rf "$work/ljt-src"
-  mv "$work"/download/libjpeg-turbo-*/ "$work/ljt-src"
-fi
+[[ -f $work/ljt-src/CMakeLists.txt ]] || bash scripts/debian-source.sh libjpeg-turbo "$work/ljt-src"
 if [[ ! -f $work/ljt/lib/libjpeg.a ]]; then
   cmake -S "$work/ljt-src" -B "$work/ljt-build" -G Ninja -DCMAKE_C_COMPILER=clang \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$work/ljt" -DCMAKE_INSTALL_LIBDIR="$work/ljt/lib" \

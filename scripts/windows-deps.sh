@@ -19,17 +19,8 @@ fi
 
 cache=$HOME/.cache/imbrix-windows
 mkdir -p "$cache/src"
-if [[ ! -f $cache/src/libjpeg-turbo/CMakeLists.txt ]]; then
-  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
-      $sudo tee /etc/apt/sources.list.d/imbrix-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-  fi
-  rm -rf "$cache/src/download" && mkdir -p "$cache/src/download"
-  (cd "$cache/src/download" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1)
-  rm -rf "$cache/src/libjpeg-turbo"
-  mv "$cache"/src/download/libjpeg-turbo-*/ "$cache/src/libjpeg-turbo"
-fi
+[[ -f $cache/src/libjpeg-turbo/CMakeLists.txt ]] ||
+  bash scripts/debian-source.sh libjpeg-turbo "$cache/src/libjpeg-turbo"
 jpegVersion=$(dpkg-parsechangelog -l "$cache/src/libjpeg-turbo/debian/changelog" -S Version)
 gtestVersion=$(dpkg-query -W -f='${Version}' googletest)
 

@@ -1,19 +1,4 @@
-# Cross build for Windows with Debian's mingw-w64 (posix thread model, for std::thread and
-# std::mutex); test programs and build-time generators run through wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Windows, 64-bit.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(IMBRIX_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${IMBRIX_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${IMBRIX_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${IMBRIX_TRIPLE}-windres)
-# The cross-built libraries (scripts/windows-deps.sh) live in a per-machine cache.
-set(IMBRIX_WINDOWS_CACHE "$ENV{HOME}/.cache/imbrix-windows/${IMBRIX_TRIPLE}" CACHE PATH
-    "Prefix of the cross-built libjpeg-turbo and GoogleTest")
-set(CMAKE_FIND_ROOT_PATH /usr/${IMBRIX_TRIPLE} ${IMBRIX_WINDOWS_CACHE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# One file that runs with no DLL beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -1,0 +1,18 @@
+# Cross build for Windows with Debian's mingw-w64 for the target IMBRIX_TRIPLE, set by the file
+# that includes this one. The posix thread model gives std::thread and std::mutex; test
+# programs and build-time generators run through wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${IMBRIX_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${IMBRIX_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${IMBRIX_TRIPLE}-windres)
+# The cross-built libraries (scripts/windows-deps.sh) live in a per-machine cache.
+set(IMBRIX_WINDOWS_CACHE "$ENV{HOME}/.cache/imbrix-windows/${IMBRIX_TRIPLE}" CACHE PATH
+    "Prefix of the cross-built libjpeg-turbo and GoogleTest")
+set(CMAKE_FIND_ROOT_PATH /usr/${IMBRIX_TRIPLE} ${IMBRIX_WINDOWS_CACHE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# One file that runs with no DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
