@@ -1,7 +1,5 @@
 #include "cli/BatchOptions.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -56,6 +54,13 @@ const char* const kBatchUsage =
 
 namespace {
 
+// The window's program, installed beside this one.
+#ifdef _WIN32
+constexpr const char* kWindowProgram = "imbrix.exe";
+#else
+constexpr const char* kWindowProgram = "imbrix";
+#endif
+
 int WholeNumber(const std::string& option, const std::string& text, int min, int max) {
   int value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -86,10 +91,17 @@ int ResolutionIndex(const std::string& text) {
       text + "'");
 }
 
+bool IsMissing(const std::string& path) {
+  try {
+    FileStream::OpenRead(path);
+  } catch (const IoFailure& failure) {
+    return failure.ErrorNumber() == ENOENT;
+  }
+  return false;
+}
+
 void ApplySettingsFile(const std::string& path, BatchOptions& options) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 && errno == ENOENT)
-    throw UsageError("no settings file " + path);
+  if (IsMissing(path)) throw UsageError("no settings file " + path);
   const ProfileFile file(path);
   if (!file.ReadFailure().empty())
     throw UsageError("cannot read settings file " + path + ": " + file.ReadFailure());
@@ -101,27 +113,13 @@ void ApplySettingsFile(const std::string& path, BatchOptions& options) {
   options.Sizing = settings.Sizing;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 std::string WindowSettingsFile() {
-  // The window is installed beside this program, as "imbrix".
   const std::string self = ExecutablePath();
   const auto slash = self.rfind(kPathSeparator);
   return SettingsFileFor((slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
-                         kPathSeparator + "imbrix");
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  return stat(a.empty() ? "/" : a.c_str(), &first) == 0 &&
-         stat(b.empty() ? "/" : b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+                         kPathSeparator + kWindowProgram);
 }
 
 namespace {

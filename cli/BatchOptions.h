@@ -44,8 +44,4 @@ extern const char* const kBatchUsage;
 // The settings file of the window installed beside this program.
 std::string WindowSettingsFile();
 
-// Whether two paths name the same existing folder, after links, "." and ".." and trailing
-// slashes.
-bool SameFolder(const std::string& a, const std::string& b);
-
 }  // namespace imbrix

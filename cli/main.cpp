@@ -1,32 +1,22 @@
 // imbrix-batch: the batch of the main window, from a command line.
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "cli/BatchRunner.h"
+#include "cli/SystemConsole.h"
 #include "cli/TerminalText.h"
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Ctrl-C, a closed terminal or a polite kill: the files in hand are finished, then the run
-// ends. A second signal ends the program at once.
-extern "C" void OnStopSignal(int) {
-  stopRequested = true;
-  for (const int stop : kStopSignals) signal(stop, SIG_DFL);
-}
 
 class TerminalConsole : public imbrix::BatchConsole {
  public:
-  explicit TerminalConsole(bool toStdout) : toStdout_(toStdout), progress_(isatty(2) != 0) {}
+  explicit TerminalConsole(bool toStdout)
+      : toStdout_(toStdout), progress_(imbrix::IsTerminal(stderr)) {}
   ~TerminalConsole() override { ClearLine(); }
 
   void Message(const std::string& line) override {
@@ -34,7 +24,7 @@ class TerminalConsole : public imbrix::BatchConsole {
     std::fprintf(toStdout_ ? stdout : stderr, "%s\n", imbrix::TerminalText(line).c_str());
     std::fflush(toStdout_ ? stdout : stderr);
   }
-  bool Interactive() override { return isatty(0) != 0; }
+  bool Interactive() override { return imbrix::IsTerminal(stdin); }
   imbrix::ReplaceChoice AskReplace(const std::string& targetPath) override {
     using imbrix::ReplaceChoice;
     ClearLine();
@@ -54,29 +44,33 @@ class TerminalConsole : public imbrix::BatchConsole {
   }
   void Progress(const std::string& file, const std::string& sizes, int percent) override {
     if (!progress_) return;
-    std::fprintf(stderr, "\r\033[K%3d%%  %s  %s", percent, imbrix::TerminalText(file).c_str(),
-                 sizes.c_str());
+    ClearLine();
+    char share[8];
+    std::snprintf(share, sizeof share, "%3d%%", percent);
+    const std::string line = share + ("  " + imbrix::TerminalText(file)) + "  " + sizes;
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-    shown_ = true;
+    shown_ = line.size();
   }
 
  private:
   void ClearLine() {
-    if (!shown_) return;
-    std::fprintf(stderr, "\r\033[K");
-    shown_ = false;
+    if (shown_ == 0) return;
+    std::fputs(imbrix::ClearLineText(shown_).c_str(), stderr);
+    shown_ = 0;
   }
   bool toStdout_;
   bool progress_;
-  bool shown_ = false;
+  std::size_t shown_ = 0;  // the length of the progress line on show
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  imbrix::PrepareConsole();
   imbrix::BatchOptions options;
   try {
-    options = imbrix::ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc),
+    options = imbrix::ParseBatchOptions(imbrix::CommandLineWords(argc, argv),
                                         static_cast<int>(std::thread::hardware_concurrency()));
   } catch (const imbrix::UsageError& error) {
     std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n",
@@ -99,10 +93,7 @@ int main(int argc, char** argv) {
   TerminalConsole console(options.DryRun);
   if (options.DryRun) return imbrix::DryRun(options, console).ExitStatus();
 
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int stop : kStopSignals) sigaction(stop, &action, nullptr);
+  imbrix::StopOnRequest(stopRequested);
   const imbrix::BatchSummary summary = imbrix::RunBatch(options, console, stopRequested);
   console.Message(summary.Line());
   return summary.ExitStatus();

@@ -1,24 +1,8 @@
 #include "engine/FolderScan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include "platform/FileStream.h"
+#include "platform/Folders.h"
 
 namespace imbrix {
-namespace {
-
-bool IsTakenEntry(int folder, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  struct stat info {};
-  if (fstatat(folder, entry.d_name, &info, 0) == 0) return S_ISREG(info.st_mode);
-  // A link that leads nowhere is listed, so that opening it is reported to the user.
-  return fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-}
-
-}  // namespace
 
 bool IsJpegName(std::string_view name) {
   std::string upper(name);
@@ -32,19 +16,14 @@ bool IsJpegName(std::string_view name) {
 void ScanSourceFolder(const std::string& folderText, FileNameList& list,
                       const std::function<void(int count)>& onTaken) {
   list.clear();
-  const std::string folder = folderText.empty() ? std::string(1, kPathSeparator) : folderText;
-  DIR* directory = opendir(folder.c_str());
-  if (directory == nullptr) return;
-  const int fd = dirfd(directory);
+  FolderListing folder(folderText);
   int count = 0;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.empty() || name.front() == '.' || !IsJpegName(name) || !IsTakenEntry(fd, *entry))
-      continue;
-    list.emplace_back(name);
+  while (folder.Next()) {
+    const std::string& name = folder.Name();
+    if (name.front() == '.' || !IsJpegName(name) || !folder.IsFile()) continue;
+    list.push_back(name);
     if (onTaken) onTaken(++count);
   }
-  closedir(directory);
 }
 
 }  // namespace imbrix

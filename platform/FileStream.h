@@ -8,6 +8,7 @@
 
 #include "platform/Buffer.h"
 #include "platform/Failure.h"
+#include "platform/Folders.h"
 
 namespace imbrix {
 
@@ -22,7 +23,8 @@ enum class Placement {
 //
 // A created target is written into a temporary file beside it and renamed over the target only
 // when Close succeeds, so an existing file is never lost to a write that cannot finish (full
-// disk, I/O error, a crash); a replaced file's permission bits carry over.
+// disk, I/O error, a crash); a replaced file's permission bits (on Windows its attributes and
+// security) carry over.
 class FileStream {
  public:
   // Opens an existing regular file from its start. Never blocks on FIFOs or devices: those fail.
@@ -51,12 +53,18 @@ class FileStream {
   }
 
  private:
-  FileStream(int fd, std::string path, std::string temporaryPath, bool replaces, unsigned mode,
-             Placement placement);
+#ifdef _WIN32
+  using NativeFile = void*;  // a HANDLE
+#else
+  using NativeFile = int;  // a file descriptor
+#endif
+
+  FileStream(NativeFile file, std::string path, std::string temporaryPath, bool replaces,
+             unsigned mode, Placement placement);
   void PutInPlace();
   void Discard() noexcept;
 
-  int fd_;
+  NativeFile file_;
   std::string path_;
   std::string temporaryPath_;  // empty for a source
   bool replaces_;
@@ -74,15 +82,5 @@ class TargetExists : public IoFailure {
 
 // True when path names something that exists and is not a folder.
 bool FileExists(const std::string& path);
-
-// Creates one folder level; false when it fails for whatever reason.
-bool CreateFolder(const std::string& path);
-
-// Creates every level of a folder path, shortest first, ignoring every failure; only the
-// separator below splits levels.
-void CreateTargetPath(const std::string& path);
-
-// The separator between a folder and a name on this system.
-inline constexpr char kPathSeparator = '/';
 
 }  // namespace imbrix

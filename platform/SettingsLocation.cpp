@@ -1,6 +1,8 @@
 #include "platform/SettingsLocation.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -19,6 +21,12 @@ std::string ChooseSettingsFile(const std::string& besidePath, bool besideExists,
   return base + kPathSeparator + "imbrix" + kPathSeparator + "imbrix.ini";
 }
 
+#ifdef _WIN32
+// A portable program: the settings travel with the executable, as the window was designed.
+std::string SettingsFileFor(const std::string& executablePath) {
+  return SettingsFilePath(executablePath);
+}
+#else
 std::string SettingsFileFor(const std::string& executablePath) {
   const std::string beside = SettingsFilePath(executablePath);
   const auto slash = executablePath.rfind(kPathSeparator);
@@ -30,5 +38,6 @@ std::string SettingsFileFor(const std::string& executablePath) {
                             access(folder.c_str(), W_OK) == 0, configHome ? configHome : "",
                             home ? home : "");
 }
+#endif
 
 }  // namespace imbrix

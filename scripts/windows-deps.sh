@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the mingw-w64 cross compilers and wine, and builds libjpeg-turbo (from Debian's
-# source package) and GoogleTest for each Windows target, once per machine, into
-# ~/.cache/imbrix-windows/<triple>, keyed by their versions.
+# Installs the mingw-w64 cross compilers and wine (64-bit, and 32-bit through the i386
+# architecture), and builds libjpeg-turbo and Little CMS (from Debian's source packages) and
+# GoogleTest for each Windows target, once per machine, into ~/.cache/imbrix-windows/<triple>,
+# keyed by their versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,16 +13,24 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# 32-bit programs need wine's i386 half; adding the architecture may upgrade some amd64 base
+# packages to the versions that match it.
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed" || missing+=(wine32:i386)
 if ((${#missing[@]})); then
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+    $(printf '%s\n' "${missing[@]}" | sort -u) >/dev/null
 fi
 
 cache=$HOME/.cache/imbrix-windows
 mkdir -p "$cache/src"
 [[ -f $cache/src/libjpeg-turbo/CMakeLists.txt ]] ||
   bash scripts/debian-source.sh libjpeg-turbo "$cache/src/libjpeg-turbo"
+[[ -f $cache/src/lcms2/configure ]] ||
+  bash scripts/debian-source.sh lcms2 "$cache/src/lcms2"
 jpegVersion=$(dpkg-parsechangelog -l "$cache/src/libjpeg-turbo/debian/changelog" -S Version)
+lcmsVersion=$(dpkg-parsechangelog -l "$cache/src/lcms2/debian/changelog" -S Version)
 gtestVersion=$(dpkg-query -W -f='${Version}' googletest)
 
 for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
@@ -31,9 +40,19 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
     rm -rf "$cache/build/$triple-jpeg"
     cmake -S "$cache/src/libjpeg-turbo" -B "$cache/build/$triple-jpeg" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -Wno-dev >/dev/null
     cmake --build "$cache/build/$triple-jpeg" --target install >/dev/null
     echo "$jpegVersion" >"$prefix/.libjpeg-turbo"
+  fi
+  if [[ $(cat "$prefix/.lcms2" 2>/dev/null) != "$lcmsVersion" ]]; then
+    rm -rf "$cache/build/$triple-lcms2"
+    mkdir -p "$cache/build/$triple-lcms2"
+    (cd "$cache/build/$triple-lcms2" &&
+      "$cache/src/lcms2/configure" --host="$triple" --prefix="$prefix" --disable-shared \
+        --without-jpeg --without-tiff --without-zlib CC="$triple-gcc-posix" >/dev/null &&
+      make -j"$(nproc)" -C src install >/dev/null && make -C include install >/dev/null &&
+      make install-pkgconfigDATA >/dev/null)
+    echo "$lcmsVersion" >"$prefix/.lcms2"
   fi
   if [[ $(cat "$prefix/.googletest" 2>/dev/null) != "$gtestVersion" ]]; then
     rm -rf "$cache/build/$triple-gtest"

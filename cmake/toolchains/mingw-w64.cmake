@@ -13,6 +13,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# wine64 directly for 64-bit programs: the wine launcher prefers the 32-bit loader when it is
+# installed, which a kernel without 32-bit emulation cannot start.
+if(IMBRIX_TRIPLE MATCHES "^x86_64")
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+endif()
 # One file that runs with no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# pkg-config (Little CMS) answers for the cross-built libraries only.
+set(ENV{PKG_CONFIG_LIBDIR} "${IMBRIX_WINDOWS_CACHE}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")

@@ -11,6 +11,7 @@
 
 #include "cli/BatchOptions.h"
 #include "cli/BatchRunner.h"
+#include "platform/Folders.h"
 #include "tests/support/Fixtures.h"
 
 namespace imbrix::test {
@@ -50,10 +51,12 @@ class BatchRun : public ::testing::Test {
       test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 90 + i, 70, "-quality 85",
                      static_cast<unsigned>(i + 3));
   }
+  // A target's path as the engine spells it (its separator between folder and name).
+  std::string Target(const std::string& name) const { return dir / "out" + kPathSeparator + name; }
   std::map<std::string, std::vector<std::uint8_t>> Results(const std::string& folder) {
     std::map<std::string, std::vector<std::uint8_t>> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-      files[entry.path().filename()] = test::ReadBytes(entry.path());
+      files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
     return files;
   }
   TempDir dir;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -148,8 +150,7 @@ TEST_F(BatchRun, MessagesComeInTheFoldersOrder) {
   RunBatch(options, console, stop);
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < files.size(); i += 2)
-    expected.push_back("Cannot create target file " + dir / ("out/" + files[i]) +
-                       ": Is a directory");
+    expected.push_back("Cannot create target file " + Target(files[i]) + ": Is a directory");
   EXPECT_EQ(console.Messages, expected);
 }
 
@@ -172,7 +173,7 @@ TEST_F(BatchRun, ReplaceQuestionWithAndWithoutATerminal) {
   EXPECT_EQ(summary.Written, 1);
   EXPECT_TRUE(summary.Cancelled);
   EXPECT_EQ(person.Questions.size(), 2u) << "Cancel ends the run";
-  EXPECT_EQ(person.Questions[0].rfind(dir / "out/P", 0), 0u) << "the full target path";
+  EXPECT_EQ(person.Questions[0].rfind(Target("P"), 0), 0u) << "the full target path";
 }
 
 TEST_F(BatchRun, DryRunWritesNothing) {
@@ -192,11 +193,19 @@ TEST_F(BatchRun, DryRunWritesNothing) {
 }
 
 // The real program: exit codes, and Ctrl-C in the middle of a run.
+#ifdef _WIN32
+int RunProgram(const std::string& arguments) {
+  // cmd.exe drops the outer quotes of a command line that starts with one.
+  return std::system(
+      ("\"" + test::Quote(IMBRIX_BATCH_EXE) + " " + arguments + " <NUL >NUL 2>&1\"").c_str());
+}
+#else
 int RunProgram(const std::string& arguments) {
   const int status = std::system(
       (std::string(IMBRIX_BATCH_EXE) + " " + arguments + " </dev/null >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST_F(BatchRun, ExitStatusOfTheProgram) {
   MakePhotos(2);
@@ -209,6 +218,7 @@ TEST_F(BatchRun, ExitStatusOfTheProgram) {
   EXPECT_EQ(RunProgram("--version"), 0);
 }
 
+#ifndef _WIN32
 // Ctrl-C, a closed terminal and a polite kill each finish the files in hand and end the run.
 TEST_F(BatchRun, StopSignalsStopCleanly) {
   for (int i = 0; i < 40; ++i)
@@ -245,6 +255,7 @@ TEST_F(BatchRun, StopSignalsStopCleanly) {
     EXPECT_LT(written, 40) << strsignal(stop);
   }
 }
+#endif
 
 // Cancel at the first question ends the whole run, whatever the other jobs were doing.
 TEST_F(BatchRun, CancelWithSeveralJobsAsksAndWritesNothingMore) {
@@ -343,6 +354,7 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
   for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
 }
 
+#ifndef _WIN32  // such names cannot exist there
 TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
   test::MakeJpeg(dir / "in/forged\nwritten 99, failed 0.jpg", 16, 16);
   test::MakeJpeg(dir / "in/\033[2Jclear.jpg", 16, 16);
@@ -356,11 +368,14 @@ TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
   EXPECT_EQ(printed.find('\033'), std::string::npos);
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "one line per file";
 }
+#endif
 
 TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
   TempDir dir;
   fs::create_directory(dir / "folder.ini");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+#endif
   test::WriteText(dir / "huge.ini", "[PROCESS]\r\n");
   fs::resize_file(dir / "huge.ini", std::uintmax_t{1} << 30);
   const struct {
@@ -369,8 +384,13 @@ TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
   } cases[] = {
       {dir / "missing.ini", "no settings file " + dir / "missing.ini"},
       {dir / "folder.ini", "cannot read settings file " + dir / "folder.ini" + ": it is a folder"},
+#ifdef _WIN32
+      {dir / "NUL.ini",
+       "cannot read settings file " + dir / "NUL.ini" + ": it is not a regular file"},
+#else
       {dir / "fifo.ini",
        "cannot read settings file " + dir / "fifo.ini" + ": it is not a regular file"},
+#endif
       {dir / "huge.ini",
        "cannot read settings file " + dir / "huge.ini" + ": it is larger than 1 MiB"},
   };
@@ -382,6 +402,7 @@ TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
+#ifndef _WIN32
   // Permissions: root reads everything, so this runs as an unprivileged user.
   test::WriteText(dir / "secret.ini", "[PROCESS]\r\nQuality=50\r\n");
   fs::permissions(dir.Path(), fs::perms(0755));
@@ -397,6 +418,7 @@ TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
     }
     return false;
   }));
+#endif
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // imbrix-batch's options for real photographs: orientation, colour profiles, metadata, dates,
 // and the command line's forms and safeguards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -219,17 +218,16 @@ TEST_F(PhotoOptions, KeepMetadataCopiesWhatTheDefaultRemoves) {
 
 TEST_F(PhotoOptions, KeepDateGivesTheSourcesModificationTime) {
   test::MakeJpeg(dir / "in/p.jpg", 20, 20);
-  const struct timespec times[2] = {{978307200, 0}, {978307200, 123456789}};  // 2001-01-01
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "in/p.jpg").c_str(), times, 0), 0);
+  // Years ago, with a fraction of a second that every file system here keeps (100 ns).
+  const auto old = fs::last_write_time(dir / "in/p.jpg") - std::chrono::hours(24 * 365 * 20) +
+                   std::chrono::nanoseconds(123456700);
+  fs::last_write_time(dir / "in/p.jpg", old);
+  const auto source = fs::last_write_time(dir / "in/p.jpg");
   Run();
-  struct stat info {};
-  ASSERT_EQ(stat((dir / "out/p.jpg").c_str(), &info), 0);
-  EXPECT_NE(info.st_mtim.tv_sec, 978307200) << "by default the result is new";
+  EXPECT_NE(fs::last_write_time(dir / "out/p.jpg"), source) << "by default the result is new";
   options.Output.KeepDate = true;
   Run();
-  ASSERT_EQ(stat((dir / "out/p.jpg").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtim.tv_sec, 978307200);
-  EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(fs::last_write_time(dir / "out/p.jpg"), source);
 }
 
 TEST_F(PhotoOptions, TellsWhatWasSkippedDamagedOrMissing) {
@@ -305,10 +303,16 @@ TEST(CommandLine, OptionForms) {
 TEST(CommandLine, TargetFolderThatIsTheSourceNeedsInPlace) {
   test::TempDir dir;
   fs::create_directories(dir / "src");
-  fs::create_directory_symlink(dir / "src", dir / "link");
   const auto parse = [](std::vector<std::string> args) { return ParseBatchOptions(args, 2); };
-  for (const std::string& target :
-       {dir / "src", dir / "src/", dir / "src/.", dir / "link", dir / "src/../src"}) {
+#ifdef _WIN32
+  const std::string targets[] = {dir / "src", dir / "src/", dir / "src\\.", dir / "SRC",
+                                 dir / "src/../src"};
+#else
+  fs::create_directory_symlink(dir / "src", dir / "link");
+  const std::string targets[] = {dir / "src", dir / "src/", dir / "src/.", dir / "link",
+                                 dir / "src/../src"};
+#endif
+  for (const std::string& target : targets) {
     try {
       parse({dir / "src", target});
       ADD_FAILURE() << target;

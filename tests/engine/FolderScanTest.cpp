@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -32,8 +34,29 @@ void Touch(const std::string& path) {
   test::WriteBytes(path, {0xFF, 0xD8});
 }
 
+// A name as the folder listing gives it: bytes here, UTF-8 on Windows.
+std::string NameOf(const fs::directory_entry& entry) {
+  const std::u8string name = entry.path().filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
 TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
   TempDir dir;
+#ifdef _WIN32
+  // No links, FIFOs or control characters here; a name outside every ANSI code page instead.
+  for (const char* name : {"IMG_0001.JPG", "Holiday.Jpg", "photo.jpeg", "JPG0001.JPG",
+                           "JPEG0001.JPG", "JPEG01.JPEG", "notes.jpg.txt", "jpg_list.txt",
+                           ".hidden.jpg", "caf\xC3\xA9-\xE6\x97\xA5.jpg", "-dash.jpg"})
+    Touch(dir / name);
+  fs::create_directory(dir / "Album.jpg");
+  const std::vector<std::string> expected = {"-dash.jpg",
+                                             "Holiday.Jpg",
+                                             "IMG_0001.JPG",
+                                             "JPEG0001.JPG",
+                                             "caf\xC3\xA9-\xE6\x97\xA5.jpg",
+                                             "notes.jpg.txt",
+                                             "photo.jpeg"};
+#else
   for (const char* name : {"IMG_0001.JPG", "Holiday.Jpg", "photo.jpeg", "JPG0001.JPG",
                            "JPEG0001.JPG", "JPEG01.JPEG", "notes.jpg.txt", "jpg_list.txt",
                            ".hidden.jpg", "caf\xE9.jpg", "line\nbreak.jpg", "-dash.jpg"})
@@ -45,6 +68,11 @@ TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
   fs::create_symlink(dir / "IMG_0001.JPG", dir / "filelink.jpg");
   fs::create_symlink(dir / "gone.jpg", dir / "dangling.jpg");
   fs::create_symlink("loop.jpg", dir / "loop.jpg");
+  const std::vector<std::string> expected = {"-dash.jpg",     "Holiday.Jpg",     "IMG_0001.JPG",
+                                             "JPEG0001.JPG",  "caf\xE9.jpg",     "dangling.jpg",
+                                             "filelink.jpg",  "line\nbreak.jpg", "loop.jpg",
+                                             "notes.jpg.txt", "photo.jpeg"};
+#endif
 
   FileNameList list = {"stale entry"};
   std::vector<int> counts;
@@ -52,10 +80,6 @@ TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
 
   std::vector<std::string> sorted = list;
   std::sort(sorted.begin(), sorted.end());
-  const std::vector<std::string> expected = {"-dash.jpg",     "Holiday.Jpg",     "IMG_0001.JPG",
-                                             "JPEG0001.JPG",  "caf\xE9.jpg",     "dangling.jpg",
-                                             "filelink.jpg",  "line\nbreak.jpg", "loop.jpg",
-                                             "notes.jpg.txt", "photo.jpeg"};
   EXPECT_EQ(sorted, expected);
   EXPECT_EQ(counts.size(), list.size());
   EXPECT_EQ(counts.back(), static_cast<int>(list.size()));
@@ -63,7 +87,7 @@ TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
   // The order is the folder's own, and a second scan gives the same list in the same object.
   std::vector<std::string> enumerated;
   for (const auto& entry : fs::directory_iterator(dir.Path())) {
-    const std::string name = entry.path().filename();
+    const std::string name = NameOf(entry);
     if (std::find(list.begin(), list.end(), name) != list.end()) enumerated.push_back(name);
   }
   EXPECT_EQ(list, enumerated);
@@ -87,6 +111,7 @@ TEST(ScanSourceFolder, MissingEmptyAndUnreadableFoldersGiveAnEmptyList) {
   EXPECT_TRUE(list.empty());
 }
 
+#ifndef _WIN32
 // The root folder of a child process that is confined to a folder holding one JPEG name.
 TEST(ScanSourceFolder, EmptyTextScansTheRootFolder) {
   TempDir dir;
@@ -100,6 +125,7 @@ TEST(ScanSourceFolder, EmptyTextScansTheRootFolder) {
     return list == FileNameList{"at-root.jpg"};
   }));
 }
+#endif
 
 }  // namespace
 }  // namespace imbrix

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "engine/ProcessThread.h"
+#include "platform/Folders.h"
 #include "tests/engine/RecordingHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
@@ -23,8 +26,9 @@ class ProcessThreadTest : public ::testing::Test {
     host.Settings.Mode = SizingMode::smPercent;
     host.Settings.Percent = 50;
   }
-  std::string In(const std::string& name = "") const { return source.Path() + "/in/" + name; }
-  std::string Out(const std::string& name = "") const { return source.Path() + "/out/" + name; }
+  // The separator the engine joins names with, so that reported paths compare equal.
+  std::string In(const std::string& name = "") const { return InDir() + kPathSeparator + name; }
+  std::string Out(const std::string& name = "") const { return OutDir() + kPathSeparator + name; }
   std::string InDir() const { return source.Path() + "/in"; }
   std::string OutDir() const { return source.Path() + "/out"; }
 
@@ -72,7 +76,7 @@ TEST_F(ProcessThreadTest, WorkerRunsAtIdlePriority) {
   MakePhotos({"a.jpg"});
   host.IdlePriority = true;
   Run();
-  EXPECT_EQ(host.WorkerPolicy, SCHED_IDLE);
+  EXPECT_EQ(host.WorkerPolicy, test::kIdleThreadPriority);
 }
 
 TEST_F(ProcessThreadTest, ThreeFilesPublishTheDocumentedPercentages) {
@@ -175,9 +179,10 @@ TEST_F(ProcessThreadTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
 
 TEST_F(ProcessThreadTest, MissingTargetFolderReportsEveryFile) {
   MakePhotos({"a.jpg", "b.jpg"});
-  Run(false, nullptr, OutDir() + "/missing");
-  EXPECT_EQ(host.Boxes(), (std::vector<std::string>{"create " + OutDir() + "/missing/a.jpg",
-                                                    "create " + OutDir() + "/missing/b.jpg"}));
+  Run(false, nullptr, Out("missing"));
+  EXPECT_EQ(host.Boxes(),
+            (std::vector<std::string>{"create " + Out("missing") + kPathSeparator + "a.jpg",
+                                      "create " + Out("missing") + kPathSeparator + "b.jpg"}));
   // A file that cannot be created publishes nothing after its sizes.
   EXPECT_EQ(host.Percents(), (std::vector<int>{0, 0, 10, 50, 60}));
 }
@@ -204,6 +209,7 @@ TEST_F(ProcessThreadTest, CanEnlargeIsReadForEveryFile) {
   EXPECT_EQ(Info(Out("b.jpg")).Width, 80);
 }
 
+#ifndef _WIN32
 // A full disk while replacing: the old file must survive byte for byte. The file-size limit is
 // process-wide, so the run happens in a child process.
 TEST_F(ProcessThreadTest, FullDiskWhileReplacingKeepsTheOldFile) {
@@ -224,13 +230,20 @@ TEST_F(ProcessThreadTest, FullDiskWhileReplacingKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(OutDir()), fs::directory_iterator()), 1);
 }
 
+#endif
+
 TEST_F(ProcessThreadTest, OddNamesAreProcessedAsTheyStand) {
+#ifdef _WIN32
+  MakePhotos({"caf\xC3\xA9-\xE6\x97\xA5.jpg", "two words.jpg", "-dash.jpg"});
+#else
   MakePhotos({"caf\xE9.jpg", "line\nbreak.jpg", "-dash.jpg"});
+#endif
   Run();
   EXPECT_TRUE(host.Boxes().empty());
   for (const std::string& name : files) EXPECT_EQ(Info(Out(name)).Width, 60) << name;
 }
 
+#ifndef _WIN32
 TEST_F(ProcessThreadTest, LinksAreFollowedOrReported) {
   MakePhotos({"real.jpg"});
   fs::create_symlink(In("real.jpg"), In("link.jpg"));
@@ -241,14 +254,17 @@ TEST_F(ProcessThreadTest, LinksAreFollowedOrReported) {
   EXPECT_EQ(Info(Out("link.jpg")).Width, 60);
   EXPECT_EQ(host.Boxes(), (std::vector<std::string>{"open dangling.jpg", "open loop.jpg"}));
 }
+#endif
 
 TEST_F(ProcessThreadTest, TargetFolderThroughARegularFile) {
   MakePhotos({"a.jpg"});
   test::WriteBytes(Out("file"), {'x'});
   Run(false, nullptr, Out("file"));
-  EXPECT_EQ(host.Boxes(), std::vector<std::string>{"create " + Out("file/a.jpg")});
+  EXPECT_EQ(host.Boxes(),
+            std::vector<std::string>{"create " + Out("file") + kPathSeparator + "a.jpg"});
 }
 
+#ifndef _WIN32
 // Root reads every file, so the unreadable source is checked as an unprivileged user.
 TEST_F(ProcessThreadTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
   MakePhotos({"secret.jpg", "open.jpg"});
@@ -286,6 +302,7 @@ TEST_F(ProcessThreadTest, FullDiskInTheSourceFolderLosesNoPhoto) {
     EXPECT_EQ(test::ReadBytes(In(files[i])), before[i]) << files[i];
   EXPECT_EQ(std::distance(fs::directory_iterator(InDir()), fs::directory_iterator()), 3);
 }
+#endif
 
 }  // namespace
 }  // namespace imbrix
@@ -293,6 +310,7 @@ TEST_F(ProcessThreadTest, FullDiskInTheSourceFolderLosesNoPhoto) {
 namespace imbrix {
 namespace {
 
+#ifndef _WIN32
 TEST_F(ProcessThreadTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
   MakePhotos({"a.jpg", "b.jpg"});
   const auto before = test::ReadBytes(In("a.jpg"));
@@ -309,6 +327,7 @@ TEST_F(ProcessThreadTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
     EXPECT_EQ(Info(In(name)).Width, 120) << name;
   }
 }
+#endif
 
 // A host that runs every step at once and puts a file where the target goes while the result
 // is being prepared, as a second run into the same folder would.

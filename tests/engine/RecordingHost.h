@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "engine/ProcessThread.h"
+#include "tests/support/Fixtures.h"
 
 namespace imbrix::test {
 
@@ -30,7 +30,7 @@ class RecordingHost : public RunHost {
   std::atomic<bool> Processing{true};
   // Idle priority starves the worker on a busy machine, so tests ask for it where they check it.
   bool IdlePriority = false;
-  mutable std::atomic<int> WorkerPolicy{-1};  // the scheduling policy the worker thread runs under
+  mutable std::atomic<int> WorkerPolicy{-1};  // test::ThreadPriority() on the worker thread
 
   void RunOnUiThread(const std::function<void()>& step) override {
     std::promise<void> done;
@@ -51,7 +51,7 @@ class RecordingHost : public RunHost {
     Record("clear processing");
   }
   SizingSettings Sizing() const override {
-    WorkerPolicy = sched_getscheduler(0);
+    WorkerPolicy = test::ThreadPriority();
     return Settings;
   }
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override {

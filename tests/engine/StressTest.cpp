@@ -90,9 +90,9 @@ TEST(Stress, TwoThousandMixedFilesWithRandomStopsAndAnswers) {
     }
   }
   for (const auto& entry : fs::directory_iterator(dir / "out")) {
-    const std::string name = entry.path().filename();
+    const std::string name = entry.path().filename().string();
     ASSERT_NE(name.front(), '.') << "temporary file left: " << name;
-    const auto bytes = test::ReadBytes(entry.path());
+    const auto bytes = test::ReadBytes(entry.path().string());
     const bool old = bytes == std::vector<std::uint8_t>{'o', 'l', 'd'};
     ASSERT_TRUE(old || (bytes.size() > 100 && bytes[0] == 0xFF && bytes[1] == 0xD8)) << name;
   }

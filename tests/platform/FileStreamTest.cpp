@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -20,7 +22,8 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -35,6 +38,7 @@ TEST(FileStream, ReadsAWholeFile) {
   EXPECT_THROW(FileStream::OpenRead(dir / "a.jpg")->ReadAll(1000), Failure);
 }
 
+#ifndef _WIN32
 TEST(FileStream, OpenRefusesWhatIsNotARegularFile) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
@@ -44,6 +48,7 @@ TEST(FileStream, OpenRefusesWhatIsNotARegularFile) {
   for (const char* name : {"fifo.jpg", "folder.jpg", "zero.jpg", "dangling.jpg", "absent.jpg"})
     EXPECT_THROW(FileStream::OpenRead(dir / name), IoFailure) << name;
 }
+#endif
 
 TEST(FileStream, CreateWritesANewFileOnlyWhenClosed) {
   TempDir dir;
@@ -66,6 +71,7 @@ TEST(FileStream, AnUnfinishedReplacementLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"photo.jpg"});
 }
 
+#ifndef _WIN32
 TEST(FileStream, ReplacingKeepsThePermissionsAndFollowsALink) {
   TempDir dir;
   test::WriteBytes(dir / "photo.jpg", Bytes("original"));
@@ -78,6 +84,7 @@ TEST(FileStream, ReplacingKeepsThePermissionsAndFollowsALink) {
   EXPECT_EQ(test::ReadBytes(dir / "photo.jpg"), Bytes("new"));
   EXPECT_EQ(fs::status(dir / "photo.jpg").permissions(), fs::perms(0640));
 }
+#endif
 
 TEST(FileStream, CreateFailsInAMissingFolderAndOverAFolder) {
   TempDir dir;
@@ -87,6 +94,7 @@ TEST(FileStream, CreateFailsInAMissingFolderAndOverAFolder) {
   EXPECT_TRUE(FileExists(dir / "missing") == false && FileExists(dir / "folder.jpg") == false);
 }
 
+#ifndef _WIN32
 // Root ignores permission bits, so the check runs as an unprivileged user in a child process.
 TEST(FileStream, CreateFailsForAReadOnlyFileAndFolderAsAUser) {
   TempDir dir;
@@ -115,6 +123,7 @@ TEST(FileStream, CreateFailsForAReadOnlyFileAndFolderAsAUser) {
   }
   EXPECT_EQ(test::ReadBytes(dir / "rofile.jpg"), Bytes("x"));
 }
+#endif
 
 }  // namespace
 }  // namespace imbrix
@@ -127,6 +136,7 @@ void WriteAndClose(FileStream& stream, const std::string& text) {
   stream.Close();
 }
 
+#ifndef _WIN32
 // A target that is a link to a photo elsewhere: the link gives way, the photo stays.
 TEST(FileStream, ReplaceEntryReplacesALinkNotWhatItNames) {
   TempDir dir;
@@ -139,6 +149,7 @@ TEST(FileStream, ReplaceEntryReplacesALinkNotWhatItNames) {
   EXPECT_FALSE(fs::is_symlink(dir / "t/a.jpg"));
   EXPECT_EQ(test::ReadText(dir / "t/a.jpg"), "small copy");
 }
+#endif
 
 // A file that appears between the look and the write (a second run into the same folder) is
 // not overwritten by a target that was to be new.
@@ -151,10 +162,12 @@ TEST(FileStream, NewEntryOnlyLeavesAFileThatAppeared) {
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.jpg"}) << "no temporary file left";
   WriteAndClose(*FileStream::Create(dir / "b.jpg", Placement::NewEntryOnly), "new");
   EXPECT_EQ(test::ReadText(dir / "b.jpg"), "new");
+#ifndef _WIN32
   fs::create_symlink("nowhere", dir / "c.jpg");
   EXPECT_THROW(WriteAndClose(*FileStream::Create(dir / "c.jpg", Placement::NewEntryOnly), "x"),
                TargetExists)
       << "a dangling link is something in the way too";
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <filesystem>
@@ -111,8 +113,10 @@ TEST(ProfileFile, SurvivesOddFiles) {
 TEST(ProfileFile, WhatIsNoSettingsFileReadsEmptyAndIsNotWritten) {
   TempDir dir;
   fs::create_directory(dir / "folder.ini");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", dir / "zero.ini");
+#endif
   WriteText(dir / "huge.ini", "[PROCESS]\r\nQuality=50\r\n");
   fs::resize_file(dir / "huge.ini", std::uintmax_t{1} << 30);  // sparse: no disk taken
   const struct {
@@ -120,8 +124,12 @@ TEST(ProfileFile, WhatIsNoSettingsFileReadsEmptyAndIsNotWritten) {
     const char* why;
   } cases[] = {
       {"folder.ini", "it is a folder"},
+#ifdef _WIN32
+      {"NUL.ini", "it is not a regular file"},
+#else
       {"fifo.ini", "it is not a regular file"},
       {"zero.ini", "it is not a regular file"},
+#endif
       {"huge.ini", "it is larger than 1 MiB"},
   };
   for (const auto& c : cases) {
@@ -131,7 +139,9 @@ TEST(ProfileFile, WhatIsNoSettingsFileReadsEmptyAndIsNotWritten) {
     EXPECT_THROW(file.WriteString("PROCESS", "Quality", "1"), Failure) << c.name;
   }
   EXPECT_EQ(fs::file_size(dir / "huge.ini"), std::uintmax_t{1} << 30);
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
+#endif
   EXPECT_EQ(ProfileFile(dir / "missing.ini").ReadFailure(), "") << "no file is no failure";
 }
 
@@ -146,6 +156,7 @@ TEST(ProfileFile, AFailedWriteReportsThePathAndKeepsTheFile) {
   }
 }
 
+#ifndef _WIN32
 TEST(SettingsFileFor, BesideTheExecutableWhereItCanBeElseTheConfigurationFolder) {
   const struct {
     const char* guards;
@@ -182,13 +193,19 @@ TEST(SettingsFileFor, ReadOnlyFolderAsAUser) {
   }));
   EXPECT_EQ(SettingsFileFor(dir / "bin/imbrix"), dir / "bin/imbrix.ini") << "root may write it";
 }
+#else
+TEST(SettingsFileFor, AlwaysBesideTheExecutable) {
+  EXPECT_EQ(SettingsFileFor("C:\\Program Files\\Imbrix\\imbrix.exe"),
+            "C:\\Program Files\\Imbrix\\imbrix.ini");
+}
+#endif
 
 TEST(SettingsFilePath, BesideTheExecutable) {
   EXPECT_EQ(SettingsFilePath("D:\\Apps\\photo.exe"), "D:\\Apps\\photo.ini");
   EXPECT_EQ(SettingsFilePath("D:\\Apps\\pics.exe"), "D:\\Apps\\pics.ini");
   EXPECT_EQ(SettingsFilePath("/usr/bin/imbrix"), "/usr/bin/imbrix.ini");
   EXPECT_EQ(SettingsFilePath("/opt/renamed"), "/opt/renamed.ini");
-  EXPECT_EQ(fs::path(ExecutablePath()).filename(), "platform_tests");
+  EXPECT_EQ(fs::path(ExecutablePath()).stem(), "platform_tests");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -23,12 +27,28 @@ std::vector<std::string> Parts(const std::string& name) {
 }
 
 // The id of a process that has ended.
+#ifdef _WIN32
+unsigned long EndedProcess() {
+  wchar_t command[] = L"cmd.exe /c exit 0";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &child))
+    return 0;
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);  // the id is free from here on
+  return child.dwProcessId;
+}
+#else
 pid_t EndedProcess() {
   const pid_t child = fork();
   if (child == 0) _exit(0);
   waitpid(child, nullptr, 0);
   return child;
 }
+#endif
 
 TEST(TemporaryFiles, OnlyFilesOfEndedProcessesOfThisMachineAreStale) {
   test::TempDir dir;

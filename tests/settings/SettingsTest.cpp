@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -113,9 +115,8 @@ TEST(Settings, ReadOnlyFileFailsWithThePathAndStaysIntact) {
   fs::permissions(dir.Path(), fs::perms(0777));
   const std::string path = dir / "imbrix.ini";
   WriteText(path, "[DIRECTORIES]\r\nSource=/keep\r\n");
-  fs::permissions(path, fs::perms(0444));
-  EXPECT_TRUE(test::InChildProcess([&path] {
-    if (geteuid() == 0 && !test::BecomeNobody()) return false;
+  fs::permissions(path, fs::perms(0444));  // on Windows: the read-only attribute
+  const auto saveFails = [&path] {
     ProfileFile file(path);
     try {
       WriteSettings(file, SampleValues());
@@ -123,10 +124,17 @@ TEST(Settings, ReadOnlyFileFailsWithThePathAndStaysIntact) {
       return std::string(failure.what()) == "Unable to write to " + path;
     }
     return false;
-  }));
+  };
+#ifdef _WIN32
+  EXPECT_TRUE(saveFails());
+#else
+  EXPECT_TRUE(test::InChildProcess(
+      [&saveFails] { return (geteuid() != 0 || test::BecomeNobody()) && saveFails(); }));
+#endif
   EXPECT_EQ(ReadText(path), "[DIRECTORIES]\r\nSource=/keep\r\n");
 }
 
+#ifndef _WIN32
 // A disk that fills while the file is rewritten: the old file stays whole.
 TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
   TempDir dir;
@@ -148,6 +156,7 @@ TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
   EXPECT_EQ(ReadText(path), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
+#endif
 
 TEST(Settings, NumbersAreStoredRoundedHalfToEven) {
   TempDir dir;

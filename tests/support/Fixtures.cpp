@@ -1,16 +1,23 @@
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace imbrix::test {
@@ -18,10 +25,23 @@ namespace imbrix::test {
 const char* const kCjpeg = IMBRIX_CJPEG;
 const char* const kDjpeg = IMBRIX_DJPEG;
 
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "imbrix-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "imbrix-test-%08llx",
+                  static_cast<unsigned long long>(random() & 0xffffffffu));
+    const auto path = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::create_directory(path)) {
+      path_ = path.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -61,7 +81,7 @@ Pixels PhotoLike(int width, int height, unsigned seed, int channels) {
 }
 
 void WritePnm(const std::string& path, const Pixels& pixels) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(Utf8Path(path), std::ios::binary);
   out << (pixels.Channels == 1 ? "P5" : "P6") << "\n"
       << pixels.Width << " " << pixels.Height << "\n255\n";
   out.write(reinterpret_cast<const char*>(pixels.Data.data()),
@@ -70,7 +90,7 @@ void WritePnm(const std::string& path, const Pixels& pixels) {
 }
 
 Pixels ReadPnm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   std::string magic;
   Pixels pixels;
   int maxValue = 0;
@@ -87,13 +107,13 @@ Pixels ReadPnm(const std::string& path) {
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(Utf8Path(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
@@ -108,6 +128,19 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteBytes(path, {text.begin(), text.end()});
 }
 
+#ifdef _WIN32
+int ThreadPriority() {
+  return GetThreadPriority(GetCurrentThread());
+}
+const int kIdleThreadPriority = THREAD_PRIORITY_IDLE;
+#else
+int ThreadPriority() {
+  return sched_getscheduler(0);
+}
+const int kIdleThreadPriority = SCHED_IDLE;
+#endif
+
+#ifndef _WIN32
 bool InChildProcess(const std::function<bool()>& body) {
   const pid_t child = fork();
   if (child < 0) return false;
@@ -144,13 +177,34 @@ void Run(const std::string& command) {
   const int status = std::system(command.c_str());
   ASSERT_EQ(status, 0) << command;
 }
+#else
+// Windows names hold no double quotes.
+std::string Quote(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+void Run(const std::string& command) {
+  // cmd.exe drops the first and the last quote of a command line that starts with one.
+  const int status = std::system(("\"" + command + "\"").c_str());
+  ASSERT_EQ(status, 0) << command;
+}
+#endif
 
 std::string MakeJpeg(const std::string& path, int width, int height, const std::string& options,
                      unsigned seed, int channels) {
-  const std::string pnm = path + ".pnm";
+#ifdef _WIN32
+  // cjpeg takes its names in the ANSI code page: it writes a plain name, renamed afterwards.
+  static int counter = 0;
+  const std::string made =
+      (Utf8Path(path).parent_path() / ("cjpeg-" + std::to_string(++counter) + ".jpg")).string();
+#else
+  const std::string& made = path;
+#endif
+  const std::string pnm = made + ".pnm";
   WritePnm(pnm, PhotoLike(width, height, seed, channels));
-  Run(std::string(kCjpeg) + " " + options + " -outfile " + Quote(path) + " " + Quote(pnm));
+  Run(std::string(kCjpeg) + " " + options + " -outfile " + Quote(made) + " " + Quote(pnm));
   std::filesystem::remove(pnm);
+  if (made != path) std::filesystem::rename(made, Utf8Path(path));
   return path;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace imbrix::test {
+
+// A UTF-8 (on Linux: byte) path as the standard library's file streams take it.
+std::filesystem::path Utf8Path(const std::string& path);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -39,6 +43,12 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
+// The calling thread's scheduling: its policy (SCHED_IDLE, ...), on Windows its priority.
+int ThreadPriority();
+// What ThreadPriority() says of a thread that runs at idle priority.
+extern const int kIdleThreadPriority;
+
+#ifndef _WIN32
 // Runs body in a child process and returns whether it returned true. For what must not touch
 // this process: a lowered file-size limit, a switch to an unprivileged user.
 bool InChildProcess(const std::function<bool()>& body);
@@ -46,6 +56,7 @@ bool InChildProcess(const std::function<bool()>& body);
 bool BecomeNobody();
 // In a child process: files cannot grow past bytes, as on a full disk (writes fail with EFBIG).
 void LimitFileSize(unsigned long bytes);
+#endif
 
 // Runs a shell command; fails the calling test when it does not exit with 0.
 void Run(const std::string& command);

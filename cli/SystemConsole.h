@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace imbrix {
+
+// The command line's words as UTF-8 (on Windows read wide, whatever the code page).
+std::vector<std::string> CommandLineWords(int argc, char** argv);
+
+// Output in UTF-8 and, where the console knows them, escape sequences.
+void PrepareConsole();
+
+// Ctrl-C, a closed console or terminal, a polite kill: stop is set; a second request ends the
+// program at once.
+void StopOnRequest(std::atomic<bool>& stop);
+
+// Whether stream (stdin or stderr) is an interactive terminal.
+bool IsTerminal(std::FILE* stream);
+
+// Text that blanks a progress line of length characters and returns to its start.
+std::string ClearLineText(std::size_t length);
+
+}  // namespace imbrix

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace imbrix {
+
+// The separator between a folder and a name on this system.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// True for every character that separates folder levels here ('/' works on Windows too).
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// The entries of one folder, in the order the system gives them; "." and ".." are not listed.
+// A folder that cannot be read lists nothing.
+class FolderListing {
+ public:
+  explicit FolderListing(const std::string& folder);
+  ~FolderListing();
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+
+  // Moves to the next entry; false at the end.
+  bool Next();
+  // The entry's name, UTF-8 on Windows, the file system's bytes elsewhere.
+  const std::string& Name() const { return name_; }
+  // A regular file or a link to one. A link that leads nowhere counts too, so that opening it
+  // reports the problem; folders, FIFOs, sockets, devices and volume labels do not.
+  bool IsFile() const;
+  // Removes the entry; failures are ignored.
+  void Remove() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::string name_;
+};
+
+// True when path names a folder (the empty text: the root folder).
+bool IsFolder(const std::string& path);
+
+// True when both paths name the same existing folder, whatever way they spell it.
+bool SameFolder(const std::string& a, const std::string& b);
+
+// Creates one folder level; false when it fails for whatever reason.
+bool CreateFolder(const std::string& path);
+
+// Creates every level of a folder path, shortest first, ignoring every failure.
+void CreateTargetPath(const std::string& path);
+
+}  // namespace imbrix

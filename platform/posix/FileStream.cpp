@@ -1,0 +1,206 @@
+#include "platform/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Failure.h"
+#include "platform/TemporaryFiles.h"
+
+namespace imbrix {
+namespace {
+
+// The mode of a file that replaces nothing, or a link: what creating it gave it.
+constexpr unsigned kNewMode = ~0u;
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind(kPathSeparator);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file that writing to path would change: a symbolic link is followed to its target.
+std::string ResolveLink(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+}  // namespace
+
+FileStream::FileStream(NativeFile fd, std::string path, std::string temporaryPath, bool replaces,
+                       unsigned mode, Placement placement)
+    : file_(fd),
+      path_(std::move(path)),
+      temporaryPath_(std::move(temporaryPath)),
+      replaces_(replaces),
+      mode_(mode),
+      placement_(placement) {}
+
+FileStream::~FileStream() {
+  Discard();
+}
+
+std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw IoFailure("Cannot open " + path, errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    throw IoFailure("Cannot open " + path, error);
+  }
+  return std::unique_ptr<FileStream>(
+      new FileStream(fd, path, {}, false, kNewMode, Placement::FollowLink));
+}
+
+std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
+                                               Placement placement) {
+  const std::string path =
+      placement == Placement::FollowLink ? ResolveLink(requestedPath) : requestedPath;
+  bool replaces = false;
+  unsigned mode = kNewMode;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) {
+    replaces = true;
+    if (!S_ISLNK(info.st_mode)) {  // a link gives way to a file of its own, with a new mode
+      if (!S_ISREG(info.st_mode)) throw IoFailure("Cannot create " + path, EISDIR);
+      if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw IoFailure("Cannot create " + path, errno);
+      mode = info.st_mode & 07777;
+    }
+  }
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(path);
+  for (;;) {
+    const std::string temporary = folder + kPathSeparator + TemporaryFileName(++counter);
+    const int fd =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+      return std::unique_ptr<FileStream>(
+          new FileStream(fd, path, temporary, replaces, mode, placement));
+    if (errno != EEXIST) throw IoFailure("Cannot create " + path, errno);
+  }
+}
+
+Buffer FileStream::ReadAll(std::size_t limit) {
+  struct stat info {};
+  std::size_t expected = 0;
+  if (fstat(file_, &info) == 0 && info.st_size > 0)
+    expected = static_cast<std::size_t>(info.st_size);
+  if (expected > limit) throw Failure("The file is too large to process.");
+  // One byte more than the size the file claims, so that the end is seen without growing.
+  Buffer buffer(expected + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == buffer.Size()) {
+      if (used > limit) throw Failure("The file is too large to process.");
+      buffer.Resize(used + used / 2 + 4096);
+    }
+    const ssize_t count = read(file_, buffer.Data() + used, buffer.Size() - used);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw IoFailure("Cannot read " + path_, errno);
+    }
+    used += static_cast<std::size_t>(count);
+  }
+  if (used > limit) throw Failure("The file is too large to process.");
+  buffer.Resize(used);
+  return buffer;
+}
+
+void FileStream::Write(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = write(file_, data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw IoFailure("Cannot write " + path_, errno);
+    }
+    if (count == 0) throw IoFailure("Cannot write " + path_, ENOSPC);
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+void FileStream::Close() {
+  if (file_ < 0) return;
+  if (temporaryPath_.empty()) {
+    close(file_);
+    file_ = -1;
+    return;
+  }
+  int error = 0;
+  if (mode_ != kNewMode && fchmod(file_, mode_) != 0) error = errno;
+  if (error == 0 && keepTime_) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time_};
+    if (futimens(file_, times) != 0) error = errno;
+  }
+  // The old file is only given up once the new one is safely on the disk.
+  if (error == 0 && replaces_ && fsync(file_) != 0) error = errno;
+  if (close(file_) != 0 && error == 0) error = errno;
+  file_ = -1;
+  if (error != 0) {
+    Discard();
+    throw IoFailure("Cannot write " + path_, error);
+  }
+  PutInPlace();
+}
+
+struct timespec FileStream::ModificationTime() const {
+  struct stat info {};
+  if (fstat(file_, &info) != 0) return {};
+  return info.st_mtim;
+}
+
+void FileStream::PutInPlace() {
+  if (placement_ != Placement::NewEntryOnly) {
+    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+      const int error = errno;
+      Discard();
+      throw IoFailure("Cannot write " + path_, error);
+    }
+    temporaryPath_.clear();
+    return;
+  }
+  // Atomically, only where nothing stands: a file that appeared since the caller looked (a
+  // second run into the same folder) is not overwritten.
+  int error =
+      renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0
+          ? 0
+          : errno;
+  if (error == EINVAL || error == ENOSYS) {  // a file system without it: a hard link does the same
+    error = link(temporaryPath_.c_str(), path_.c_str()) == 0 ? 0 : errno;
+    if (error == 0) unlink(temporaryPath_.c_str());
+  }
+  if (error == 0) {
+    temporaryPath_.clear();
+    return;
+  }
+  Discard();
+  if (error == EEXIST) throw TargetExists(path_);
+  throw IoFailure("Cannot write " + path_, error);
+}
+
+void FileStream::Discard() noexcept {
+  if (file_ >= 0) close(file_);
+  file_ = -1;
+  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  temporaryPath_.clear();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace imbrix

@@ -1,0 +1,64 @@
+#include "platform/Folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace imbrix {
+
+struct FolderListing::State {
+  DIR* directory = nullptr;
+  const dirent* entry = nullptr;
+};
+
+FolderListing::FolderListing(const std::string& folder) : state_(std::make_unique<State>()) {
+  state_->directory = opendir(folder.empty() ? "/" : folder.c_str());
+}
+
+FolderListing::~FolderListing() {
+  if (state_->directory != nullptr) closedir(state_->directory);
+}
+
+bool FolderListing::Next() {
+  if (state_->directory == nullptr) return false;
+  for (;;) {
+    state_->entry = readdir(state_->directory);
+    if (state_->entry == nullptr) return false;
+    name_ = state_->entry->d_name;
+    if (name_ != "." && name_ != "..") return true;
+  }
+}
+
+bool FolderListing::IsFile() const {
+  const dirent& entry = *state_->entry;
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  const int folder = dirfd(state_->directory);
+  struct stat info {};
+  if (fstatat(folder, entry.d_name, &info, 0) == 0) return S_ISREG(info.st_mode);
+  return fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+void FolderListing::Remove() const {
+  unlinkat(dirfd(state_->directory), state_->entry->d_name, 0);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return stat(a.empty() ? "/" : a.c_str(), &first) == 0 &&
+         stat(b.empty() ? "/" : b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool CreateFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0;
+}
+
+}  // namespace imbrix
