@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/ExtendedPrecision.h"
+
 // The results must match an x87 extended-precision computation to the pixel.
 static_assert(LDBL_MANT_DIG == 64, "the size rule needs the 64-bit significand of x87 long double");
 
@@ -94,6 +96,7 @@ long double ParseRealValue(std::string_view text) {
 }
 
 TargetSize CalcTargetSize(int32_t width, int32_t height, const SizingSettings& settings) {
+  const ExtendedPrecision precision;
   TargetSize target{width, height};
   if (!settings.Mode) return target;
   const long double w = width;

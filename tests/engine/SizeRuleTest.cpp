@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "engine/ExtendedPrecision.h"
 #include "engine/SizeRule.h"
 
 namespace imbrix {
@@ -102,6 +103,27 @@ TEST(CalcTargetSize, WithoutModeOrEntryKeepsTheSourceSize) {
   for (int index : {-1, 12, 99})
     EXPECT_EQ(CalcTargetSize(4000, 3000, Resolution(index)), (TargetSize{4000, 3000})) << index;
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// A thread that runs at 53 bits (as threads not started by us may on Windows) computes at 64
+// while the rule runs, and gets its own setting back.
+TEST(CalcTargetSize, RunsAtExtendedPrecisionWhateverTheThreadsSetting) {
+  const unsigned short before = ExtendedPrecision::ControlWord();
+  const unsigned short double53 = (before & ~ExtendedPrecision::kPrecision64) | 0x200;
+  ExtendedPrecision::SetControlWord(double53);
+  unsigned short inside = 0;
+  {
+    const ExtendedPrecision precision;
+    inside = ExtendedPrecision::ControlWord();
+  }
+  const TargetSize size = CalcTargetSize(4000, 3000, Resolution(6));
+  const unsigned short after = ExtendedPrecision::ControlWord();
+  ExtendedPrecision::SetControlWord(before);
+  EXPECT_EQ(inside & ExtendedPrecision::kPrecision64, ExtendedPrecision::kPrecision64);
+  EXPECT_EQ(after, double53) << "the caller's setting is given back";
+  EXPECT_EQ(size, CalcTargetSize(4000, 3000, Resolution(6)));
+}
+#endif
 
 TEST(ParseRealValue, ReadsDecimalNumbersAndGivesZeroForTheRest) {
   const struct {

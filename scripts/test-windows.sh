@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The Windows legs: builds the engine, the platform layer and imbrix-batch for Windows
+# (x86-64 and i686) with mingw-w64, runs their tests under wine, and checks that
+# imbrix-batch.exe resizes the benchmark corpus to the same bytes as the Linux build.
+# Installs mingw-w64 and wine (with the i386 architecture) first: scripts/windows-deps.sh.
+#   bash scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/windows-deps.sh
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$HOME/.cache/imbrix-windows/wine-prefix
+[[ -d $WINEPREFIX ]] || /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+# One server for every program (it may run already); with its output on a pipe, a pipe would
+# never end.
+wineserver -p </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+# Some kernels are built or booted without 32-bit programs (ia32_emulation=off): there the
+# i686 build is made but cannot run.
+runs32=yes
+/usr/lib/wine/wine --version >/dev/null 2>&1 || runs32=no
+
+for preset in windows-x64 windows-x86; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  if [[ $preset == windows-x86 && $runs32 == no ]]; then
+    echo "windows-x86: built; not run, this kernel cannot start 32-bit programs" >&2
+    continue
+  fi
+  ctest --preset "$preset" -j2
+done
+
+# The corpus through both builds, in two sizing modes: byte for byte the same files.
+cmake --preset release >/dev/null
+cmake --build --preset release --target imbrix-batch
+bash bench/corpus.sh >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1 || true' EXIT
+emulators=(windows-x64:/usr/lib/wine/wine64)
+[[ $runs32 == yes ]] && emulators+=(windows-x86:/usr/lib/wine/wine)
+for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
+  rm -rf "$work"/*
+  # shellcheck disable=SC2086 # the options are words
+  build/release/cli/imbrix-batch --quiet $options bench/corpus "$work/linux"
+  for pair in "${emulators[@]}"; do
+    preset=${pair%%:*} wine=${pair#*:}
+    # shellcheck disable=SC2086
+    "$wine" "build/$preset/cli/imbrix-batch.exe" --quiet $options "Z:$PWD/bench/corpus" \
+      "Z:$work/$preset" </dev/null
+    diff -r "$work/linux" "$work/$preset"
+    echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"
+  done
+done
