@@ -13,12 +13,27 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$HOME/.cache
 # One server for every program (it may run already); with its output on a pipe, a pipe would
 # never end.
 wineserver -p </dev/null >/dev/null 2>&1 || true
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 # Some kernels are built or booted without 32-bit programs (ia32_emulation=off): there the
 # i686 build is made but cannot run.
 runs32=yes
 /usr/lib/wine/wine --version >/dev/null 2>&1 || runs32=no
+
+# A small disk for the full-disk test; wine writes through to it. Needs the right to mount.
+smallDisk=$(mktemp -d)
+if mount -t tmpfs -o size=1m tmpfs "$smallDisk" 2>/dev/null ||
+  sudo -n mount -t tmpfs -o size=1m tmpfs "$smallDisk" 2>/dev/null; then
+  export IMBRIX_SMALL_DISK="Z:$smallDisk"
+else
+  echo "no small disk: the full-disk test is skipped" >&2
+fi
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [[ -n ${IMBRIX_SMALL_DISK:-} ]]; then umount "$smallDisk" 2>/dev/null || sudo -n umount "$smallDisk"; fi
+  rmdir "$smallDisk" 2>/dev/null || true
+  [[ -z ${work:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
 
 for preset in windows-x64 windows-x86; do
   cmake --preset "$preset" >/dev/null
@@ -35,7 +50,6 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch
 bash bench/corpus.sh >/dev/null
 work=$(mktemp -d)
-trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1 || true' EXIT
 emulators=(windows-x64:/usr/lib/wine/wine64)
 [[ $runs32 == yes ]] && emulators+=(windows-x86:/usr/lib/wine/wine)
 for options in "--resolution 1" "--max 1600x1200 --quality 75"; do

@@ -25,3 +25,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # pkg-config (Little CMS) answers for the cross-built libraries only.
 set(ENV{PKG_CONFIG_LIBDIR} "${IMBRIX_WINDOWS_CACHE}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+# Qt for Windows (scripts/windows-qt.sh), with Debian's own Qt tools (moc, rcc, uic) as the
+# host tools.
+list(APPEND CMAKE_PREFIX_PATH ${IMBRIX_WINDOWS_CACHE}/qt)
+set(QT_HOST_PATH /usr)

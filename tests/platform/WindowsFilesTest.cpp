@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Failure.h"
@@ -120,6 +121,29 @@ TEST(WindowsFiles, AKeptModificationTimeSurvivesThePlacement) {
     EXPECT_EQ(read.tv_sec, time.tv_sec) << name;
     EXPECT_EQ(read.tv_nsec, time.tv_nsec) << name;
   }
+}
+
+// A disk that fills while a result is written: the old file survives whole, no temporary file
+// stays. The Windows legs script mounts a small disk and names it in IMBRIX_SMALL_DISK.
+TEST(WindowsFiles, AFullDiskLeavesTheOldFile) {
+  const char* disk = std::getenv("IMBRIX_SMALL_DISK");
+  if (disk == nullptr) GTEST_SKIP() << "no small disk named in IMBRIX_SMALL_DISK";
+  const std::string dir = std::string(disk) + "\\full-disk-test";
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  test::WriteText(dir + "\\photo.jpg", "original");
+  const std::vector<std::uint8_t> big(8 << 20, 0xAB);
+  try {
+    auto stream = FileStream::Create(dir + "\\photo.jpg");
+    stream->Write(big.data(), big.size());
+    stream->Close();
+    ADD_FAILURE() << "8 MiB fitted on the small disk";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.ErrorNumber(), ENOSPC) << failure.what();
+  }
+  EXPECT_EQ(ReadAll(dir + "\\photo.jpg"), "original");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"photo.jpg"});
+  fs::remove_all(dir);
 }
 
 }  // namespace
