@@ -37,19 +37,6 @@ std::string ResolveLink(const std::string& path) {
 
 }  // namespace
 
-FileStream::FileStream(NativeFile fd, std::string path, std::string temporaryPath, bool replaces,
-                       unsigned mode, Placement placement)
-    : file_(fd),
-      path_(std::move(path)),
-      temporaryPath_(std::move(temporaryPath)),
-      replaces_(replaces),
-      mode_(mode),
-      placement_(placement) {}
-
-FileStream::~FileStream() {
-  Discard();
-}
-
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw IoFailure("Cannot open " + path, errno);

@@ -49,19 +49,6 @@ bool IsHeldElsewhere(const std::wstring& path) {
 
 }  // namespace
 
-FileStream::FileStream(NativeFile file, std::string path, std::string temporaryPath, bool replaces,
-                       unsigned mode, Placement placement)
-    : file_(file),
-      path_(std::move(path)),
-      temporaryPath_(std::move(temporaryPath)),
-      replaces_(replaces),
-      mode_(mode),
-      placement_(placement) {}
-
-FileStream::~FileStream() {
-  Discard();
-}
-
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path) {
   const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
