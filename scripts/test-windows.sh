@@ -9,10 +9,11 @@ cd "$(dirname "$0")/.."
 bash scripts/windows-deps.sh
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$HOME/.cache/imbrix-windows/wine-prefix
-[[ -d $WINEPREFIX ]] || /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
-# One server for every program (it may run already); with its output on a pipe, a pipe would
-# never end.
+# One server for every program (it may run already), and wine's own background programs started
+# once by wineboot: with their output on /dev/null. Started by the first test program instead,
+# they would hold its output pipe open, and ctest would wait for it to the timeout.
 wineserver -p </dev/null >/dev/null 2>&1 || true
+/usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
 
 # Some kernels are built or booted without 32-bit programs (ia32_emulation=off): there the
 # i686 build is made but cannot run.
