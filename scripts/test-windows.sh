@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# The Windows legs: builds the engine, the platform layer and imbrix-batch for Windows
-# (x86-64 and i686) with mingw-w64, runs their tests under wine, and checks that
-# imbrix-batch.exe resizes the benchmark corpus to the same bytes as the Linux build.
-# Installs mingw-w64 and wine (with the i386 architecture) first: scripts/windows-deps.sh.
+# The Windows legs: builds Imbrix for Windows with mingw-w64 (x86-64 with the window, i686
+# without), runs the tests under wine on a virtual display, checks that imbrix-batch.exe
+# resizes the benchmark corpus to the same bytes as the Linux build and that imbrix.exe runs a
+# batch as a person would, and makes the portable zip (build/windows-x64/).
+# Installs mingw-w64 and wine (with the i386 architecture) and builds the Windows libraries
+# and Qt once per machine first: scripts/windows-deps.sh, scripts/windows-qt.sh.
 #   bash scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/windows-deps.sh
+bash scripts/windows-qt.sh
 
+# wine draws windows through X: one virtual display for the whole run.
+display=:$((80 + RANDOM % 9))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$HOME/.cache/imbrix-windows/wine-prefix
 # One server for every program (it may run already), and wine's own background programs started
 # once by wineboot: with their output on /dev/null. Started by the first test program instead,
@@ -30,6 +38,7 @@ else
 fi
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb" 2>/dev/null || true
   if [[ -n ${IMBRIX_SMALL_DISK:-} ]]; then umount "$smallDisk" 2>/dev/null || sudo -n umount "$smallDisk"; fi
   rmdir "$smallDisk" 2>/dev/null || true
   [[ -z ${work:-} ]] || rm -rf "$work"
@@ -45,6 +54,7 @@ for preset in windows-x64 windows-x86; do
   fi
   ctest --preset "$preset" -j2
 done
+cmake --build --preset windows-x64 --target portable-zip
 
 # The corpus through both builds, in two sizing modes: byte for byte the same files.
 cmake --preset release >/dev/null
@@ -54,7 +64,7 @@ work=$(mktemp -d)
 emulators=(windows-x64:/usr/lib/wine/wine64)
 [[ $runs32 == yes ]] && emulators+=(windows-x86:/usr/lib/wine/wine)
 for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
-  rm -rf "$work"/*
+  rm -rf "${work:?}"/*
   # shellcheck disable=SC2086 # the options are words
   build/release/cli/imbrix-batch --quiet $options bench/corpus "$work/linux"
   for pair in "${emulators[@]}"; do
@@ -66,3 +76,5 @@ for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
     echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"
   done
 done
+
+bash scripts/windows-window-smoke.sh build/windows-x64

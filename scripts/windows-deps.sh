@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
-packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools nasm googletest wine wine64)
+packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools nasm googletest wine wine64
+  xdotool)  # the window's smoke test clicks and types on a virtual display
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -22,6 +22,8 @@ else()
 endif()
 # One file that runs with no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release programs without symbols: a third of the size.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 # pkg-config (Little CMS) answers for the cross-built libraries only.
 set(ENV{PKG_CONFIG_LIBDIR} "${IMBRIX_WINDOWS_CACHE}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")

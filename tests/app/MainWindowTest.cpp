@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +13,7 @@
 #include <set>
 
 #include "app/Main.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/widgets/ErrorBox.h"
@@ -220,9 +224,14 @@ TEST_F(MainWindowTest, FailedSaveShowsTheErrorBoxAndStillCloses) {
 // reported, not written over, when the window closes.
 TEST_F(MainWindowTest, SettingsFileThatIsNoFile) {
   fs::create_directory(dir / "folder.ini");
+#ifdef _WIN32
+  const char* const names[] = {"folder.ini", "NUL.ini"};
+#else
   ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", dir / "zero.ini");
-  for (const char* name : {"folder.ini", "fifo.ini", "zero.ini"}) {
+  const char* const names[] = {"folder.ini", "fifo.ini", "zero.ini"};
+#endif
+  for (const char* name : names) {
     ini = dir / name;
     auto w = Window();
     EXPECT_EQ(w->edQuality->Value(), 90) << name;
@@ -231,8 +240,10 @@ TEST_F(MainWindowTest, SettingsFileThatIsNoFile) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Imbrix: Unable to write to " + ini + "."}) << name;
   }
   EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
   EXPECT_TRUE(fs::is_symlink(dir / "zero.ini"));
+#endif
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersThatSortAfterIt) {
@@ -495,7 +506,11 @@ TEST_F(MainWindowTest, RunEndingWhileTheStopQuestionIsOpen) {
 
 // Names come from the file system: whatever they look like, they are shown as they stand.
 TEST_F(MainWindowTest, MarkupInNamesIsShownAsItStands) {
+#ifdef _WIN32
+  const std::string name = "IMG &lt;b&gt; & big 0001.jpg";  // no < or > in names there
+#else
   const std::string name = "IMG <b>big 0001.jpg";
+#endif
   fs::create_directories(dir / "in");
   fs::create_directories(dir / "out");
   test::MakeJpeg(dir / ("in/" + name), 32, 24);
@@ -512,7 +527,7 @@ TEST_F(MainWindowTest, MarkupInNamesIsShownAsItStands) {
     const auto box = MakeMessageBox(w.get(), text, caption, flags);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text().toStdString(),
-              "Target file " + dir / ("out/" + name) + " exists.\n\nReplace ?");
+              "Target file " + dir / "out" + kPathSeparator + name + " exists.\n\nReplace ?");
     return int(IDNO);
   };
   RunToTheBeep(*w);
@@ -585,9 +600,9 @@ TEST_F(MainWindowTest, StressStopAndCancelAtRandomMoments) {
         << run;
   }
   for (const auto& entry : fs::directory_iterator(dir / "out")) {
-    const std::string name = entry.path().filename();
+    const std::string name = entry.path().filename().string();
     ASSERT_NE(name.front(), '.') << "temporary file left: " << name;
-    EXPECT_NO_THROW(test::ReadJpegInfo(test::ReadBytes(entry.path())));
+    EXPECT_NO_THROW(test::ReadJpegInfo(test::ReadBytes(entry.path().string())));
   }
 }
 

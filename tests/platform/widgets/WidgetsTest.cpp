@@ -32,7 +32,7 @@ TEST(DirectoryEdit, EveryChangeOfTheTextRaisesOnChange) {
   EXPECT_EQ(changes, 4);
   EXPECT_TRUE(edit.Choose("/tmp"));
   EXPECT_EQ(changes, 5);
-  EXPECT_EQ(edit.Text(), "/tmp");
+  EXPECT_EQ(edit.Text(), QDir::toNativeSeparators("/tmp")) << "a choice in the system's spelling";
 }
 
 TEST(DirectoryEdit, BrowseStartsAtTheFieldTheLastChoiceOrHome) {
@@ -64,7 +64,7 @@ TEST(DirectoryEdit, CreatesAMissingFolderOnlyWhenAllowedAndConfirmed) {
   target.ConfirmCreate = [](const QString&) { return true; };
   EXPECT_TRUE(target.Choose(missing));
   EXPECT_TRUE(fs::is_directory(dir / "new/deeper"));
-  EXPECT_EQ(target.Text(), missing);
+  EXPECT_EQ(target.Text(), QDir::toNativeSeparators(missing));
 }
 
 TEST(SpinEdit, StepsRefusesAndClamps) {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds a minimal static Qt (Core, Gui, Widgets, Test; no OpenGL, SQL or network) for 64-bit
+# Windows from Debian's qt6-base source, with Debian's own Qt tools as host tools, once per
+# machine into ~/.cache/imbrix-windows/x86_64-w64-mingw32/qt, keyed by its version. About
+# 16 minutes on two cores. Needs scripts/windows-deps.sh first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+triple=x86_64-w64-mingw32
+cache=$HOME/.cache/imbrix-windows
+prefix=$cache/$triple/qt
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+[[ $(cat "$prefix/.version" 2>/dev/null) == "$version" ]] && exit 0
+
+source=$cache/src/qt6-base
+if [[ $(dpkg-parsechangelog -l "$source/debian/changelog" -S Version 2>/dev/null) != "$version" ]]; then
+  bash scripts/debian-source.sh qt6-base "$source"
+  patch -d "$source" -p1 -s <scripts/patches/qt6-base-windows-without-opengl.patch
+fi
+
+build=$cache/build/$triple-qt
+rm -rf "$build" "$prefix"
+features=()
+for feature in sql network dbus opengl printsupport concurrent xml tabletevent vulkan zstd \
+  system_zlib system_pcre2 system_harfbuzz system_freetype system_libpng system_jpeg; do
+  features+=("-DFEATURE_$feature=OFF")
+done
+cmake -S "$source" -B "$build" -G Ninja -Wno-dev \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triple.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(gcc -dumpmachine)/cmake" \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DINPUT_opengl=no "${features[@]}" >/dev/null
+cmake --build "$build" --target install >/dev/null
+echo "$version" >"$prefix/.version"
+rm -rf "$build"
+echo "Qt for Windows in $prefix"
