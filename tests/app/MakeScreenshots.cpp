@@ -35,7 +35,9 @@ QImage Over(QWidget& window, QWidget& box) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifndef _WIN32
+  qputenv("QT_QPA_PLATFORM", "offscreen");  // Windows draws with its own platform
+#endif
   QApplication app(argc, argv);
   const QString out = argv[1];
   const QString photos = argv[2];
