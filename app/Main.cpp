@@ -16,7 +16,6 @@
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsLocation.h"
-#include "platform/TemporaryFiles.h"
 #include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/Fonts.h"
 
@@ -79,6 +78,7 @@ void TfrmMain::Handle(const std::function<void()>& handler) {
 }
 
 void TfrmMain::BuildControls() {
+  const Settings defaults;  // every control starts at its setting's default
   btStart = new GlyphButton(Glyph::RedTick, "Start", this);
   btStart->setGeometry(296, 272, 75, 25);
   QFont bold = font();
@@ -112,7 +112,7 @@ void TfrmMain::BuildControls() {
   stFiles->setToolTip("Number of images in source directory");
   chkAutoreplace = MakeCheckBox(Panel1, "Auto replace existing files:", QRect(272, 68, 145, 17),
                                 "Automatically replace existing files");
-  chkAutoreplace->setChecked(true);
+  chkAutoreplace->setChecked(defaults.AutoReplace);
 
   lbResizeTo = MakeLabel(Panel2, "Resize to:", 16, 16, 47);
   rbResolution = new RadioButton("Resolution of", Panel2);
@@ -122,7 +122,7 @@ void TfrmMain::BuildControls() {
   cmbResolution->setGeometry(136, 36, 73, 21);
   for (const std::string_view entry : kResolutionEntries)
     cmbResolution->addItem(QString::fromLatin1(entry.data(), static_cast<int>(entry.size())));
-  cmbResolution->setCurrentIndex(-1);
+  cmbResolution->setCurrentIndex(defaults.Sizing.ResolutionIndex);
   cmbResolution->setMaxVisibleItems(12);
   cmbResolution->setToolTip("Resolution of saved image");
   rbPercent = new RadioButton("Percent of original", Panel2);
@@ -130,7 +130,7 @@ void TfrmMain::BuildControls() {
   rbPercent->setToolTip("Target size calculated as percent from original");
   edPercent = new SpinEdit(kPercentRange.Min, kPercentRange.Max, 5, 3, Panel2);
   edPercent->setGeometry(136, 60, 73, 21);
-  edPercent->SetValue(50);
+  edPercent->SetValue(static_cast<int>(defaults.Sizing.Percent));
   edPercent->setToolTip("Reduce the original image to specified amount of percents");
   rbSize = new RadioButton("Constant size of", Panel2);
   rbSize->setGeometry(24, 92, 105, 17);
@@ -144,18 +144,18 @@ void TfrmMain::BuildControls() {
   Label4 = MakeLabel(Panel2, "--", 136, 107, 7);
   edSizeX = new CalcEdit(kSizeRange.Min, kSizeRange.Max, 4, Panel2);
   edSizeX->setGeometry(152, 104, 73, 21);
-  edSizeX->SetValue(1024);
+  edSizeX->SetValue(static_cast<double>(defaults.Sizing.SizeX));
   edSizeX->setToolTip("Width of saved image");
   Label5 = MakeLabel(Panel2, "x", 230, 108, 5);
   edSizeY = new CalcEdit(kSizeRange.Min, kSizeRange.Max, 4, Panel2);
   edSizeY->setGeometry(240, 104, 73, 21);
-  edSizeY->SetValue(768);
+  edSizeY->SetValue(static_cast<double>(defaults.Sizing.SizeY));
   edSizeY->setToolTip("Height of saved image");
   Label6 = MakeLabel(Panel2, "pixels", 320, 108, 26);
   lbQuality = MakeLabel(Panel2, "Quality:", 328, 16, 35);
   edQuality = new SpinEdit(kQualityRange.Min, kQualityRange.Max, 1, 0, Panel2);
   edQuality->setGeometry(368, 12, 49, 21);
-  edQuality->SetValue(90);
+  edQuality->SetValue(defaults.Quality);
   edQuality->setToolTip("Quality of saved jpeg image (1-100)");
   chkCanUpResize = MakeCheckBox(Panel2, "Can enlarge", QRect(336, 40, 81, 17),
                                 "Can enlarge files (target larger then source)");
@@ -164,7 +164,10 @@ void TfrmMain::BuildControls() {
     button->JoinGroup(group);
     button->OnClick = [this] { Handle([this] { RadioChanged(); }); };
   }
-  rbResolution->setChecked(true);
+  rbResolution->setChecked(defaults.Sizing.Mode == SizingMode::smResolution);
+  rbPercent->setChecked(defaults.Sizing.Mode == SizingMode::smPercent);
+  rbSize->setChecked(defaults.Sizing.Mode == SizingMode::smSize);
+  rbMaximum->setChecked(defaults.Sizing.Mode == SizingMode::smMaximum);
 
   lbFileProcessing = MakeLabel(pnlProgress, "File:", 16, 16, 19);
   stFileProcessing = MakeText(pnlProgress, " ", QRect(56, 16, 377, 17));
@@ -183,6 +186,7 @@ void TfrmMain::BuildControls() {
   connect(btStart, &QPushButton::clicked, this, [this] { Handle([this] { btStartClick(); }); });
   connect(btClose, &QPushButton::clicked, this, [this] { Handle([this] { btCloseClick(); }); });
   connect(btUpdate, &QPushButton::clicked, this, [this] { Handle([this] { btUpdateClick(); }); });
+  chkCanUpResize->setChecked(defaults.Sizing.CanEnlarge);
   connect(chkCanUpResize, &QCheckBox::toggled, this, [this](bool on) { run_.SetCanEnlarge(on); });
   // Esc presses Close while it is enabled.
   auto* escape = new QShortcut(Qt::Key_Escape, this);
@@ -271,10 +275,7 @@ void TfrmMain::btStartClick() {
     return;
   }
   CreateTargetPath(Bytes(deTarget->Text()));
-  const Settings settings = ReadControls();
-  RemoveStaleTemporaryFiles(settings.TargetDir);  // left by runs that were killed
-  run_.Start(FileList_.get(), settings.SourceDir, settings.TargetDir, settings.AutoReplace,
-             static_cast<std::int32_t>(std::trunc(edQuality->Value())), settings.Sizing);
+  run_.Start(FileList_.get(), ReadControls());
   ApplyRunState();
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "about/About.h"
+#include "app/ProcessThread.h"
 #include "app/RunControl.h"
 #include "controls/ZetProgressBar.h"
 #include "engine/FolderScan.h"
-#include "engine/ProcessThread.h"
 #include "platform/widgets/BevelPanel.h"
 #include "platform/widgets/CalcEdit.h"
 #include "platform/widgets/Desktop.h"

@@ -14,15 +14,13 @@ void RunControl::Shutdown() {
   worker_.reset();
 }
 
-void RunControl::Start(const FileNameList* files, const std::string& sourceDir,
-                       const std::string& targetDir, bool autoReplace, std::int32_t quality,
-                       const SizingSettings& sizing) {
+void RunControl::Start(const FileNameList* files, const Settings& settings) {
   state_ = RunState::Running;
+  stopRequested_ = false;
   worker_.reset();  // the previous worker; its thread has ended or is about to
-  sizing_ = sizing;
-  canEnlarge_ = sizing.CanEnlarge;
-  worker_ =
-      std::make_unique<TProcessThread>(files, sourceDir, targetDir, autoReplace, quality, *this);
+  worker_ = std::make_unique<TProcessThread>(files, settings.SourceDir, settings.TargetDir,
+                                             settings.AutoReplace, settings.Quality,
+                                             settings.Sizing, *this, memory_);
   worker_->SetIdlePriority();
   worker_->SetOnTerminate([this] { Finished(); });
   worker_->Start();
@@ -30,7 +28,13 @@ void RunControl::Start(const FileNameList* files, const std::string& sourceDir,
 
 bool RunControl::RequestStop() {
   RunState running = RunState::Running;
-  return state_.compare_exchange_strong(running, RunState::Stopping);
+  if (!state_.compare_exchange_strong(running, RunState::Stopping)) return false;
+  stopRequested_ = true;
+  return true;
+}
+
+void RunControl::SetCanEnlarge(bool canEnlarge) {
+  if (worker_) worker_->SetCanEnlarge(canEnlarge);
 }
 
 bool RunControl::Processing() const {
@@ -47,17 +51,15 @@ void RunControl::Finished() {
   view_.RunFinished();
 }
 
-SizingSettings RunControl::Sizing() const {
-  SizingSettings settings = sizing_;
-  settings.CanEnlarge = canEnlarge_;
-  return settings;
-}
-
 void RunControl::RunOnUiThread(const std::function<void()>& step) {
   if (QThread::currentThread() == thread())
     step();
   else
     QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
+}
+
+void RunControl::PostToUiThread(std::function<void()> step) {
+  QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
 }
 
 void RunControl::ShowProgress(const std::string& file, const std::string& sizes, int percent) {

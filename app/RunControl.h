@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "app/ProcessThread.h"
+#include "app/RunHost.h"
 #include "engine/FolderScan.h"
-#include "engine/ProcessThread.h"
-#include "engine/RunHost.h"
+#include "engine/MemoryBudget.h"
+#include "settings/Settings.h"
 
 namespace imbrix {
 
@@ -30,7 +32,7 @@ class RunView {
 };
 
 // The run of a batch worker for a window: owns the worker of the latest run, the stop request,
-// the run's sizing settings and the hand-over of the worker's steps to the UI thread.
+// the memory budget and the hand-over of the worker's events to the UI thread.
 class RunControl : public QObject, public RunHost {
  public:
   explicit RunControl(RunView& view) : view_(view) {}
@@ -41,13 +43,13 @@ class RunControl : public QObject, public RunHost {
   // until its termination handler has run; then it is released.
   void Shutdown();
 
-  // Releases the previous worker, then creates, configures and starts one for this run.
-  void Start(const FileNameList* files, const std::string& sourceDir, const std::string& targetDir,
-             bool autoReplace, std::int32_t quality, const SizingSettings& sizing);
+  // Releases the previous worker, then creates, configures and starts one for a run of these
+  // settings over files.
+  void Start(const FileNameList* files, const Settings& settings);
   // Running -> Stopping. False when the run no longer processes (it ended meanwhile).
   bool RequestStop();
   // "Can enlarge" may change during a run; each file reads it once.
-  void SetCanEnlarge(bool canEnlarge) { canEnlarge_ = canEnlarge; }
+  void SetCanEnlarge(bool canEnlarge);
 
   RunState State() const { return state_; }
   // Running or Stopping: the worker has not ended the run itself.
@@ -58,9 +60,9 @@ class RunControl : public QObject, public RunHost {
 
   // RunHost, for the worker
   void RunOnUiThread(const std::function<void()>& step) override;
-  bool ReadStopRequested() const override { return state_ == RunState::Stopping; }
+  void PostToUiThread(std::function<void()> step) override;
+  const std::atomic<bool>& StopRequested() const override { return stopRequested_; }
   void ClearProcessing() override;
-  SizingSettings Sizing() const override;
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override;
   void Report(const FileProblem& problem) override;
   ReplaceAnswer AskReplace(const std::string& targetPath) override;
@@ -72,8 +74,8 @@ class RunControl : public QObject, public RunHost {
   RunView& view_;
   std::unique_ptr<TProcessThread> worker_;
   std::atomic<RunState> state_{RunState::Idle};
-  SizingSettings sizing_;
-  std::atomic<bool> canEnlarge_{false};
+  std::atomic<bool> stopRequested_{false};
+  MemoryBudget memory_{MachineMemoryBudget()};
   std::atomic<bool> closing_{false};
 };
 

@@ -1,66 +1,32 @@
-// Imbrix's own batch: the folder scan and TProcessThread over a folder, with this program's main
-// thread serving the worker's synchronized steps as the window's UI thread does.
+// Imbrix's own batch: the folder scan and the engine's batch over a folder with one job, the
+// window's settings (1 MPix, quality 90, existing targets replaced), nothing printed per file.
 // Usage: imbrix-batch-bench SOURCE_FOLDER TARGET_FOLDER
+#include "engine/Batch.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <future>
-#include <mutex>
-
-#include "engine/FolderScan.h"
-#include "engine/ProcessThread.h"
 
 namespace {
 
-class BenchHost : public imbrix::RunHost {
+class QuietEvents : public imbrix::BatchEvents {
  public:
-  void RunOnUiThread(const std::function<void()>& step) override {
-    std::promise<void> done;
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back([&] {
-        step();
-        done.set_value();
-      });
-    }
-    wake_.notify_one();
-    done.get_future().wait();
-  }
-  bool ReadStopRequested() const override { return false; }
-  void ClearProcessing() override {}
-  imbrix::SizingSettings Sizing() const override { return {}; }  // 1 MPix
-  void ShowProgress(const std::string&, const std::string&, int) override {}
-  void Report(const imbrix::FileProblem& problem) override {
+  void RunStarted(const imbrix::FileNameList& files) override { count_ = files.size(); }
+  void FileStarted(std::size_t) override {}
+  void FileSized(std::size_t, const imbrix::FileSizes&) override {}
+  void Problem(std::size_t, const imbrix::FileProblem& problem) override {
     std::fprintf(stderr, "%s: %s\n", problem.Name.c_str(), problem.Reason.c_str());
   }
-  imbrix::ReplaceAnswer AskReplace(const std::string&) override {
-    return imbrix::ReplaceAnswer::Yes;
+  imbrix::ReplaceChoice AskReplace(std::size_t, const std::string&) override {
+    return imbrix::ReplaceChoice::Yes;
   }
-  void SetCursor(imbrix::Cursor) override {}
-
-  void Serve(imbrix::TProcessThread& worker) {
-    bool finished = false;
-    worker.SetIdlePriority();
-    worker.SetOnTerminate([&finished] { finished = true; });
-    worker.Start();
-    std::unique_lock lock(mutex_);
-    while (!finished) {
-      wake_.wait(lock, [this] { return !queue_.empty(); });
-      auto step = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      step();
-      lock.lock();
-    }
-  }
+  void FileFinished(std::size_t, const imbrix::FileResult&) override {}
+  void RunFinished(const imbrix::BatchSummary&) override {}
+  std::size_t Count() const { return count_; }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -71,18 +37,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  imbrix::FileNameList files;
-  imbrix::ScanSourceFolder(argv[1], files);
-  BenchHost host;
-  {
-    imbrix::TProcessThread worker(&files, argv[1], argv[2], true, 90, host);
-    host.Serve(worker);
-  }
+  imbrix::BatchSettings settings;
+  settings.SourceDir = argv[1];
+  settings.TargetDir = argv[2];
+  settings.Quality = 90;
+  settings.Replace = imbrix::ReplacePolicy::Always;
+  QuietEvents events;
+  imbrix::MemoryBudget memory(imbrix::MachineMemoryBudget());
+  const std::atomic<bool> stop{false};
+  imbrix::Batch(settings, events, memory, stop).Run();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("imbrix %zu files %.4f s/image peak %ld MB\n", files.size(),
-              seconds / static_cast<double>(files.size()), usage.ru_maxrss / 1024);
+  std::printf("imbrix %zu files %.4f s/image peak %ld MB\n", events.Count(),
+              seconds / static_cast<double>(events.Count()), usage.ru_maxrss / 1024);
   return 0;
 }

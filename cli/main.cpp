@@ -5,9 +5,10 @@
 #include <string>
 #include <thread>
 
-#include "cli/BatchRunner.h"
-#include "cli/SystemConsole.h"
+#include "cli/BatchLines.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -68,20 +69,20 @@ class TerminalConsole : public imbrix::BatchConsole {
 
 int main(int argc, char** argv) {
   imbrix::PrepareConsole();
-  imbrix::BatchOptions options;
+  imbrix::CommandLine line;
   try {
-    options = imbrix::ParseBatchOptions(imbrix::CommandLineWords(argc, argv),
-                                        static_cast<int>(std::thread::hardware_concurrency()));
+    line = imbrix::ParseCommandLine(imbrix::CommandLineWords(argc, argv),
+                                    static_cast<int>(std::thread::hardware_concurrency()));
   } catch (const imbrix::UsageError& error) {
     std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n",
                  imbrix::TerminalText(error.what()).c_str());
     return 2;
   }
-  if (options.Help) {
-    std::fputs(imbrix::kBatchUsage, stdout);
+  if (line.Help) {
+    std::fputs(imbrix::UsageText().c_str(), stdout);
     return 0;
   }
-  if (options.Version) {
+  if (line.Version) {
     std::printf(
         "imbrix-batch %s\n"
         "License GPLv3+: GNU GPL version 3 or later.\n"
@@ -90,11 +91,10 @@ int main(int argc, char** argv) {
         IMBRIX_VERSION_TEXT);
     return 0;
   }
-  TerminalConsole console(options.DryRun);
-  if (options.DryRun) return imbrix::DryRun(options, console).ExitStatus();
-
+  TerminalConsole console(line.Run.DryRun);
   imbrix::StopOnRequest(stopRequested);
-  const imbrix::BatchSummary summary = imbrix::RunBatch(options, console, stopRequested);
-  console.Message(summary.Line());
-  return summary.ExitStatus();
+  imbrix::BatchSummary summary = imbrix::RunCommandLine(line, console, stopRequested);
+  summary.Stopped = summary.Stopped || stopRequested;
+  if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary));
+  return imbrix::ExitStatus(summary, stopRequested);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "engine/JpegMetadata.h"
 #include "engine/Raster.h"
 
@@ -9,8 +7,14 @@ namespace imbrix {
 
 // Converts an RGB raster from the colour space an ICC profile describes to sRGB, in place,
 // with Little CMS. A per-pixel conversion commutes with nearest-neighbour sampling, so it runs
-// on the small result. False, with the raster unchanged and why in problem, when the profile
-// is damaged or not one for RGB pixels.
-bool ConvertToSrgb(Raster& raster, const ByteVector& profile, std::string& problem);
+// on the small result. Anything but Converted leaves the raster unchanged.
+enum class ProfileOutcome {
+  None,       // no profile asked for or present: nothing to convert
+  Converted,  // the pixels are sRGB now
+  Damaged,    // the profile's segments or data are damaged
+  NotForRgb,  // a profile for other pixels (grey, CMYK)
+  Unusable,   // Little CMS cannot make a transform from it
+};
+ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile);
 
 }  // namespace imbrix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 
 #include "engine/SizeRule.h"
@@ -23,25 +23,31 @@ struct FileProblem {
 
 enum class ReplaceAnswer { Yes, No, Cancel };
 
-// What one file of a batch needs of its surroundings: the thread for the codec steps, the
-// sizing settings, the user (problems and the replace question) and the progress display.
+// A file's size as displayed and the size of its result.
+struct FileSizes {
+  std::int32_t SourceWidth = 0;
+  std::int32_t SourceHeight = 0;
+  std::int32_t TargetWidth = 0;
+  std::int32_t TargetHeight = 0;
+  friend bool operator==(const FileSizes&, const FileSizes&) = default;
+};
+
+// What one file of a batch needs of the run around it: the sizing settings, the user (problems
+// and the replace question) and a place to wait while another file's question is open.
 class FileHost {
  public:
   virtual ~FileHost() = default;
-  // Runs a step where codec work belongs (the UI thread in the window) and waits for it.
-  virtual void RunStep(const std::function<void()>& step) = 0;
   virtual SizingSettings Sizing() = 0;
-  // The file is loaded and sized: its size text and percentage.
-  virtual void Sized(const std::string& sizes, int percent) = 0;
-  // The file is written or declined.
-  virtual void Done(int percent) = 0;
+  // The file is loaded and sized.
+  virtual void Sized(const FileSizes& sizes) = 0;
   // Told once the file's objects are released; the run goes on with the next file.
   virtual void Report(const FileProblem& problem) = 0;
   // The target exists and is not replaced automatically.
   virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
-  // Asked before a target is written: a run of several jobs that one of them cancelled writes
-  // nothing more.
+  // Asked before a target is written: a run that another file cancelled writes nothing more.
   virtual bool RunCancelled() { return false; }
+  // Called between the codec steps.
+  virtual void BetweenSteps() {}
 };
 
 }  // namespace imbrix

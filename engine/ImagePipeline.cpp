@@ -2,21 +2,19 @@
 
 #include <algorithm>
 
-#include "engine/ColorProfile.h"
 #include "engine/Stretch.h"
 #include "platform/Failure.h"
 
 namespace imbrix {
 
 void ImagePipeline::LoadSource() {
-  Jpeg = std::make_unique<JpegImage>();
+  Jpeg = std::make_unique<JpegImage>(MemoryLimit);
   Jpeg->LoadFromStream(*Stream);
   SourceWidth = Jpeg->Width();
   SourceHeight = Jpeg->Height();
   Metadata = {};
   Orientation = 1;
-  Converted = false;
-  Note.clear();
+  Profile = ProfileOutcome::None;
   if (Options.AutoOrient || Options.ConvertToSrgb || Options.KeepMetadata)
     Metadata = ReadJpegMetadata(Jpeg->Data().Data(), Jpeg->Data().Size());
   if (Options.AutoOrient) Orientation = ExifOrientation(Metadata.Exif);
@@ -24,24 +22,21 @@ void ImagePipeline::LoadSource() {
 
 void ImagePipeline::DecodeSource() {
   // The raster's size check comes before any pixel or coefficient memory is taken.
-  SourceBitmap = std::make_unique<Raster>(SourceWidth, SourceHeight);
+  SourceBitmap = std::make_unique<Raster>(SourceWidth, SourceHeight, MemoryLimit);
   Jpeg->DecodeInto(*SourceBitmap);
 }
 
 void ImagePipeline::AllocateTarget(std::int32_t width, std::int32_t height) {
-  TargetBitmap = std::make_unique<Raster>(width, height);
+  TargetBitmap = std::make_unique<Raster>(width, height, MemoryLimit);
 }
 
 void ImagePipeline::ScaleImage() {
   StretchNearest(*SourceBitmap, *TargetBitmap, Orientation);
   if (!Options.ConvertToSrgb) return;
-  if (Metadata.IccDamaged) {
-    Note = "its colour profile is damaged; written unconverted";
-  } else if (!Metadata.Icc.empty()) {
-    std::string problem;
-    Converted = ConvertToSrgb(*TargetBitmap, Metadata.Icc, problem);
-    if (!Converted) Note = problem + "; written unconverted";
-  }
+  if (Metadata.IccDamaged)
+    Profile = ProfileOutcome::Damaged;
+  else if (!Metadata.Icc.empty())
+    Profile = ConvertToSrgb(*TargetBitmap, Metadata.Icc);
 }
 
 void ImagePipeline::ReleaseSource() {
@@ -50,11 +45,11 @@ void ImagePipeline::ReleaseSource() {
 }
 
 void ImagePipeline::PrepareTarget() {
-  Jpeg = std::make_unique<JpegImage>();
+  Jpeg = std::make_unique<JpegImage>(MemoryLimit);
   Jpeg->Assign(TargetBitmap.get());
   if (Options.KeepMetadata)
-    Jpeg->SetMarkers(
-        MetadataMarkers(Metadata, ExifForResult(Metadata.Exif, Orientation != 1), !Converted));
+    Jpeg->SetMarkers(MetadataMarkers(Metadata, ExifForResult(Metadata.Exif, Orientation != 1),
+                                     Profile != ProfileOutcome::Converted));
 }
 
 void ImagePipeline::SaveTarget() {

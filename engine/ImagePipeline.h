@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/ColorProfile.h"
 #include "engine/JpegImage.h"
 #include "engine/JpegMetadata.h"
+#include "engine/MemoryBudget.h"
 #include "engine/Raster.h"
 #include "platform/FileStream.h"
 
@@ -27,8 +29,10 @@ struct OutputOptions {
 
 class ImagePipeline {
  public:
-  explicit ImagePipeline(std::int32_t quality, OutputOptions options = {})
-      : Quality(quality), Options(options) {}
+  // memoryLimit: the most one image may take (MemoryBudget::Bytes).
+  explicit ImagePipeline(std::int32_t quality, OutputOptions options = {},
+                         std::size_t memoryLimit = MachineMemoryBudget())
+      : Quality(quality), Options(options), MemoryLimit(memoryLimit) {}
 
   // New Jpeg loaded from Stream; sets SourceWidth and SourceHeight, and the metadata and
   // orientation where the options need them.
@@ -59,10 +63,10 @@ class ImagePipeline {
   std::int32_t SourceHeight = 0;
   const std::int32_t Quality;
   const OutputOptions Options;
-  JpegMetadata Metadata;   // read only where the options need it
-  int Orientation = 1;     // applied while scaling; 1 unless AutoOrient
-  bool Converted = false;  // the result's pixels are sRGB, converted from the source's profile
-  std::string Note;        // what the user should know of this file (a profile not applied)
+  const std::size_t MemoryLimit;
+  JpegMetadata Metadata;                          // read only where the options need it
+  int Orientation = 1;                            // applied while scaling; 1 unless AutoOrient
+  ProfileOutcome Profile = ProfileOutcome::None;  // what became of the colour profile
 };
 
 }  // namespace imbrix

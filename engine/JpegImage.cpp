@@ -199,16 +199,15 @@ bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride
   return true;
 }
 
-// libjpeg's own backstop against runaway allocations: the budget, as far as a long holds it.
-long LibjpegMemoryLimit() {
-  const std::size_t budget = MemoryBudget();
-  return budget > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(budget);
+// libjpeg's own backstop against runaway allocations: the limit, as far as a long holds it.
+long LibjpegMemoryLimit(std::size_t limit) {
+  return limit > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit);
 }
 
 }  // namespace
 
 void JpegImage::LoadFromStream(FileStream& stream) {
-  LoadFromMemory(stream.ReadAll(MemoryBudget()));
+  LoadFromMemory(stream.ReadAll(memoryLimit_));
 }
 
 void JpegImage::LoadFromMemory(Buffer data) {
@@ -234,7 +233,7 @@ void JpegImage::DecodeInto(Raster& raster) {
   const bool decoded =
       DecodeRows(&decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
                  static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_),
-                 LibjpegMemoryLimit(), &warnings_);
+                 LibjpegMemoryLimit(memoryLimit_), &warnings_);
   if (!decoded) throw Failure(decompressor.errors.message);
 }
 

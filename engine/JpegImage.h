@@ -18,6 +18,9 @@ namespace imbrix {
 // libjpeg's errors become Failures with libjpeg's message; its warnings are counted, never shown.
 class JpegImage {
  public:
+  // memoryLimit bounds the compressed data read and libjpeg's own allocations.
+  explicit JpegImage(std::size_t memoryLimit = SIZE_MAX) : memoryLimit_(memoryLimit) {}
+
   // Reads every byte from the stream's position to its end, then parses the frame header.
   void LoadFromStream(FileStream& stream);
   // Takes bytes already in memory; parses the frame header.
@@ -53,7 +56,8 @@ class JpegImage {
   const Raster* picture_ = nullptr;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  int quality_ = 90;
+  std::size_t memoryLimit_;
+  int quality_ = 0;  // libjpeg's lowest; SetQuality gives the run's
   bool progressive_ = false;
   int warnings_ = 0;
   std::vector<JpegMarker> markers_;

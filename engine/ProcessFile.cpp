@@ -1,11 +1,9 @@
 #include "engine/ProcessFile.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
-#include "engine/MemoryReservation.h"
 #include "engine/Raster.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
@@ -17,45 +15,35 @@ std::string ReasonOf(const IoFailure& failure) {
   return std::strerror(failure.ErrorNumber());
 }
 
-// Whatever the file still holds when ProcessFile leaves, however it leaves, is released here:
-// the images through the host's step runner, the stream (a half-written target is discarded,
-// an old one stays) on this thread.
+// Whatever the file still holds when ProcessFile leaves, however it leaves, is released here;
+// a half-written target is discarded with its stream, an old one stays.
 class FileObjects {
  public:
-  FileObjects(ImagePipeline& pipeline, FileHost& host) : pipeline_(pipeline), host_(host) {}
+  explicit FileObjects(ImagePipeline& pipeline) : pipeline_(pipeline) {}
   FileObjects(const FileObjects&) = delete;
   FileObjects& operator=(const FileObjects&) = delete;
   ~FileObjects() {
     pipeline_.Stream.reset();
-    if (!pipeline_.Jpeg && !pipeline_.SourceBitmap && !pipeline_.TargetBitmap) return;
-    const auto release = [this] {
-      pipeline_.ReleaseSource();
-      pipeline_.ReleaseTarget();
-    };
-    try {
-      host_.RunStep(release);
-    } catch (...) {
-      release();  // the step runner is gone; freeing here is still better than leaking
-    }
+    pipeline_.ReleaseSource();
+    pipeline_.ReleaseTarget();
   }
 
  private:
   ImagePipeline& pipeline_;
-  FileHost& host_;
 };
 
 enum class Loaded { Yes, CannotOpen, NotJpeg };
 
 // Opens the source and loads its compressed data; the source is closed again afterwards.
 Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string& reason,
-                   struct timespec* modified = nullptr) {
+                   struct timespec& modified) {
   try {
     pipeline.Stream = FileStream::OpenRead(path);
   } catch (const IoFailure& failure) {
     reason = ReasonOf(failure);
     return Loaded::CannotOpen;
   }
-  if (modified != nullptr) *modified = pipeline.Stream->ModificationTime();
+  modified = pipeline.Stream->ModificationTime();
   try {
     pipeline.LoadSource();
   } catch (const std::exception& failure) {
@@ -66,21 +54,37 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string
   return Loaded::Yes;
 }
 
+// What the file's remaining steps need at most, and the checks that cost nothing: refused
+// before decoding, so that an impossible target or a bomb costs nothing.
+std::size_t CheckAndMeasure(const ImagePipeline& pipeline, const FileSizes& sizes) {
+  CheckRasterSize(sizes.TargetWidth, sizes.TargetHeight, pipeline.MemoryLimit);
+  if (pipeline.Jpeg->TooLittleData())
+    throw Failure("The file holds too little data for an image of " +
+                  std::to_string(pipeline.SourceWidth) + " x " +
+                  std::to_string(pipeline.SourceHeight) + ": it is damaged or cut short.");
+  const std::uint64_t need = pipeline.MemoryNeed(sizes.TargetWidth, sizes.TargetHeight);
+  return need > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(need);
+}
+
 // The file's steps in their order. A problem is left in problem, to be reported once every
 // object of the file is released.
 FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
-                        MemoryReservation& memory, std::optional<FileProblem>& problem) {
+                        MemoryBudget& memory, MemoryReservation& reservation,
+                        std::optional<FileProblem>& problem) {
+  FileResult result;
   const auto fail = [&](FileProblemKind kind, const std::string& reason) {
     problem = FileProblem{kind, job.Name, job.TargetPath, reason};
-    return FileResult{FileOutcome::Failed, 0, reason, {}};
+    result.Outcome = FileOutcome::Failed;
+    result.Reason = reason;
+    return result;
   };
-  std::string reason;
   struct timespec modified {};
-  switch (OpenAndLoad(pipeline, job.SourcePath, reason, &modified)) {
+  switch (OpenAndLoad(pipeline, job.SourcePath, result.Reason, modified)) {
     case Loaded::CannotOpen:
-      return fail(FileProblemKind::CannotOpen, reason);
+      return fail(FileProblemKind::CannotOpen, result.Reason);
     case Loaded::NotJpeg:
-      return {FileOutcome::NotJpeg, 0, reason, {}};  // the window skips it without a word
+      result.Outcome = FileOutcome::NotJpeg;  // the window skips it without a word
+      return result;
     case Loaded::Yes:
       break;
   }
@@ -90,23 +94,24 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
   try {
     const TargetSize target =
         CalcTargetSize(pipeline.DisplayWidth(), pipeline.DisplayHeight(), host.Sizing());
-    host.Sized(
-        FormatSizes(pipeline.DisplayWidth(), pipeline.DisplayHeight(), target.Width, target.Height),
-        static_cast<int>(std::nearbyint((job.Index + 0.2L) * 100 / job.Count)));
-    // Refused before decoding, so that an impossible target costs nothing.
-    CheckRasterSize(target.Width, target.Height);
-    if (pipeline.Jpeg->TooLittleData())
-      throw Failure("The file holds too little data for an image of " +
-                    std::to_string(pipeline.SourceWidth) + " x " +
-                    std::to_string(pipeline.SourceHeight) + ": it is damaged or cut short.");
-    const std::uint64_t need = pipeline.MemoryNeed(target.Width, target.Height);
-    memory =
-        MemoryReservation::Reserve(need > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(need));
-    host.RunStep([&pipeline] { pipeline.DecodeSource(); });
-    const int warnings = pipeline.Jpeg->Warnings();
+    result.Sizes = {pipeline.DisplayWidth(), pipeline.DisplayHeight(), target.Width, target.Height};
+    host.Sized(result.Sizes);
+    const std::size_t need = CheckAndMeasure(pipeline, result.Sizes);
+    if (job.DryRun) {
+      if (need > memory.Bytes()) memory.Reserve(need);  // fails with the real run's words
+      result.TargetExists = FileExists(job.TargetPath);
+      result.Outcome = FileOutcome::Planned;
+      return result;
+    }
+    reservation = memory.Reserve(need);
+    host.BetweenSteps();
+    pipeline.DecodeSource();
+    result.DecoderWarnings = pipeline.Jpeg->Warnings();
     pipeline.AllocateTarget(target.Width, target.Height);
-    host.RunStep([&pipeline] { pipeline.ScaleImage(); });
-    host.RunStep([&pipeline] { pipeline.ReleaseSource(); });
+    host.BetweenSteps();
+    pipeline.ScaleImage();
+    result.Profile = pipeline.Profile;
+    pipeline.ReleaseSource();
 
     // A target that is there when the file is written but was not when the question was
     // due (another run into the same folder) is never overwritten unasked: it is treated as an
@@ -117,7 +122,8 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       if (exists && !job.AutoReplace) {
         switch (host.AskReplace(job.TargetPath)) {
           case ReplaceAnswer::Cancel:
-            return {FileOutcome::Cancelled, warnings, {}, {}};
+            result.Outcome = FileOutcome::Cancelled;
+            return result;
           case ReplaceAnswer::No:
             replaceTarget = false;
             break;
@@ -126,8 +132,12 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
         }
       }
       if (!replaceTarget) break;
-      if (host.RunCancelled()) return {FileOutcome::Cancelled, warnings, {}, {}};
-      host.RunStep([&pipeline] { pipeline.PrepareTarget(); });
+      if (host.RunCancelled()) {
+        result.Outcome = FileOutcome::Cancelled;
+        return result;
+      }
+      host.BetweenSteps();
+      pipeline.PrepareTarget();
       try {
         // A link in the target folder is replaced as a link, never written through: a batch
         // changes nothing outside its target folder.
@@ -139,16 +149,15 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       }
       if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
-        host.RunStep([&pipeline] { pipeline.SaveTarget(); });
+        pipeline.SaveTarget();
         break;
       } catch (const TargetExists&) {
         exists = true;
       }
     }
-    host.RunStep([&pipeline] { pipeline.ReleaseTarget(); });
-    host.Done((job.Index + 1) * 100 / job.Count);
-    return FileResult{replaceTarget ? FileOutcome::Written : FileOutcome::Declined, warnings,
-                      std::string(), pipeline.Note};
+    pipeline.ReleaseTarget();
+    result.Outcome = replaceTarget ? FileOutcome::Written : FileOutcome::Declined;
+    return result;
   } catch (const std::exception& failure) {
     return fail(FileProblemKind::CannotProcess, failure.what());
   }
@@ -157,52 +166,22 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
 }  // namespace
 
 FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
-                     const std::string& name, bool autoReplace, int index, int count) {
-  return {name,
-          sourceDir + kPathSeparator + name,
-          targetDir + kPathSeparator + name,
-          autoReplace,
-          index,
-          count};
+                     const std::string& name, bool autoReplace, bool dryRun) {
+  return {name, sourceDir + kPathSeparator + name, targetDir + kPathSeparator + name, autoReplace,
+          dryRun};
 }
 
-std::string FormatSizes(std::int32_t sourceWidth, std::int32_t sourceHeight,
-                        std::int32_t targetWidth, std::int32_t targetHeight) {
-  return std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) + "  ->  " +
-         std::to_string(targetWidth) + " x " + std::to_string(targetHeight);
-}
-
-FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host) {
+FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
+                       MemoryBudget& memory) {
   std::optional<FileProblem> problem;
   FileResult result;
   {
-    MemoryReservation memory;  // given back once the file's objects are released
-    FileObjects objects(pipeline, host);
-    result = RunFileSteps(pipeline, job, host, memory, problem);
+    MemoryReservation reservation;  // given back once the file's objects are released
+    FileObjects objects(pipeline);
+    result = RunFileSteps(pipeline, job, host, memory, reservation, problem);
   }
   if (problem) host.Report(*problem);
   return result;
-}
-
-SourceProbe ProbeFile(const std::string& sourcePath, const SizingSettings& sizing,
-                      const OutputOptions& options) {
-  ImagePipeline pipeline(0, options);
-  SourceProbe probe;
-  switch (OpenAndLoad(pipeline, sourcePath, probe.Reason)) {
-    case Loaded::CannotOpen:
-      probe.Status = ProbeStatus::CannotOpen;
-      return probe;
-    case Loaded::NotJpeg:
-      probe.Status = ProbeStatus::NotJpeg;
-      return probe;
-    case Loaded::Yes:
-      break;
-  }
-  probe.Status = ProbeStatus::Loaded;
-  probe.Width = pipeline.DisplayWidth();
-  probe.Height = pipeline.DisplayHeight();
-  probe.Target = CalcTargetSize(probe.Width, probe.Height, sizing);
-  return probe;
 }
 
 }  // namespace imbrix

@@ -7,19 +7,20 @@
 
 namespace imbrix {
 
-void CheckRasterSize(std::int32_t width, std::int32_t height) {
+void CheckRasterSize(std::int32_t width, std::int32_t height, std::size_t memoryLimit) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width < 1 || height < 1) throw Failure("The image size " + size + " has an empty side.");
   if (width > kMaxImageSide || height > kMaxImageSide)
     throw Failure("The image size " + size + " is larger than a JPEG file can hold.");
   const std::size_t bytes =
       std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (bytes > MemoryBudget())
+  if (bytes > memoryLimit)
     throw Failure("The image size " + size + " needs more memory than this computer can give.");
 }
 
-Raster::Raster(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
-  CheckRasterSize(width, height);
+Raster::Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit)
+    : width_(width), height_(height) {
+  CheckRasterSize(width, height, memoryLimit);
   pixels_ = Buffer(Stride() * static_cast<std::size_t>(height));
 }
 

@@ -10,8 +10,9 @@ namespace imbrix {
 // An 8-bit RGB picture, rows from top to bottom, three bytes per pixel, no padding.
 class Raster {
  public:
-  // Fails for an empty side or a raster over the memory budget; the pixels are undefined.
-  Raster(std::int32_t width, std::int32_t height);
+  // Fails for a side outside what a JPEG can have or a raster over memoryLimit bytes; the
+  // pixels are undefined.
+  Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit = SIZE_MAX);
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
@@ -29,7 +30,8 @@ class Raster {
   Buffer pixels_;
 };
 
-// Checks that a W x H raster can be made; fails with a text for the user when it cannot.
-void CheckRasterSize(std::int32_t width, std::int32_t height);
+// Checks that a W x H raster can be made within memoryLimit bytes; fails with a text for the
+// user when it cannot.
+void CheckRasterSize(std::int32_t width, std::int32_t height, std::size_t memoryLimit);
 
 }  // namespace imbrix

@@ -53,12 +53,6 @@ class FileStream {
   }
 
  private:
-#ifdef _WIN32
-  using NativeFile = void*;  // a HANDLE
-#else
-  using NativeFile = int;  // a file descriptor
-#endif
-
   FileStream(NativeFile file, std::string path, std::string temporaryPath, bool replaces,
              unsigned mode, Placement placement);
   void PutInPlace();

@@ -4,23 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "SystemTraits.h"  // kPathSeparator, IsPathSeparator
+
 namespace imbrix {
-
-// The separator between a folder and a name on this system.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
-// True for every character that separates folder levels here ('/' works on Windows too).
-constexpr bool IsPathSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
 
 // The entries of one folder, in the order the system gives them; "." and ".." are not listed.
 // A folder that cannot be read lists nothing.

@@ -1,11 +1,6 @@
 #include "platform/Thread.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#include <sched.h>
-#endif
+#include "platform/ThreadPriority.h"
 
 namespace imbrix {
 
@@ -34,14 +29,7 @@ void TThread::Synchronize(const std::function<void()>& step) {
 }
 
 void TThread::Run() {
-  if (idle_) {
-#ifdef _WIN32
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
-#elif defined(SCHED_IDLE)
-    sched_param parameters{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
-#endif
-  }
+  if (idle_) LowerThreadToIdle();
   // A failure escaping the body ends the thread, never the program; the handler still runs.
   try {
     Execute();

@@ -6,11 +6,13 @@
 
 namespace imbrix {
 
-// How a worker reaches the UI thread: run a step there and return once it has run.
+// How a worker reaches the UI thread: run a step there and return once it has run, or leave
+// a step to run there after the ones left before it.
 class UiDispatcher {
  public:
   virtual ~UiDispatcher() = default;
   virtual void RunOnUiThread(const std::function<void()>& step) = 0;
+  virtual void PostToUiThread(std::function<void()> step) = 0;
 };
 
 // A worker thread with a body (Execute), Synchronize, a termination handler and idle priority.

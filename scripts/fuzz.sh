@@ -24,7 +24,7 @@ cmake -S . -B "$work/imbrix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMBRIX
 cmake --build "$work/imbrix" >/dev/null
 
 status=0
-targets=${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzBatchOptions}
+targets=${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzCommandLine}
 for target in $targets; do
   mkdir -p "$work/corpus/$target" "$work/artifacts"
   echo "== $target, $seconds s"

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-system-code.sh
 run_tests() {
   cmake --preset "$1" -DIMBRIX_WERROR=ON
   cmake --build --preset "$1"

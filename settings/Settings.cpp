@@ -66,6 +66,14 @@ void WriteSettings(ProfileFile& file, const Settings& settings) {
   write(kSizeY, number(sizing.SizeY));
 }
 
+void ApplySettings(const Settings& settings, BatchSettings& run) {
+  run.SourceDir = settings.SourceDir;
+  run.TargetDir = settings.TargetDir;
+  run.Sizing = settings.Sizing;
+  run.Quality = settings.Quality;
+  run.Replace = settings.AutoReplace ? ReplacePolicy::Always : ReplacePolicy::Ask;
+}
+
 int ResolutionSelection(int storedIndex) {
   return storedIndex >= 0 && storedIndex < static_cast<int>(kResolutionEntries.size()) ? storedIndex
                                                                                        : -1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Batch.h"
 #include "engine/SizeRule.h"
 #include "platform/ProfileFile.h"
 
@@ -79,6 +80,10 @@ Settings ReadSettings(const ProfileFile& file);
 // Key by key in table order; the first failing write ends it ("Unable to write to <path>").
 // Numeric values are stored as whole numbers, a half going to the even neighbour.
 void WriteSettings(ProfileFile& file, const Settings& settings);
+
+// The run a settings value describes: folders, sizing, quality and whether existing targets are
+// replaced without asking (otherwise the user is asked). The run's other values are left alone.
+void ApplySettings(const Settings& settings, BatchSettings& run);
 
 // A stored resolution index outside the drop-down's twelve entries means no selection (-1).
 int ResolutionSelection(int storedIndex);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/BatchOptions.h"
-#include "cli/BatchRunner.h"
+#include "cli/BatchLines.h"
+#include "cli/CommandLine.h"
 #include "platform/Folders.h"
 #include "tests/support/Fixtures.h"
 
@@ -40,11 +40,7 @@ class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir / "in");
-    options.SourceDir = dir / "in";
-    options.TargetDir = dir / "out";
-    options.Sizing.Mode = SizingMode::smPercent;
-    options.Sizing.Percent = 40;
-    options.Quiet = true;
+    line = ParseCommandLine({"--quiet", "--percent", "40", dir / "in", dir / "out"}, 1);
   }
   void MakePhotos(int count) {
     for (int i = 0; i < count; ++i)
@@ -59,8 +55,11 @@ class BatchRun : public ::testing::Test {
       files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
     return files;
   }
+  // The run as a command line gives it, and what is printed for it.
+  BatchSummary Run(BatchConsole& console) { return RunCommandLine(line, console, stop); }
   TempDir dir;
-  BatchOptions options;
+  CommandLine line;
+  BatchSettings& options = line.Run;
   std::atomic<bool> stop{false};
 };
 

@@ -9,8 +9,8 @@
 #include <deque>
 #include <filesystem>
 
-#include "cli/BatchOptions.h"
-#include "cli/BatchRunner.h"
+#include "cli/BatchLines.h"
+#include "cli/CommandLine.h"
 #include "engine/JpegMetadata.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
@@ -31,7 +31,7 @@ class PhotoOptions : public test::BatchRun {
   BatchSummary Run() {
     std::filesystem::remove_all(dir / "out");
     console = test::FakeConsole();
-    return RunBatch(options, console, stop);
+    return BatchRun::Run(console);
   }
   JpegMetadata MetadataOf(const std::string& path) {
     const auto bytes = test::ReadBytes(path);
@@ -240,15 +240,15 @@ TEST_F(PhotoOptions, TellsWhatWasSkippedDamagedOrMissing) {
   EXPECT_EQ(console.Messages[0], "cut.jpg: written, but its data is damaged or ends early");
   EXPECT_EQ(console.Messages[1].rfind("notes.jpg.txt: not a JPEG, skipped (", 0), 0u);
   EXPECT_EQ(summary.Damaged, 1);
-  EXPECT_NE(summary.Line().find("written 1 (1 from damaged data), skipped as not JPEG 1"),
+  EXPECT_NE(SummaryLine(summary).find("written 1 (1 from damaged data), skipped as not JPEG 1"),
             std::string::npos)
-      << summary.Line();
+      << SummaryLine(summary);
 
   fs::remove_all(dir / "in");
   fs::create_directories(dir / "in");
   summary = Run();
   EXPECT_EQ(console.Messages, std::vector<std::string>{"no JPEG files in " + dir / "in"});
-  EXPECT_EQ(summary.ExitStatus(), 1);
+  EXPECT_EQ(ExitStatus(summary, false), 1);
 }
 
 TEST_F(PhotoOptions, ReplaceAllAndSkipAll) {
@@ -263,7 +263,7 @@ TEST_F(PhotoOptions, ReplaceAllAndSkipAll) {
     console.Answers = {ReplaceChoice::No, all};
     fs::remove_all(dir / "out");
     existing();
-    const BatchSummary summary = RunBatch(options, console, stop);
+    const BatchSummary summary = BatchRun::Run(console);
     EXPECT_EQ(console.Questions.size(), 2u) << "nothing more is asked after an answer for all";
     EXPECT_EQ(summary.Written, all == ReplaceChoice::YesToAll ? 3 : 0);
     EXPECT_EQ(summary.Declined, all == ReplaceChoice::YesToAll ? 1 : 4);
@@ -273,23 +273,23 @@ TEST_F(PhotoOptions, ReplaceAllAndSkipAll) {
 TEST(CommandLine, OptionForms) {
   test::TempDir dir;
   const std::string in = dir.Path();
-  const auto parse = [](std::vector<std::string> args) { return ParseBatchOptions(args, 2); };
-  EXPECT_EQ(parse({"--quality=75", in, "o"}).Quality, 75);
-  EXPECT_EQ(parse({"--max=800x600", in, "o"}).Sizing.SizeX, 800);
-  EXPECT_EQ(parse({"-j", "4", in, "o"}).Jobs, 4);
-  EXPECT_EQ(parse({"-j3", in, "o"}).Jobs, 3);
-  EXPECT_EQ(parse({"--jobs=1", in, "o"}).Jobs, 1);
-  BatchOptions o = parse({"-qn", in, "o"});
-  EXPECT_TRUE(o.Quiet && o.DryRun);
+  const auto parse = [](std::vector<std::string> args) { return ParseCommandLine(args, 2); };
+  EXPECT_EQ(parse({"--quality=75", in, "o"}).Run.Quality, 75);
+  EXPECT_EQ(parse({"--max=800x600", in, "o"}).Run.Sizing.SizeX, 800);
+  EXPECT_EQ(parse({"-j", "4", in, "o"}).Run.Jobs, 4);
+  EXPECT_EQ(parse({"-j3", in, "o"}).Run.Jobs, 3);
+  EXPECT_EQ(parse({"--jobs=1", in, "o"}).Run.Jobs, 1);
+  CommandLine o = parse({"-qn", in, "o"});
+  EXPECT_TRUE(o.Quiet && o.Run.DryRun);
   o = parse({"-nqj", "2", in, "o"});
-  EXPECT_TRUE(o.Quiet && o.DryRun);
-  EXPECT_EQ(o.Jobs, 2);
+  EXPECT_TRUE(o.Quiet && o.Run.DryRun);
+  EXPECT_EQ(o.Run.Jobs, 2);
   EXPECT_TRUE(parse({"-h"}).Help);
   EXPECT_TRUE(parse({"-V"}).Version);
-  o = parse({"--auto-orient", "--srgb", "--keep-metadata", "--keep-date", in, "o"});
-  EXPECT_TRUE(o.Output.AutoOrient && o.Output.ConvertToSrgb && o.Output.KeepMetadata &&
-              o.Output.KeepDate);
-  EXPECT_EQ(parse({"--", in, "-o"}).TargetDir, "-o");
+  const OutputOptions all =
+      parse({"--auto-orient", "--srgb", "--keep-metadata", "--keep-date", in, "o"}).Run.Output;
+  EXPECT_TRUE(all.AutoOrient && all.ConvertToSrgb && all.KeepMetadata && all.KeepDate);
+  EXPECT_EQ(parse({"--", in, "-o"}).Run.TargetDir, "-o");
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"-x", in, "o"},
                                              {"--quiet=1", in, "o"},
@@ -303,7 +303,7 @@ TEST(CommandLine, OptionForms) {
 TEST(CommandLine, TargetFolderThatIsTheSourceNeedsInPlace) {
   test::TempDir dir;
   fs::create_directories(dir / "src");
-  const auto parse = [](std::vector<std::string> args) { return ParseBatchOptions(args, 2); };
+  const auto parse = [](std::vector<std::string> args) { return ParseCommandLine(args, 2); };
 #ifdef _WIN32
   const std::string targets[] = {dir / "src", dir / "src/", dir / "src\\.", dir / "SRC",
                                  dir / "src/../src"};
@@ -320,7 +320,7 @@ TEST(CommandLine, TargetFolderThatIsTheSourceNeedsInPlace) {
       EXPECT_NE(std::string(error.what()).find("--in-place"), std::string::npos) << error.what();
     }
     EXPECT_TRUE(parse({"--in-place", dir / "src", target}).InPlace) << target;
-    EXPECT_TRUE(parse({"--dry-run", dir / "src", target}).DryRun) << "a dry run writes nothing";
+    EXPECT_TRUE(parse({"--dry-run", dir / "src", target}).Run.DryRun) << "a dry run writes nothing";
   }
   EXPECT_NO_THROW(parse({dir / "src", dir / "other"}));
 }

@@ -164,15 +164,11 @@ TEST_F(HostileInput, ProgressiveBombHitsTheCodecMemoryLimit) {
   // buffers of a progressive file before they are allocated.
   const auto small = test::ReadBytes(Make("s.jpg", 64, 64, "-progressive"));
   const std::string bomb = Write("bomb.jpg", WithFrameSize(small, 20000, 20000));
-  ImagePipeline pipeline(90);
+  ImagePipeline pipeline(90, {}, std::size_t{64} << 20);
   pipeline.Stream = FileStream::OpenRead(bomb);
   pipeline.LoadSource();
-  const std::size_t saved = MemoryBudget();
-  SetMemoryBudget(std::size_t{1300} << 20);  // the raster (1.2 GB) fits, coefficients do not
-  Raster raster(20000, 20000);
-  SetMemoryBudget(std::size_t{64} << 20);
+  Raster raster(20000, 20000);  // 1.2 GB, beyond the limit the decoder has
   EXPECT_THROW(pipeline.Jpeg->DecodeInto(raster), Failure);
-  SetMemoryBudget(saved);
 }
 
 TEST_F(HostileInput, HundredsOfScansAreRefusedAFewDozenAreNot) {

@@ -221,12 +221,9 @@ TEST(ImagePipeline, RefusesRastersOutsideTheLimits) {
     EXPECT_THROW(pipeline.AllocateTarget(size[0], size[1]), Failure) << size[0] << "x" << size[1];
     EXPECT_FALSE(pipeline.TargetBitmap);
   }
-  const std::size_t saved = MemoryBudget();
-  SetMemoryBudget(3 * 1000 * 1000);
-  ImagePipeline pipeline(90);
+  ImagePipeline pipeline(90, {}, 3 * 1000 * 1000);
   EXPECT_NO_THROW(pipeline.AllocateTarget(1000, 1000));
   EXPECT_THROW(pipeline.AllocateTarget(1000, 1001), Failure);
-  SetMemoryBudget(saved);
 }
 
 TEST(ImagePipeline, HugeHeaderIsRefusedBeforeAnyLargeAllocation) {
@@ -239,15 +236,12 @@ TEST(ImagePipeline, HugeHeaderIsRefusedBeforeAnyLargeAllocation) {
       break;
     }
   test::WriteBytes(dir / "bomb.jpg", bytes);
-  const std::size_t saved = MemoryBudget();
-  SetMemoryBudget(std::size_t{1} << 30);
-  ImagePipeline pipeline(90);
+  ImagePipeline pipeline(90, {}, std::size_t{1} << 30);
   pipeline.Stream = FileStream::OpenRead(dir / "bomb.jpg");
   pipeline.LoadSource();
   EXPECT_EQ(pipeline.SourceWidth, 65500);
   EXPECT_THROW(pipeline.DecodeSource(), Failure);
   EXPECT_FALSE(pipeline.SourceBitmap);
-  SetMemoryBudget(saved);
 }
 
 }  // namespace

@@ -9,11 +9,12 @@ namespace imbrix::test {
 
 enum class Outcome { LoadFails, DecodeFails, Written };
 
-// One file through the batch worker's steps on this thread, resized to exactly width x height
-// and written to target: where it stopped, libjpeg's message when it failed, and the decoder's
+// One file through the batch's steps on this thread, resized to exactly width x height and
+// written to target: where it stopped, libjpeg's message when it failed, and the decoder's
 // warnings.
 inline Outcome RunSteps(const std::string& source, const std::string& target, int width, int height,
-                        int quality = 90, std::string* failure = nullptr, int* warnings = nullptr) {
+                        int quality = 90, std::string* failure = nullptr, int* warnings = nullptr,
+                        std::size_t memoryLimit = MachineMemoryBudget()) {
   class InlineHost : public FileHost {
    public:
     InlineHost(int width, int height) {
@@ -22,10 +23,8 @@ inline Outcome RunSteps(const std::string& source, const std::string& target, in
       sizing_.SizeY = height;
       sizing_.CanEnlarge = true;
     }
-    void RunStep(const std::function<void()>& step) override { step(); }
     SizingSettings Sizing() override { return sizing_; }
-    void Sized(const std::string&, int) override {}
-    void Done(int) override {}
+    void Sized(const FileSizes&) override {}
     void Report(const FileProblem&) override {}
     ReplaceAnswer AskReplace(const std::string&) override { return ReplaceAnswer::Yes; }
 
@@ -33,12 +32,14 @@ inline Outcome RunSteps(const std::string& source, const std::string& target, in
     SizingSettings sizing_;
   } host(width, height);
 
-  ImagePipeline pipeline(quality);
-  const FileResult result = ProcessFile(pipeline, {"", source, target, true}, host);
+  MemoryBudget memory(memoryLimit);
+  ImagePipeline pipeline(quality, {}, memoryLimit);
+  const FileResult result = ProcessFile(pipeline, {"", source, target, true}, host, memory);
   if (failure != nullptr) *failure = result.Reason;
-  if (warnings != nullptr) *warnings = result.Warnings;
+  if (warnings != nullptr) *warnings = result.DecoderWarnings;
   if (pipeline.Jpeg || pipeline.SourceBitmap || pipeline.TargetBitmap || pipeline.Stream)
     throw std::logic_error("an object of the file outlived it");
+  if (memory.Reserved() != 0) throw std::logic_error("the file's memory was not given back");
   switch (result.Outcome) {
     case FileOutcome::NotJpeg:
       return Outcome::LoadFails;

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <random>
 
-#include "engine/ProcessThread.h"
-#include "tests/engine/RecordingHost.h"
+#include "engine/Batch.h"
+#include "tests/engine/RecordingEvents.h"
 #include "tests/support/Fixtures.h"
 
 namespace imbrix {
@@ -60,26 +60,31 @@ TEST(Stress, TwoThousandMixedFilesWithRandomStopsAndAnswers) {
   ASSERT_EQ(files.size(), 2000u);
 
   long baseline = 0;
+  MemoryBudget memory(MachineMemoryBudget());
   for (int run = 0; run < 6; ++run) {
-    test::RecordingHost host;
-    host.Settings.Mode = SizingMode::smPercent;
-    host.Settings.Percent = 50;
+    test::RecordingEvents events;
+    BatchSettings settings;
+    settings.SourceDir = dir / "in";
+    settings.TargetDir = dir / "out";
+    settings.Files = &files;
+    settings.Sizing.Mode = SizingMode::smPercent;
+    settings.Sizing.Percent = 50;
+    settings.Quality = 80;
+    settings.Jobs = 1 + run % 2;
     const bool toTheEnd = run % 3 == 2;
     for (int q = 0; q < 2000; ++q)
-      host.Answers.push_back(toTheEnd || random() % 50 != 0
-                                 ? (random() % 2 ? ReplaceAnswer::Yes : ReplaceAnswer::No)
-                                 : ReplaceAnswer::Cancel);
+      events.Answers.push_back(toTheEnd || random() % 50 != 0
+                                   ? (random() % 2 ? ReplaceChoice::Yes : ReplaceChoice::No)
+                                   : ReplaceChoice::Cancel);
     const unsigned stopAt = toTheEnd ? 0 : static_cast<unsigned>(random() % 1500 + 100);
     unsigned published = 0;
-    host.OnProgress = [&](const std::string&, int) {
-      if (stopAt != 0 && ++published == stopAt) host.Stop = true;
+    std::atomic<bool> stop{false};
+    events.OnEvent = [&](const std::string&) {
+      if (stopAt != 0 && ++published == stopAt) stop = true;
     };
-    {
-      TProcessThread worker(&files, dir / "in", dir / "out", false, 80, host);
-      host.Run(worker);
-    }
-    for (const std::string& box : host.Boxes())
-      ASSERT_EQ(box.rfind("replace ", 0), 0u) << box;  // no error for any file
+    Batch(settings, events, memory, stop).Run();
+    EXPECT_TRUE(events.Only("problem").empty()) << events.Only("problem").front();
+    EXPECT_EQ(memory.Reserved(), 0u);
     if (run == 0) baseline = ResidentKilobytes();
     if (toTheEnd) {
       int written = 0;

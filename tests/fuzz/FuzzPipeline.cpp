@@ -10,7 +10,6 @@
 #include <string>
 
 #include "engine/JpegImage.h"
-#include "engine/Limits.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
 #include "tests/engine/RunSteps.h"
@@ -18,8 +17,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace imbrix;
   if (size < 3) return 0;
-  static const bool limited = (SetMemoryBudget(std::size_t{3} << 20), true);  // ~1 MPix
-  (void)limited;
   // Memory-backed where the system has it: the files are rewritten for every input.
   static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   static const std::string source = folder + "/imbrix-fuzz-" + std::to_string(getpid()) + ".jpg";
@@ -34,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   std::remove(target.c_str());
-  if (test::RunSteps(source, target, width, height, quality) != test::Outcome::Written) return 0;
+  constexpr std::size_t kMemory = std::size_t{3} << 20;  // about 1 MPix
+  if (test::RunSteps(source, target, width, height, quality, nullptr, nullptr, kMemory) !=
+      test::Outcome::Written)
+    return 0;
 
   JpegImage check;
   check.LoadFromStream(*FileStream::OpenRead(target));

@@ -11,6 +11,7 @@ namespace imbrix::test {
 inline std::vector<std::uint8_t> WithSegments(
     const std::vector<std::uint8_t>& jpeg,
     const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments) {
+  if (jpeg.size() < 2) return jpeg;  // no start-of-image marker to put them after
   std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
   for (const auto& [code, data] : segments) {
     const std::size_t length = data.size() + 2;
@@ -27,13 +28,12 @@ inline std::vector<std::uint8_t> WithSegments(
 // empty, a second IFD that points at those bytes, stored at the end; either byte order.
 inline std::vector<std::uint8_t> ExifSegment(int orientation, bool bigEndian = false,
                                              const std::vector<std::uint8_t>& thumbnail = {}) {
-  std::vector<std::uint8_t> tiff;
+  std::vector<std::uint8_t> tiff = bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42}
+                                             : std::vector<std::uint8_t>{'I', 'I', 42, 0};
   const auto put = [&tiff, bigEndian](std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
       tiff.push_back(static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
   };
-  tiff.insert(tiff.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M', 0, 42}
-                                    : std::initializer_list<std::uint8_t>{'I', 'I', 42, 0});
   put(8, 4);  // IFD0 right after the header
   put(1, 2);  // one entry: orientation, SHORT, one value
   put(0x0112, 2);

@@ -13,26 +13,30 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ProcessThread.h"
+#include "app/ProcessThread.h"
 #include "tests/support/Fixtures.h"
 
 namespace imbrix::test {
 
 // A window stand-in that records what the worker does (its problems and questions as "box"
 // events) and answers its questions from a script.
-// The test's own thread plays the UI thread: it pumps the steps the worker hands over.
+// The test's own thread plays the UI thread: it pumps the steps the worker hands over, and
+// counts those the worker waited for.
 class RecordingHost : public RunHost {
  public:
-  SizingSettings Settings;
   std::deque<ReplaceAnswer> Answers;  // for the replace questions, in order
   std::function<void(const std::string& file, int percent)> OnProgress;
+  // While the worker waits for the answer.
+  std::function<void(const std::string& targetPath)> OnQuestion;
   std::atomic<bool> Stop{false};
   std::atomic<bool> Processing{true};
   // Idle priority starves the worker on a busy machine, so tests ask for it where they check it.
   bool IdlePriority = false;
-  mutable std::atomic<int> WorkerPolicy{-1};  // test::ThreadPriority() on the worker thread
+  std::atomic<int> WorkerPolicy{-1};  // test::ThreadPriority() on the worker thread
+  std::atomic<int> Waits{0};          // blocking hand-overs to the UI thread
 
   void RunOnUiThread(const std::function<void()>& step) override {
+    ++Waits;
     std::promise<void> done;
     {
       std::lock_guard lock(mutex_);
@@ -45,14 +49,20 @@ class RecordingHost : public RunHost {
     done.get_future().wait();
   }
 
-  bool ReadStopRequested() const override { return Stop.load(); }
+  void PostToUiThread(std::function<void()> step) override {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(step));
+    }
+    wake_.notify_all();
+  }
+
+  const std::atomic<bool>& StopRequested() const override { return Stop; }
+  // Processing changes at once; the record of it, like the cursor's, takes the way the window's
+  // does, behind the progress shown before it.
   void ClearProcessing() override {
     Processing = false;
-    Record("clear processing");
-  }
-  SizingSettings Sizing() const override {
-    WorkerPolicy = test::ThreadPriority();
-    return Settings;
+    PostToUiThread([this] { Record("clear processing"); });
   }
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override {
     EXPECT_EQ(std::this_thread::get_id(), uiThread_) << "progress shown off the UI thread";
@@ -77,6 +87,7 @@ class RecordingHost : public RunHost {
   // "box replace PATH"
   ReplaceAnswer AskReplace(const std::string& targetPath) override {
     Record("box replace " + targetPath);
+    if (OnQuestion) OnQuestion(targetPath);
     std::lock_guard lock(mutex_);
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question for " << targetPath;
@@ -87,7 +98,10 @@ class RecordingHost : public RunHost {
     return answer;
   }
   void SetCursor(Cursor cursor) override {
-    Record(cursor == Cursor::crAppStart ? "cursor AppStart" : "cursor Default");
+    WorkerPolicy = test::ThreadPriority();
+    PostToUiThread([this, cursor] {
+      Record(cursor == Cursor::crAppStart ? "cursor AppStart" : "cursor Default");
+    });
   }
 
   // Starts the worker as the main window does and serves it until its termination handler ran.
@@ -102,7 +116,7 @@ class RecordingHost : public RunHost {
     worker.Start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     std::unique_lock lock(mutex_);
-    while (!terminated) {
+    while (!terminated || !queue_.empty()) {
       if (!wake_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) {
         ADD_FAILURE() << "the worker hung";
         std::abort();

@@ -11,17 +11,15 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/BatchOptions.h"
-#include "cli/BatchRunner.h"
+#include "cli/BatchLines.h"
+#include "cli/ByteSize.h"
+#include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
-#include "engine/Limits.h"
-#include "engine/MemoryReservation.h"
-#include "engine/ProcessThread.h"
-#include "platform/TemporaryFiles.h"
+#include "settings/Settings.h"
 #include "tests/cli/BatchFixture.h"
-#include "tests/engine/RecordingHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
+#include "tests/support/JpegSegments.h"
 
 namespace imbrix {
 namespace {
@@ -31,33 +29,40 @@ using test::BatchRun;
 using test::FakeConsole;
 using test::TempDir;
 
-BatchOptions Parse(std::vector<std::string> args) {
-  return ParseBatchOptions(args, 2);
+CommandLine Parse(std::vector<std::string> args) {
+  return ParseCommandLine(args, 2);
 }
 
-TEST(ParseBatchOptions, GoodCommandLines) {
+TEST(ParseCommandLine, GoodCommandLines) {
   TempDir dir;
   const std::string in = dir.Path();
-  BatchOptions o = Parse({in, "out"});
-  EXPECT_EQ(o.Sizing.Mode, SizingMode::smResolution);
-  EXPECT_EQ(o.Sizing.ResolutionIndex, 6);
-  EXPECT_EQ(o.Quality, 90);
-  EXPECT_EQ(o.Jobs, 2);
-  EXPECT_EQ(o.Replace, ReplaceMode::Ask);
-  o = Parse({"--resolution", "2,5", "--quality", "75", "--enlarge", "--replace", in, "out"});
-  EXPECT_EQ(o.Sizing.ResolutionIndex, 3);
-  EXPECT_EQ(o.Quality, 75);
-  EXPECT_TRUE(o.Sizing.CanEnlarge);
-  EXPECT_EQ(o.Replace, ReplaceMode::Always);
-  EXPECT_EQ(Parse({"--resolution", "0.75", in, "o"}).Sizing.ResolutionIndex, 7);
-  o = Parse({"--max", "800x600", "--jobs", "1", "--no-replace", "--dry-run", "--quiet", in, "o"});
-  EXPECT_EQ(o.Sizing.Mode, SizingMode::smMaximum);
-  EXPECT_EQ(o.Sizing.SizeX, 800);
-  EXPECT_EQ(o.Sizing.SizeY, 600);
-  EXPECT_EQ(o.Jobs, 1);
-  EXPECT_TRUE(o.DryRun && o.Quiet);
-  EXPECT_EQ(o.Replace, ReplaceMode::Never);
-  EXPECT_EQ(Parse({"--percent", "999", "--", in, "-o"}).TargetDir, "-o");
+  CommandLine line = Parse({in, "out"});
+  const BatchSettings* o = &line.Run;
+  // The defaults are the window's settings: the same results byte for byte.
+  const Settings window;
+  EXPECT_EQ(o->Sizing, window.Sizing);
+  EXPECT_EQ(o->Quality, window.Quality);
+  EXPECT_EQ(o->Replace, ReplacePolicy::Ask);
+  EXPECT_FALSE(o->Output.AutoOrient || o->Output.ConvertToSrgb || o->Output.KeepMetadata ||
+               o->Output.KeepDate);
+  EXPECT_EQ(o->Jobs, 2);
+  EXPECT_EQ(line.Memory, 0u);
+  line = Parse({"--resolution", "2,5", "--quality", "75", "--enlarge", "--replace", in, "out"});
+  EXPECT_EQ(o->Sizing.ResolutionIndex, 3);
+  EXPECT_EQ(o->Quality, 75);
+  EXPECT_TRUE(o->Sizing.CanEnlarge);
+  EXPECT_EQ(o->Replace, ReplacePolicy::Always);
+  EXPECT_EQ(Parse({"--resolution", "0.75", in, "o"}).Run.Sizing.ResolutionIndex, 7);
+  line = Parse({"--max", "800x600", "--jobs", "1", "--no-replace", "--dry-run", "--quiet",
+                "--memory", "1.5G", in, "o"});
+  EXPECT_EQ(o->Sizing.Mode, SizingMode::smMaximum);
+  EXPECT_EQ(o->Sizing.SizeX, 800);
+  EXPECT_EQ(o->Sizing.SizeY, 600);
+  EXPECT_EQ(o->Jobs, 1);
+  EXPECT_TRUE(o->DryRun && line.Quiet);
+  EXPECT_EQ(o->Replace, ReplacePolicy::Never);
+  EXPECT_EQ(line.Memory, std::size_t{3} << 29);
+  EXPECT_EQ(Parse({"--percent", "999", "--", in, "-o"}).Run.TargetDir, "-o");
   EXPECT_TRUE(Parse({"--help"}).Help);
 
   // A settings file gives every value; the command line overrides it.
@@ -67,19 +72,19 @@ TEST(ParseBatchOptions, GoodCommandLines) {
                               "Autoreplace=1\r\nQuality=55\r\n[RESIZE]\r\nIsResolution=0\r\n"
                               "IsPercent=1\r\nPercent=30\r\n";
   test::WriteBytes(ini, {content.begin(), content.end()});
-  o = Parse({"--settings", ini});
-  EXPECT_EQ(o.SourceDir, in);
-  EXPECT_EQ(o.TargetDir, "/t");
-  EXPECT_EQ(o.Quality, 55);
-  EXPECT_EQ(o.Sizing.Mode, SizingMode::smPercent);
-  EXPECT_EQ(o.Sizing.Percent, 30);
-  EXPECT_EQ(o.Replace, ReplaceMode::Always);
-  o = Parse({"--quality", "80", "--settings", ini, "--size", "100x200"});
-  EXPECT_EQ(o.Quality, 80);
-  EXPECT_EQ(o.Sizing.Mode, SizingMode::smSize);
+  line = Parse({"--settings", ini});
+  EXPECT_EQ(o->SourceDir, in);
+  EXPECT_EQ(o->TargetDir, "/t");
+  EXPECT_EQ(o->Quality, 55);
+  EXPECT_EQ(o->Sizing.Mode, SizingMode::smPercent);
+  EXPECT_EQ(o->Sizing.Percent, 30);
+  EXPECT_EQ(o->Replace, ReplacePolicy::Always);
+  line = Parse({"--quality", "80", "--settings", ini, "--size", "100x200"});
+  EXPECT_EQ(o->Quality, 80);
+  EXPECT_EQ(o->Sizing.Mode, SizingMode::smSize);
 }
 
-TEST(ParseBatchOptions, UsageErrors) {
+TEST(ParseCommandLine, UsageErrors) {
   TempDir dir;
   const std::string in = dir.Path();
   const std::vector<std::vector<std::string>> bad = {
@@ -91,6 +96,8 @@ TEST(ParseBatchOptions, UsageErrors) {
       {"--quality", "0", in, "o"},
       {"--resolution", "7", in, "o"},
       {"--jobs", "0", in, "o"},
+      {"--memory", "12", in, "o"},
+      {"--memory", "2X", in, "o"},
       {"--percent"},
       {in},
       {in, "o", "extra"},
@@ -104,41 +111,6 @@ TEST(ParseBatchOptions, UsageErrors) {
   }
 }
 
-TEST_F(BatchRun, SameBytesAsTheWindowsWorkerWhateverTheJobs) {
-  MakePhotos(7);
-  test::WriteBytes(dir / "in/text.jpg", {'n', 'o'});
-  test::MakeJpeg(dir / "in/tiny.jpg", 1, 1);  // 40 percent of 1 x 1: an empty target
-
-  FileNameList files;
-  ScanSourceFolder(dir / "in", files);
-  test::RecordingHost host;
-  host.Settings = options.Sizing;
-  fs::create_directories(dir / "window");
-  {
-    TProcessThread worker(&files, dir / "in", dir / "window", false, options.Quality, host);
-    host.Run(worker);
-  }
-  const auto window = Results(dir / "window");
-
-  std::vector<std::string> firstMessages;
-  for (const int jobs : {1, 2, 3}) {
-    fs::remove_all(dir / "out");
-    options.Jobs = jobs;
-    FakeConsole console;
-    const BatchSummary summary = RunBatch(options, console, stop);
-    EXPECT_EQ(Results(dir / "out"), window) << jobs << " jobs";
-    EXPECT_EQ(summary.Written, 7);
-    EXPECT_EQ(summary.NotJpeg, 1);
-    EXPECT_EQ(summary.Failed, 1);
-    EXPECT_EQ(summary.ExitStatus(), 1);
-    ASSERT_EQ(console.Messages.size(), 2u);
-    std::vector<std::string> lines = console.Messages;
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines[0].rfind("Cannot process file tiny.jpg: The image size 0 x 0", 0), 0u);
-    EXPECT_EQ(lines[1].rfind("text.jpg: not a JPEG, skipped (", 0), 0u);
-  }
-}
-
 TEST_F(BatchRun, MessagesComeInTheFoldersOrder) {
   MakePhotos(6);
   FileNameList files;
@@ -147,7 +119,7 @@ TEST_F(BatchRun, MessagesComeInTheFoldersOrder) {
   for (std::size_t i = 0; i < files.size(); i += 2) fs::create_directory(dir / ("out/" + files[i]));
   options.Jobs = 3;
   FakeConsole console;
-  RunBatch(options, console, stop);
+  Run(console);
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < files.size(); i += 2)
     expected.push_back("Cannot create target file " + Target(files[i]) + ": Is a directory");
@@ -161,15 +133,15 @@ TEST_F(BatchRun, ReplaceQuestionWithAndWithoutATerminal) {
   options.Jobs = 1;
   FakeConsole silent;
   silent.CanAsk = false;
-  BatchSummary summary = RunBatch(options, silent, stop);
+  BatchSummary summary = Run(silent);
   EXPECT_EQ(summary.Declined, 3);
-  EXPECT_EQ(summary.ExitStatus(), 0);
+  EXPECT_EQ(ExitStatus(summary, false), 0);
   EXPECT_NE(silent.Messages.at(0).find("not replaced, there is no terminal to ask"),
             std::string::npos);
 
   FakeConsole person;
   person.Answers = {ReplaceChoice::Yes, ReplaceChoice::Cancel};
-  summary = RunBatch(options, person, stop);
+  summary = Run(person);
   EXPECT_EQ(summary.Written, 1);
   EXPECT_TRUE(summary.Cancelled);
   EXPECT_EQ(person.Questions.size(), 2u) << "Cancel ends the run";
@@ -181,12 +153,20 @@ TEST_F(BatchRun, DryRunWritesNothing) {
   test::WriteBytes(dir / "in/text.jpg", {'n', 'o'});
   fs::create_directories(dir / "out");
   test::WriteBytes(dir / "out/P1.jpg", {'o'});
+  test::WriteBytes(dir / "in/oriented.jpg",
+                   test::WithSegments(test::ReadBytes(test::MakeJpeg(dir / "o.jpg", 400, 300)),
+                                      {{0xE1, test::ExifSegment(6)}}));
+  options.DryRun = true;
+  options.Output.AutoOrient = true;
+  options.Sizing.Mode = SizingMode::smMaximum;
+  options.Sizing.SizeX = options.Sizing.SizeY = 200;
   FakeConsole console;
-  DryRun(options, console);
+  Run(console);
   std::sort(console.Messages.begin(), console.Messages.end());
   EXPECT_EQ(console.Messages,
-            (std::vector<std::string>{"P0.jpg: 90 x 70  ->  36 x 28",
-                                      "P1.jpg: 91 x 70  ->  36 x 28, target exists",
+            (std::vector<std::string>{"P0.jpg: 90 x 70  ->  90 x 70",
+                                      "P1.jpg: 91 x 70  ->  91 x 70, target exists",
+                                      "oriented.jpg: 300 x 400  ->  150 x 200",
                                       "text.jpg: not a JPEG, skipped (Not a JPEG file: "
                                       "starts with 0x6e 0x6f)"}));
   EXPECT_EQ(Results(dir / "out").size(), 1u);
@@ -257,85 +237,62 @@ TEST_F(BatchRun, StopSignalsStopCleanly) {
 }
 #endif
 
-// Cancel at the first question ends the whole run, whatever the other jobs were doing.
-TEST_F(BatchRun, CancelWithSeveralJobsAsksAndWritesNothingMore) {
-  MakePhotos(8);
-  fs::create_directories(dir / "out");
-  for (int i = 0; i < 8; ++i) test::WriteBytes(dir / ("out/P" + std::to_string(i) + ".jpg"), {'o'});
-  options.Jobs = 4;
-  FakeConsole person;
-  person.Answers = {ReplaceChoice::Cancel, ReplaceChoice::Yes, ReplaceChoice::Yes,
-                    ReplaceChoice::Yes};
-  const BatchSummary summary = RunBatch(options, person, stop);
-  EXPECT_TRUE(summary.Cancelled);
-  EXPECT_EQ(person.Questions.size(), 1u);
-  EXPECT_EQ(summary.Written, 0);
-  for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(test::ReadBytes(dir / ("out/P" + std::to_string(i) + ".jpg")),
-              std::vector<std::uint8_t>{'o'});
+TEST(ByteSize, SizesAsUsersTypeThem) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"4096", 4096},
+      {"500K", 500 * 1024},
+      {"500k", 500 * 1024},
+      {"500KiB", 500 * 1024},
+      {"500kB", 500'000},
+      {"500KB", 500'000},
+      {"2M", 2 << 20},
+      {"2MB", 2'000'000},
+      {"1.5G", std::uint64_t{3} << 29},
+      {"1,5GiB", std::uint64_t{3} << 29},
+      {"1T", std::uint64_t{1} << 40},
+      {"12B", 12},
+      {"", std::nullopt},
+      {"M", std::nullopt},
+      {"2X", std::nullopt},
+      {"2Mi", std::nullopt},
+      {"-2M", std::nullopt},
+      {"1.2.3M", std::nullopt},
+      {"99999999999T", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseByteSize(c.text), c.bytes) << c.text;
 }
 
-// Two runs into one folder that may replace nothing: each file is written by exactly one.
-TEST_F(BatchRun, TwoRunsThatReplaceNothingNeverOverwriteEachOther) {
-  constexpr int kFiles = 60;
-  fs::create_directories(dir / "in2");
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string name = std::to_string(i) + ".jpg";
-    test::MakeJpeg(dir / "in/P" + name, 64, 48, "-quality 80", static_cast<unsigned>(i));
-    test::MakeJpeg(dir / "in2/P" + name, 32, 24, "-quality 80", static_cast<unsigned>(i));
+// --help, the completion and the parser come from one table: every option --help names is
+// completed and parsed.
+TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
+  TempDir dir;
+  const std::string help = UsageText(), completion = BashCompletion();
+  std::size_t named = 0;
+  for (std::size_t at = help.find("\n  -"); at != std::string::npos;
+       at = help.find("\n  -", at + 1)) {
+    at = help.find("--", at);
+    const std::string option = help.substr(at, help.find_first_of(" \n", at) - at);
+    ++named;
+    EXPECT_NE(completion.find(" " + option), std::string::npos) << option;
+    const bool takesValue = help[at + option.size()] == ' ' &&
+                            help[at + 1 + option.size()] >= 'A' &&
+                            help[at + 1 + option.size()] <= 'Z';
+    if (option == "--settings" || option == "--window-settings") continue;  // read files
+    std::vector<std::string> args = {option};
+    if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
+    if (option == "--quality" || option == "--percent" || option == "--jobs") args.back() = "50";
+    if (option == "--memory") args.back() = "64M";
+    args.insert(args.end(), {dir.Path(), "out"});
+    EXPECT_NO_THROW(Parse(args)) << option;
   }
-  options.Replace = ReplaceMode::Never;
-  options.Jobs = 2;
-  BatchOptions other = options;
-  other.SourceDir = dir / "in2";
-  BatchSummary first, second;
-  std::thread a([&] {
-    FakeConsole console;
-    first = RunBatch(options, console, stop);
-  });
-  std::thread b([&] {
-    FakeConsole console;
-    second = RunBatch(other, console, stop);
-  });
-  a.join();
-  b.join();
-  EXPECT_EQ(first.Written + second.Written, kFiles);
-  EXPECT_EQ(first.Declined + second.Declined, kFiles);
-  EXPECT_EQ(first.Failed + second.Failed, 0);
-  for (const auto& entry : fs::directory_iterator(dir / "out"))
-    EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
-}
-
-// Files of the whole process share one memory budget: two files that do not fit beside each
-// other are done one after the other, and neither fails.
-TEST_F(BatchRun, JobsShareOneMemoryBudget) {
-  for (int i = 0; i < 2; ++i)
-    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 1000, 1000, "-progressive",
-                   static_cast<unsigned>(i));
-  const std::size_t saved = MemoryBudget();
-  SetMemoryBudget(std::size_t{10} << 20);  // one file needs about 7 MB
-  options.Jobs = 2;
-  FakeConsole console;
-  const BatchSummary summary = RunBatch(options, console, stop);
-  SetMemoryBudget(saved);
-  EXPECT_EQ(summary.Written, 2) << (console.Messages.empty() ? "" : console.Messages[0]);
-  EXPECT_EQ(ReservedMemory(), 0u);
-}
-
-TEST_F(BatchRun, StaleTemporaryFilesOfKilledRunsAreRemovedAtTheStart) {
-  MakePhotos(1);
-  fs::create_directories(dir / "out");
-  const std::string ours = TemporaryFileName(1);  // .imbrix-ID-PID-START-1.tmp
-  const std::string id = ours.substr(8, 16);
-  std::string stale = ".imbrix-";
-  stale.append(id).append("-999999999-1-1.tmp");
-  const std::string foreign = ".imbrix-0123456789abcdef-1-1-1.tmp";
-  test::WriteBytes(dir / ("out/" + stale), {'x'});
-  test::WriteBytes(dir / ("out/" + foreign), {'x'});
-  FakeConsole console;
-  RunBatch(options, console, stop);
-  EXPECT_EQ(fs::exists(dir / ("out/" + stale)), id == std::string(16, '0'));
-  EXPECT_TRUE(fs::exists(dir / ("out/" + foreign))) << "perhaps another machine's, still writing";
+  EXPECT_GE(named, 20u);
+  for (const char* letters : {"-n", "-j", "-q", "-h", "-V"})
+    EXPECT_NE(completion.find(letters), std::string::npos) << letters;
+  EXPECT_NE(completion.find("compgen -W \"5 4 3 2.5 2 1.5 1 0.75 0.5 0.25 0.2 0.1\""),
+            std::string::npos);
 }
 
 TEST(TerminalText, ControlCharactersAreEscaped) {

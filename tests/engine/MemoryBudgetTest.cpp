@@ -3,46 +3,41 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/Limits.h"
-#include "engine/MemoryReservation.h"
+#include "engine/MemoryBudget.h"
 #include "platform/Failure.h"
 
 namespace imbrix {
 namespace {
 
-class MemoryReservationTest : public ::testing::Test {
+class MemoryBudgetTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetMemoryBudget(100); }
-  void TearDown() override { SetMemoryBudget(saved_); }
-
   // Starts a thread that reserves bytes and holds them until released is set.
   std::thread Taker(std::size_t bytes, std::atomic<bool>& got, std::atomic<bool>& release) {
-    return std::thread([bytes, &got, &release] {
-      const MemoryReservation held = MemoryReservation::Reserve(bytes);
+    return std::thread([this, bytes, &got, &release] {
+      const MemoryReservation held = budget.Reserve(bytes);
       got = true;
       while (!release) std::this_thread::yield();
     });
   }
   // Waits, without a clock, until count reservations are waiting.
-  static void UntilWaiting(std::size_t count) {
-    while (WaitingReservations() != count) std::this_thread::yield();
+  void UntilWaiting(std::size_t count) {
+    while (budget.Waiting() != count) std::this_thread::yield();
   }
 
- private:
-  std::size_t saved_ = MemoryBudget();
+  MemoryBudget budget{100};
 };
 
-TEST_F(MemoryReservationTest, MoreThanTheWholeBudgetFailsAtOnce) {
-  EXPECT_THROW(MemoryReservation::Reserve(101), Failure);
-  const MemoryReservation all = MemoryReservation::Reserve(100);
-  EXPECT_EQ(ReservedMemory(), 100u);
+TEST_F(MemoryBudgetTest, MoreThanTheWholeBudgetFailsAtOnce) {
+  EXPECT_THROW(budget.Reserve(101), Failure);
+  const MemoryReservation all = budget.Reserve(100);
+  EXPECT_EQ(budget.Reserved(), 100u);
 }
 
-TEST_F(MemoryReservationTest, WaitsForOthersAndIsServedInTurn) {
+TEST_F(MemoryBudgetTest, WaitsForOthersAndIsServedInTurn) {
   std::atomic<bool> release{false};
   std::atomic<bool> bigGot{false}, smallGot{false}, smallRelease{false};
   {
-    MemoryReservation first = MemoryReservation::Reserve(60);
+    MemoryReservation first = budget.Reserve(60);
     std::thread big = Taker(60, bigGot, release);
     UntilWaiting(1);
     // 10 more would fit beside the first, but the large request came first and is not starved.
@@ -52,12 +47,20 @@ TEST_F(MemoryReservationTest, WaitsForOthersAndIsServedInTurn) {
     EXPECT_FALSE(smallGot);
     first = MemoryReservation();  // given back
     while (!bigGot || !smallGot) std::this_thread::yield();
-    EXPECT_EQ(ReservedMemory(), 70u);
+    EXPECT_EQ(budget.Reserved(), 70u);
     release = smallRelease = true;
     big.join();
     small.join();
   }
-  EXPECT_EQ(ReservedMemory(), 0u);
+  EXPECT_EQ(budget.Reserved(), 0u);
+}
+
+TEST_F(MemoryBudgetTest, BudgetsAreIndependent) {
+  MemoryBudget other(10);
+  const MemoryReservation here = budget.Reserve(100);
+  const MemoryReservation there = other.Reserve(10);
+  EXPECT_EQ(budget.Reserved(), 100u);
+  EXPECT_EQ(other.Reserved(), 10u);
 }
 
 }  // namespace

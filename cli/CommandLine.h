@@ -1,28 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/ImagePipeline.h"
-#include "engine/SizeRule.h"
-#include "settings/Settings.h"
+#include "engine/Batch.h"
 
 namespace imbrix {
 
-enum class ReplaceMode { Ask, Always, Never };
-
-struct BatchOptions {
-  std::string SourceDir;
-  std::string TargetDir;
-  SizingSettings Sizing;  // the size rule's defaults: 1 MPix
-  int Quality = kDefaultQuality;
-  ReplaceMode Replace = ReplaceMode::Ask;
-  OutputOptions Output;  // beyond the window's results; all off by default
+// What one command line of imbrix-batch asks for.
+struct CommandLine {
+  BatchSettings Run;     // the settings' defaults unless the line or a settings file says more
   bool InPlace = false;  // the target folder may be the source folder
-  bool DryRun = false;
   bool Quiet = false;
-  int Jobs = 1;
+  std::size_t Memory = 0;  // the memory budget in bytes; 0: this machine's
   bool Help = false;
   bool Version = false;
 };
@@ -37,9 +29,13 @@ class UsageError : public std::runtime_error {
 // options (-j N, -jN, -q, -n, -h, -V, and flags combined as -qn). --settings FILE is applied
 // first, whatever its place; every other option overrides it. defaultJobs is the number of
 // cores. A run whose target folder is its source folder needs --in-place.
-BatchOptions ParseBatchOptions(const std::vector<std::string>& args, int defaultJobs);
+CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJobs);
 
-extern const char* const kBatchUsage;
+// --help's text, the manual's list of options in short.
+std::string UsageText();
+
+// The bash completion of every option and of the values some of them take.
+std::string BashCompletion();
 
 // The settings file of the window installed beside this program.
 std::string WindowSettingsFile();

@@ -1,23 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "engine/FileHost.h"
-#include "engine/SizeRule.h"
 #include "platform/Cursor.h"
 #include "platform/Thread.h"
 
 namespace imbrix {
 
-// What the batch worker needs of the window that owns it. The main window's run control
-// implements it; tests implement it with a recorder. Calls come from the worker thread unless
-// said otherwise.
+// What the window's batch worker needs of the window that owns it. The main window's run
+// control implements it; tests implement it with a recorder. Calls come from the worker thread
+// unless said otherwise.
 class RunHost : public UiDispatcher {
  public:
-  virtual bool ReadStopRequested() const = 0;
+  // The window's stop request, looked at before every file.
+  virtual const std::atomic<bool>& StopRequested() const = 0;
   virtual void ClearProcessing() = 0;
-  // The sizing settings for the next file: fixed for the run but for "Can enlarge".
-  virtual SizingSettings Sizing() const = 0;
   // On the UI thread: copies the progress into the window.
   virtual void ShowProgress(const std::string& file, const std::string& sizes, int percent) = 0;
   // Both wait until the user has seen the problem or answered.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/BatchOptions.h"
+#include "cli/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args(1);
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.back() += static_cast<char>(data[i]);
   }
   try {
-    imbrix::ParseBatchOptions(args, 2);
+    imbrix::ParseCommandLine(args, 2);
   } catch (const imbrix::UsageError&) {
   }
   return 0;

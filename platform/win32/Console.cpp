@@ -1,16 +1,11 @@
-#include "cli/SystemConsole.h"
+#include "platform/Console.h"
 
-#ifdef _WIN32
 #include <windows.h>
 // After windows.h, which it needs.
 #include <io.h>
 #include <shellapi.h>
 
 #include "platform/win32/WidePath.h"
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
 
 namespace imbrix {
 namespace {
@@ -19,8 +14,6 @@ std::atomic<bool>* stopFlag = nullptr;
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
 }  // namespace
-
-#ifdef _WIN32
 
 std::vector<std::string> CommandLineWords(int, char**) {
   int count = 0;
@@ -63,42 +56,9 @@ bool IsTerminal(std::FILE* stream) {
 
 std::string ClearLineText(std::size_t length) {
   if (escapes) return "\r\033[K";
-  return "\r" + std::string(length, ' ') + "\r";  // an old console: blanks do the same
+  std::string blanks(length + 2, ' ');  // an old console: blanks do the same
+  blanks.front() = blanks.back() = '\r';
+  return blanks;
 }
-
-#else
-
-std::vector<std::string> CommandLineWords(int argc, char** argv) {
-  return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-void PrepareConsole() {}
-
-namespace {
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnStopSignal(int) {
-  *stopFlag = true;
-  for (const int stop : kStopSignals) signal(stop, SIG_DFL);
-}
-}  // namespace
-
-void StopOnRequest(std::atomic<bool>& stop) {
-  stopFlag = &stop;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
-}
-
-bool IsTerminal(std::FILE* stream) {
-  return isatty(fileno(stream)) != 0;
-}
-
-std::string ClearLineText(std::size_t) {
-  return "\r\033[K";
-}
-
-#endif
 
 }  // namespace imbrix

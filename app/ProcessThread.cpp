@@ -1,0 +1,102 @@
+#include "app/ProcessThread.h"
+
+#include <cmath>
+
+namespace imbrix {
+namespace {
+
+BatchSettings WindowRun(const FileNameList* files, std::string sourceDir, std::string targetDir,
+                        bool autoReplace, std::int32_t quality, const SizingSettings& sizing) {
+  BatchSettings run;
+  run.SourceDir = std::move(sourceDir);
+  run.TargetDir = std::move(targetDir);
+  run.Files = files;
+  run.Sizing = sizing;
+  run.Quality = quality;
+  run.Replace = autoReplace ? ReplacePolicy::Always : ReplacePolicy::Ask;
+  run.Jobs = 1;
+  return run;
+}
+
+}  // namespace
+
+TProcessThread::TProcessThread(const FileNameList* Files, std::string SourceDir,
+                               std::string TargetDir, bool AutoReplace, std::int32_t Quality,
+                               const SizingSettings& Sizing, RunHost& OwnerWindow,
+                               MemoryBudget& Memory)
+    : TThread(OwnerWindow),
+      Files(Files),
+      OwnerWindow(OwnerWindow),
+      batch_(WindowRun(Files, std::move(SourceDir), std::move(TargetDir), AutoReplace, Quality,
+                       Sizing),
+             *this, Memory, OwnerWindow.StopRequested()) {}
+
+TProcessThread::~TProcessThread() {
+  WaitFor();
+}
+
+void TProcessThread::Execute() {
+  if (Files == nullptr) return;  // the window has not scanned a folder yet
+  batch_.Run();
+}
+
+// The progress reaches the window in order without holding up the worker.
+void TProcessThread::ShowProgress() {
+  OwnerWindow.PostToUiThread([&window = OwnerWindow, file = CurrentFile, sizes = SizesText,
+                              percent = Percent] { window.ShowProgress(file, sizes, percent); });
+}
+
+void TProcessThread::RunStarted(const FileNameList&) {
+  CurrentFile.clear();
+  SizesText.clear();
+  Percent = 0;
+  ShowProgress();
+  OwnerWindow.SetCursor(Cursor::crAppStart);
+}
+
+void TProcessThread::FileStarted(std::size_t index) {
+  CurrentFile = (*Files)[index];
+  Percent = static_cast<int>(index * 100 / Files->size());
+  ShowProgress();
+}
+
+void TProcessThread::FileSized(std::size_t index, const FileSizes& sizes) {
+  SizesText = FormatSizes(sizes);
+  Percent = static_cast<int>(std::nearbyint((index + 0.2L) * 100 / Files->size()));
+  ShowProgress();
+}
+
+void TProcessThread::Problem(std::size_t, const FileProblem& problem) {
+  OwnerWindow.Report(problem);
+}
+
+ReplaceChoice TProcessThread::AskReplace(std::size_t, const std::string& targetPath) {
+  switch (OwnerWindow.AskReplace(targetPath)) {
+    case ReplaceAnswer::Yes:
+      return ReplaceChoice::Yes;
+    case ReplaceAnswer::No:
+      return ReplaceChoice::No;
+    case ReplaceAnswer::Cancel:
+      break;
+  }
+  return ReplaceChoice::Cancel;
+}
+
+void TProcessThread::FileFinished(std::size_t index, const FileResult& result) {
+  // A file that could not be opened, loaded or created publishes nothing more.
+  if (result.Outcome != FileOutcome::Written && result.Outcome != FileOutcome::Declined) return;
+  Percent = static_cast<int>((index + 1) * 100 / Files->size());
+  ShowProgress();
+}
+
+void TProcessThread::RunFinished(const BatchSummary& summary) {
+  if (summary.Stopped || summary.Cancelled) OwnerWindow.ClearProcessing();
+  OwnerWindow.SetCursor(Cursor::crDefault);
+}
+
+std::string FormatSizes(const FileSizes& sizes) {
+  return std::to_string(sizes.SourceWidth) + " x " + std::to_string(sizes.SourceHeight) + "  ->  " +
+         std::to_string(sizes.TargetWidth) + " x " + std::to_string(sizes.TargetHeight);
+}
+
+}  // namespace imbrix

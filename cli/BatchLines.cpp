@@ -1,0 +1,128 @@
+#include "cli/BatchLines.h"
+
+#include <cstdio>
+
+#include "platform/Folders.h"
+
+namespace imbrix {
+namespace {
+
+// One line per problem: what happened, to which file, and why.
+std::string ProblemLine(const FileProblem& problem) {
+  std::string line;
+  switch (problem.Kind) {
+    case FileProblemKind::CannotOpen:
+      line = "Cannot open file " + problem.Name;
+      break;
+    case FileProblemKind::CannotCreate:
+      line = "Cannot create target file " + problem.TargetPath;
+      break;
+    case FileProblemKind::CannotProcess:
+      line = "Cannot process file " + problem.Name;
+      break;
+  }
+  return problem.Reason.empty() ? line : line + ": " + problem.Reason;
+}
+
+const char* ProfileText(ProfileOutcome profile) {
+  switch (profile) {
+    case ProfileOutcome::Damaged:
+      return "its colour profile is damaged";
+    case ProfileOutcome::NotForRgb:
+      return "its colour profile is not for RGB pixels";
+    case ProfileOutcome::Unusable:
+      return "its colour profile cannot be used";
+    case ProfileOutcome::None:
+    case ProfileOutcome::Converted:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void BatchLines::RunStarted(const FileNameList& files) {
+  files_ = &files;
+  if (files.empty()) console_.Message("no JPEG files in " + line_.Run.SourceDir);
+}
+
+void BatchLines::FileSized(std::size_t index, const FileSizes& sizes) {
+  ShowProgress((*files_)[index], SizesText(sizes));
+}
+
+void BatchLines::Problem(std::size_t, const FileProblem& problem) {
+  console_.Message(ProblemLine(problem));
+}
+
+ReplaceChoice BatchLines::AskReplace(std::size_t index, const std::string& targetPath) {
+  if (console_.Interactive()) return console_.AskReplace(targetPath);
+  unasked_[index] = targetPath;
+  return ReplaceChoice::No;
+}
+
+void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
+  const std::string& name = (*files_)[index];
+  switch (result.Outcome) {
+    case FileOutcome::NotJpeg:
+      console_.Message(name + ": not a JPEG, skipped (" + result.Reason + ")");
+      break;
+    case FileOutcome::Declined:
+      if (const auto unasked = unasked_.find(index); unasked != unasked_.end())
+        console_.Message("Target file " + unasked->second +
+                         " exists: not replaced, there is no terminal to ask");
+      break;
+    case FileOutcome::Written:
+      if (result.DecoderWarnings > 0)
+        console_.Message(name + ": written, but its data is damaged or ends early");
+      break;
+    case FileOutcome::Planned:
+      console_.Message(name + ": " + SizesText(result.Sizes) +
+                       (result.TargetExists ? ", target exists" : ""));
+      break;
+    case FileOutcome::Failed:
+    case FileOutcome::Cancelled:
+      break;
+  }
+  if (const char* profile = ProfileText(result.Profile))
+    console_.Message(name + ": " + profile + "; written unconverted");
+  ++finished_;
+  ShowProgress(name, "");
+}
+
+void BatchLines::ShowProgress(const std::string& file, const std::string& sizes) {
+  if (!line_.Quiet)
+    console_.Progress(file, sizes, static_cast<int>(finished_ * 100 / files_->size()));
+}
+
+BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
+                            const std::atomic<bool>& stop) {
+  BatchLines lines(line, console);
+  MemoryBudget memory(line.Memory != 0 ? line.Memory : MachineMemoryBudget());
+  return Batch(line.Run, lines, memory, stop).Run();
+}
+
+std::string SizesText(const FileSizes& sizes) {
+  return std::to_string(sizes.SourceWidth) + " x " + std::to_string(sizes.SourceHeight) + "  ->  " +
+         std::to_string(sizes.TargetWidth) + " x " + std::to_string(sizes.TargetHeight);
+}
+
+std::string SummaryLine(const BatchSummary& summary) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", summary.Seconds);
+  return "written " + std::to_string(summary.Written) +
+         (summary.Damaged > 0 ? " (" + std::to_string(summary.Damaged) + " from damaged data)"
+                              : "") +
+         ", skipped as not JPEG " + std::to_string(summary.NotJpeg) + ", declined " +
+         std::to_string(summary.Declined) + ", failed " + std::to_string(summary.Failed) + ", " +
+         seconds + " s" +
+         (summary.Stopped     ? " (stopped)"
+          : summary.Cancelled ? " (cancelled)"
+                              : "");
+}
+
+int ExitStatus(const BatchSummary& summary, bool stopRequested) {
+  if (stopRequested) return 130;
+  return summary.Failed > 0 || summary.Cancelled || summary.NoFiles ? 1 : 0;
+}
+
+}  // namespace imbrix

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "engine/Batch.h"
+
+namespace imbrix {
+
+// Where a batch talks to its user.
+class BatchConsole {
+ public:
+  virtual ~BatchConsole() = default;
+  // A message for one file or the run, in the folder's order.
+  virtual void Message(const std::string& line) = 0;
+  // Whether a person can answer the replace question.
+  virtual bool Interactive() = 0;
+  // "Target file <path> exists." Replace it?
+  virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
+  // The progress line: file name, size text and percentage of the run.
+  virtual void Progress(const std::string& file, const std::string& sizes, int percent) = 0;
+};
+
+// imbrix-batch's words for a batch's events: a line for every problem, every file skipped or
+// written from damaged data, every file of a dry run, and the progress line.
+class BatchLines : public BatchEvents {
+ public:
+  BatchLines(const CommandLine& line, BatchConsole& console) : line_(line), console_(console) {}
+
+  void RunStarted(const FileNameList& files) override;
+  void FileStarted(std::size_t) override {}
+  void FileSized(std::size_t index, const FileSizes& sizes) override;
+  void Problem(std::size_t index, const FileProblem& problem) override;
+  ReplaceChoice AskReplace(std::size_t index, const std::string& targetPath) override;
+  void FileFinished(std::size_t index, const FileResult& result) override;
+  void RunFinished(const BatchSummary&) override {}
+
+ private:
+  void ShowProgress(const std::string& file, const std::string& sizes);
+
+  const CommandLine& line_;
+  BatchConsole& console_;
+  const FileNameList* files_ = nullptr;
+  std::size_t finished_ = 0;
+  std::map<std::size_t, std::string> unasked_;  // targets kept for want of a terminal
+};
+
+// The batch a command line asks for, told on console; stop ends it after the files in hand.
+BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
+                            const std::atomic<bool>& stop);
+
+// "3264 x 2448  ->  1632 x 1224"
+std::string SizesText(const FileSizes& sizes);
+
+// "written 7, skipped as not JPEG 1, declined 0, failed 1, 0.3 s"
+std::string SummaryLine(const BatchSummary& summary);
+
+// 130 when stopped by a signal, 1 when a file failed, the run was cancelled or found no files.
+int ExitStatus(const BatchSummary& summary, bool stopRequested);
+
+}  // namespace imbrix

@@ -1,0 +1,193 @@
+#include "engine/Batch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/Buffer.h"
+#include "platform/Folders.h"
+#include "platform/TemporaryFiles.h"
+
+namespace imbrix {
+
+// One file's view of the run around it.
+class Batch::FileInHand : public FileHost {
+ public:
+  FileInHand(Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
+
+  SizingSettings Sizing() override {
+    SizingSettings sizing = batch_.settings_.Sizing;
+    sizing.CanEnlarge = batch_.canEnlarge_;
+    return sizing;
+  }
+  void Sized(const FileSizes& sizes) override {
+    std::lock_guard lock(batch_.mutex_);
+    batch_.events_.FileSized(index_, sizes);
+  }
+  void Report(const FileProblem& problem) override {
+    std::lock_guard lock(batch_.mutex_);
+    batch_.pending_[index_].problems.push_back(problem);
+    batch_.Deliver();
+  }
+  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+    return batch_.AskReplace(index_, targetPath);
+  }
+  bool RunCancelled() override {
+    std::lock_guard lock(batch_.mutex_);
+    return batch_.cancelled_;
+  }
+  void BetweenSteps() override {
+    if (batch_.asking_) {
+      std::lock_guard wait(batch_.mutex_);  // held by the open question
+    }
+  }
+
+ private:
+  Batch& batch_;
+  std::size_t index_;
+};
+
+Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
+             const std::atomic<bool>& stop)
+    : settings_(std::move(settings)),
+      events_(events),
+      memory_(memory),
+      stop_(stop),
+      canEnlarge_(settings_.Sizing.CanEnlarge) {
+  if (settings_.Quality < 1 || settings_.Quality > 100)
+    throw std::invalid_argument("a batch needs a quality from 1 to 100");
+}
+
+BatchSummary Batch::Run() {
+  const auto start = std::chrono::steady_clock::now();
+  files_ = settings_.Files;
+  if (files_ == nullptr) {
+    ScanSourceFolder(settings_.SourceDir, scanned_);
+    files_ = &scanned_;
+  }
+  if (!settings_.DryRun) {
+    CreateTargetPath(settings_.TargetDir);
+    RemoveStaleTemporaryFiles(settings_.TargetDir);  // left by runs that were killed
+  }
+  pending_.assign(files_->size(), {});
+  summary_.NoFiles = files_->empty();
+  {
+    std::lock_guard lock(mutex_);
+    events_.RunStarted(*files_);
+  }
+  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(settings_.Jobs), 1,
+                                                   std::max<std::size_t>(files_->size(), 1));
+  std::vector<std::thread> threads;
+  for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back([this] { Work(); });
+  Work();
+  for (std::thread& thread : threads) thread.join();
+  TrimBufferPool();  // the pooled image memory of the run goes back to the system
+  summary_.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::lock_guard lock(mutex_);
+  events_.RunFinished(summary_);
+  return summary_;
+}
+
+void Batch::Work() {
+  ImagePipeline pipeline(settings_.Quality, settings_.Output, memory_.Bytes());
+  std::size_t index = 0;
+  while (Claim(index)) {
+    const std::string& name = (*files_)[index];
+    FileInHand host(*this, index);
+    Finish(index,
+           ProcessFile(pipeline,
+                       JobInFolders(settings_.SourceDir, settings_.TargetDir, name,
+                                    settings_.Replace == ReplacePolicy::Always, settings_.DryRun),
+                       host, memory_));
+  }
+}
+
+bool Batch::Claim(std::size_t& index) {
+  std::lock_guard lock(mutex_);
+  if (next_ >= files_->size() || cancelled_) return false;
+  if (stop_) {
+    summary_.Stopped = true;
+    return false;
+  }
+  index = next_++;
+  events_.FileStarted(index);
+  return true;
+}
+
+void Batch::Finish(std::size_t index, const FileResult& result) {
+  std::lock_guard lock(mutex_);
+  if (result.Outcome == FileOutcome::Cancelled) cancelled_ = true;
+  pending_[index].result = result;
+  Deliver();
+}
+
+// The problems and results of the files in the list's order, as far as every earlier file is
+// finished. With one job every file is the earliest unfinished one, so nothing waits.
+void Batch::Deliver() {
+  while (delivered_ < pending_.size()) {
+    Pending& file = pending_[delivered_];
+    for (const FileProblem& problem : file.problems) events_.Problem(delivered_, problem);
+    file.problems.clear();
+    if (!file.result) return;
+    Count(*file.result);
+    events_.FileFinished(delivered_, *file.result);
+    file.result.reset();
+    ++delivered_;
+  }
+}
+
+void Batch::Count(const FileResult& result) {
+  switch (result.Outcome) {
+    case FileOutcome::Written:
+      ++summary_.Written;
+      if (result.DecoderWarnings > 0) ++summary_.Damaged;
+      break;
+    case FileOutcome::Planned:
+      ++summary_.Planned;
+      break;
+    case FileOutcome::Declined:
+      ++summary_.Declined;
+      break;
+    case FileOutcome::NotJpeg:
+      ++summary_.NotJpeg;
+      break;
+    case FileOutcome::Failed:
+      ++summary_.Failed;
+      break;
+    case FileOutcome::Cancelled:
+      summary_.Cancelled = true;
+      break;
+  }
+}
+
+ReplaceAnswer Batch::AskReplace(std::size_t index, const std::string& targetPath) {
+  if (settings_.Replace == ReplacePolicy::Never) return ReplaceAnswer::No;
+  // One question at a time; the other files wait at their next step or event until it is
+  // answered, so nothing else reaches the user meanwhile.
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return ReplaceAnswer::Cancel;  // Cancel ended the run: nothing more is asked
+  if (forAll_) return *forAll_;
+  asking_ = true;
+  const ReplaceChoice choice = events_.AskReplace(index, targetPath);
+  asking_ = false;
+  switch (choice) {
+    case ReplaceChoice::Yes:
+      return ReplaceAnswer::Yes;
+    case ReplaceChoice::No:
+      return ReplaceAnswer::No;
+    case ReplaceChoice::YesToAll:
+      forAll_ = ReplaceAnswer::Yes;
+      return ReplaceAnswer::Yes;
+    case ReplaceChoice::NoToAll:
+      forAll_ = ReplaceAnswer::No;
+      return ReplaceAnswer::No;
+    case ReplaceChoice::Cancel:
+      break;
+  }
+  cancelled_ = true;
+  return ReplaceAnswer::Cancel;
+}
+
+}  // namespace imbrix

@@ -1,0 +1,45 @@
+#include "platform/Console.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace imbrix {
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+}  // namespace
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void PrepareConsole() {}
+
+namespace {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnStopSignal(int) {
+  *stopFlag = true;
+  for (const int stop : kStopSignals) signal(stop, SIG_DFL);
+}
+}  // namespace
+
+void StopOnRequest(std::atomic<bool>& stop) {
+  stopFlag = &stop;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+}
+
+bool IsTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) != 0;
+}
+
+std::string ClearLineText(std::size_t) {
+  return "\r\033[K";
+}
+
+}  // namespace imbrix

@@ -1,0 +1,571 @@
+// The batch runner under both front ends, through a recording events sink: the order of
+// events, the questions, Stop and Cancel, jobs, the memory budget, problems, and the dry run
+// against the real run.
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "engine/Batch.h"
+#include "engine/ProcessFile.h"
+#include "platform/Folders.h"
+#include "platform/TemporaryFiles.h"
+#include "tests/engine/RecordingEvents.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/JpegInfo.h"
+#include "tests/support/JpegSegments.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingEvents;
+using test::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kOld = {'o', 'l', 'd'};
+
+// The photo with an EXIF orientation. Not inlined: GCC 12 at -O3 then warns of overflows
+// in a loop over constant orientations that cannot happen.
+[[gnu::noinline]] Bytes Oriented(const Bytes& jpeg, int orientation) {
+  return test::WithSegments(jpeg, {{0xE1, test::ExifSegment(orientation, orientation % 2 == 0)}});
+}
+
+// "P7.jpg"
+std::string Numbered(const char* stem, int number) {
+  return std::string(stem).append(std::to_string(number)).append(".jpg");
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir / "in");
+    fs::create_directory(dir / "out");
+    settings.SourceDir = InDir();
+    settings.TargetDir = OutDir();
+    settings.Sizing.Mode = SizingMode::smPercent;
+    settings.Sizing.Percent = 50;
+    settings.Quality = 90;
+  }
+  // Paths as the engine spells them (its separator between folder and name).
+  std::string InDir() const { return dir / "in"; }
+  std::string OutDir() const { return dir / "out"; }
+  std::string In(const std::string& name) const { return InDir() + kPathSeparator + name; }
+  std::string Out(const std::string& name) const { return OutDir() + kPathSeparator + name; }
+
+  // The photos are the run's list, in this order (a folder lists its names in any order).
+  void MakePhotos(std::initializer_list<std::string> names, int width = 120, int height = 90) {
+    unsigned seed = 1;
+    for (const std::string& name : names) {
+      test::MakeJpeg(In(name), width, height, "", seed++);
+      files.push_back(name);
+    }
+    settings.Files = &files;
+  }
+  std::vector<std::string> Names(int count) const {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(Numbered("P", i));
+    return names;
+  }
+  BatchSummary Run(RecordingEvents& sink) { return Batch(settings, sink, memory, stop).Run(); }
+  BatchSummary Run() { return Run(events); }
+  std::map<std::string, Bytes> Results(const std::string& folder) const {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+      files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
+    return files;
+  }
+  int Width(const std::string& path) const {
+    return test::ReadJpegInfo(test::ReadBytes(path)).Width;
+  }
+  std::size_t Entries(const std::string& folder) const {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+
+  TempDir dir;
+  FileNameList files;
+  BatchSettings settings;
+  MemoryBudget memory{MachineMemoryBudget()};
+  std::atomic<bool> stop{false};
+  RecordingEvents events;
+};
+
+TEST_F(BatchTest, OneFileFromStartToFinish) {
+  MakePhotos({"IMG_1.JPG"});
+  const BatchSummary summary = Run();
+  EXPECT_EQ(events.Lines,
+            (std::vector<std::string>{"started 1", "file IMG_1.JPG", "sized IMG_1.JPG 120x90 60x45",
+                                      "done IMG_1.JPG written", "finished"}));
+  const test::JpegInfo info = test::ReadJpegInfo(test::ReadBytes(Out("IMG_1.JPG")));
+  EXPECT_TRUE(info.Progressive);
+  EXPECT_EQ(info.Width, 60);
+  EXPECT_EQ(info.Height, 45);
+  EXPECT_EQ(summary.Written, 1);
+  EXPECT_FALSE(summary.Stopped || summary.Cancelled || summary.NoFiles);
+  EXPECT_EQ(events.Results.at(0).Sizes, (FileSizes{120, 90, 60, 45}));
+}
+
+TEST_F(BatchTest, AGivenListIsTakenInItsOrderAnEmptyOneEndsAtOnce) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  const FileNameList list = {"c.jpg", "a.jpg"};
+  settings.Files = &list;
+  Run();
+  EXPECT_EQ(events.Only("file"), (std::vector<std::string>{"file c.jpg", "file a.jpg"}));
+  EXPECT_FALSE(fs::exists(Out("b.jpg")));
+
+  const FileNameList empty;
+  settings.Files = &empty;
+  RecordingEvents none;
+  EXPECT_TRUE(Run(none).NoFiles);
+  EXPECT_EQ(none.Lines, (std::vector<std::string>{"started 0", "finished"}));
+}
+
+TEST_F(BatchTest, StopTakesEffectBeforeTheNextFile) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  events.OnEvent = [this](const std::string& line) {
+    if (line == "file b.jpg") stop = true;
+  };
+  const BatchSummary summary = Run();
+  EXPECT_TRUE(fs::exists(Out("a.jpg")));
+  EXPECT_TRUE(fs::exists(Out("b.jpg"))) << "the file in hand is finished";
+  EXPECT_FALSE(fs::exists(Out("c.jpg")));
+  EXPECT_TRUE(summary.Stopped);
+  EXPECT_EQ(events.Lines.back(), "finished");
+  EXPECT_EQ(events.Only("file").size(), 2u);
+
+  // Stop while the last file is in hand: nothing is left, so the run ends normally.
+  stop = false;
+  RecordingEvents last;
+  last.Answers = {ReplaceChoice::YesToAll};
+  last.OnEvent = [this](const std::string& line) {
+    if (line == "file c.jpg") stop = true;
+  };
+  EXPECT_FALSE(Run(last).Stopped);
+}
+
+TEST_F(BatchTest, ReplaceQuestionAnswers) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) test::WriteBytes(Out(name), kOld);
+  events.Answers = {ReplaceChoice::Yes, ReplaceChoice::No, ReplaceChoice::Cancel};
+  const BatchSummary summary = Run();
+  EXPECT_EQ(Width(Out("a.jpg")), 60) << "Yes replaces";
+  EXPECT_EQ(test::ReadBytes(Out("b.jpg")), kOld) << "No keeps the old file";
+  EXPECT_EQ(test::ReadBytes(Out("c.jpg")), kOld) << "Cancel keeps the old file";
+  EXPECT_EQ(test::ReadBytes(Out("d.jpg")), kOld) << "and ends the run";
+  EXPECT_EQ(events.Only("ask"),
+            (std::vector<std::string>{"ask " + Out("a.jpg"), "ask " + Out("b.jpg"),
+                                      "ask " + Out("c.jpg")}));
+  EXPECT_EQ(events.Only("done"),
+            (std::vector<std::string>{"done a.jpg written", "done b.jpg declined",
+                                      "done c.jpg cancelled"}));
+  EXPECT_TRUE(summary.Cancelled);
+  EXPECT_FALSE(summary.Stopped);
+  EXPECT_EQ(Entries(OutDir()), 4u) << "no temporary file is left behind";
+}
+
+TEST_F(BatchTest, AllAndSkipAllAnswerEveryLaterQuestion) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
+  for (const ReplaceChoice choice : {ReplaceChoice::YesToAll, ReplaceChoice::NoToAll}) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteBytes(Out(name), kOld);
+    RecordingEvents sink;
+    sink.Answers = {ReplaceChoice::No, choice};
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(sink.Only("ask").size(), 2u);
+    EXPECT_EQ(summary.Written, choice == ReplaceChoice::YesToAll ? 2 : 0);
+    EXPECT_EQ(test::ReadBytes(Out("a.jpg")), kOld);
+    EXPECT_EQ(test::ReadBytes(Out("c.jpg")) == kOld, choice == ReplaceChoice::NoToAll);
+  }
+}
+
+TEST_F(BatchTest, ReplacePoliciesThatAskNothing) {
+  MakePhotos({"a.jpg"});
+  test::WriteBytes(Out("a.jpg"), kOld);
+  settings.Replace = ReplacePolicy::Never;
+  EXPECT_EQ(Run().Declined, 1);
+  EXPECT_EQ(test::ReadBytes(Out("a.jpg")), kOld);
+  settings.Replace = ReplacePolicy::Always;
+  EXPECT_EQ(Run().Written, 1);
+  EXPECT_EQ(Width(Out("a.jpg")), 60);
+  EXPECT_TRUE(events.Only("ask").empty());
+}
+
+TEST_F(BatchTest, SourceFolderAsTargetReplacesTheSourceOnYes) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  settings.TargetDir = InDir();
+  events.Answers = {ReplaceChoice::Yes, ReplaceChoice::Yes};
+  Run();
+  EXPECT_EQ(Width(In("a.jpg")), 60);
+  EXPECT_EQ(Width(In("b.jpg")), 60);
+  EXPECT_EQ(Entries(InDir()), 2u) << "no temporary file is left behind";
+}
+
+TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
+  MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
+  const FileNameList list = {"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"};
+  settings.Files = &list;
+  fs::remove(In("gone.jpg"));
+  test::WriteBytes(In("text.jpg"), {'h', 'e', 'l', 'l', 'o'});
+  test::MakeJpeg(In("tiny.jpg"), 1, 1);  // 50 percent of 1 x 1 is 0 x 0 (1 rounds to even 0)
+  // Every problem is told after the file's memory is given back.
+  std::vector<std::size_t> heldAtProblems;
+  events.OnEvent = [&](const std::string& line) {
+    if (line.rfind("problem", 0) == 0) heldAtProblems.push_back(memory.Reserved());
+  };
+  const BatchSummary summary = Run();
+  const std::vector<std::string> problems = events.Only("problem");
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0], "problem open gone.jpg");
+  EXPECT_EQ(problems[1].rfind("problem process tiny.jpg: The image size 0 x 0", 0), 0u);
+  EXPECT_EQ(heldAtProblems, (std::vector<std::size_t>{0, 0}));
+  EXPECT_EQ(events.Only("done"),
+            (std::vector<std::string>{"done gone.jpg failed", "done text.jpg not jpeg",
+                                      "done tiny.jpg failed", "done good.jpg written"}));
+  EXPECT_EQ(summary.Failed, 2);
+  EXPECT_EQ(summary.NotJpeg, 1);
+  EXPECT_EQ(summary.Written, 1);
+  EXPECT_EQ(Entries(OutDir()), 1u);
+}
+
+TEST_F(BatchTest, TargetFolderThroughARegularFile) {
+  MakePhotos({"a.jpg"});
+  test::WriteBytes(Out("file"), {'x'});
+  settings.TargetDir = Out("file");
+  Run();
+  EXPECT_EQ(events.Only("problem"),
+            std::vector<std::string>{"problem create " + Out("file") + kPathSeparator + "a.jpg"});
+}
+
+TEST_F(BatchTest, CanEnlargeIsReadForEveryFile) {
+  MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
+  settings.Sizing.Percent = 200;
+  Batch batch(settings, events, memory, stop);
+  events.OnEvent = [&batch](const std::string& line) {
+    if (line == "done a.jpg written") batch.SetCanEnlarge(true);
+  };
+  batch.Run();
+  EXPECT_EQ(Width(Out("a.jpg")), 40);
+  EXPECT_EQ(Width(Out("b.jpg")), 80);
+}
+
+TEST_F(BatchTest, SameBytesAndOrderedEventsWhateverTheJobs) {
+  const std::vector<std::string> names = Names(9);
+  for (int i = 0; i < 9; ++i)
+    test::MakeJpeg(In(names[static_cast<std::size_t>(i)]), 90 + i, 70, "-quality 85",
+                   static_cast<unsigned>(i + 3));
+  test::WriteBytes(In("text.jpg"), {'n', 'o'});
+  test::MakeJpeg(In("tiny.jpg"), 1, 1);
+  std::map<std::string, Bytes> first;
+  std::vector<std::string> firstOrder;
+  for (const int jobs : {1, 2, 3, 4}) {
+    fs::remove_all(OutDir());
+    settings.Jobs = jobs;
+    RecordingEvents sink;
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(summary.Written, 9) << jobs << " jobs";
+    EXPECT_EQ(summary.NotJpeg, 1);
+    EXPECT_EQ(summary.Failed, 1);
+    // Problems and results come in the list's order, each problem before its file's result.
+    std::vector<std::string> ordered;
+    for (const std::string& line : sink.Lines)
+      if (line.rfind("done", 0) == 0 || line.rfind("problem", 0) == 0) ordered.push_back(line);
+    if (jobs == 1) {
+      first = Results(OutDir());
+      firstOrder = ordered;
+      continue;
+    }
+    EXPECT_EQ(Results(OutDir()), first) << jobs << " jobs";
+    EXPECT_EQ(ordered, firstOrder) << jobs << " jobs";
+  }
+}
+
+// Cancel at the first question ends the whole run, whatever the other jobs were doing.
+TEST_F(BatchTest, CancelWithSeveralJobsAsksOnceAndWritesNothingMore) {
+  const std::vector<std::string> names = Names(8);
+  for (const std::string& name : names) {
+    test::MakeJpeg(In(name), 64, 48);
+    test::WriteBytes(Out(name), kOld);
+  }
+  settings.Jobs = 4;
+  events.Answers = {ReplaceChoice::Cancel, ReplaceChoice::Yes, ReplaceChoice::Yes};
+  const BatchSummary summary = Run();
+  EXPECT_TRUE(summary.Cancelled);
+  EXPECT_EQ(events.Only("ask").size(), 1u);
+  EXPECT_EQ(summary.Written, 0);
+  for (const std::string& name : names) EXPECT_EQ(test::ReadBytes(Out(name)), kOld) << name;
+}
+
+// Files of several jobs share one budget: two that do not fit beside each other are done one
+// after the other, and neither fails.
+TEST_F(BatchTest, JobsShareOneMemoryBudget) {
+  MakePhotos({"a.jpg", "b.jpg"}, 1000, 1000);
+  MemoryBudget small(std::size_t{10} << 20);  // one file needs about 7 MB
+  settings.Jobs = 2;
+  const BatchSummary summary = Batch(settings, events, small, stop).Run();
+  EXPECT_EQ(summary.Written, 2);
+  EXPECT_EQ(small.Reserved(), 0u);
+
+  MemoryBudget tiny(std::size_t{1} << 20);
+  RecordingEvents refused;
+  EXPECT_EQ(Batch(settings, refused, tiny, stop).Run().Failed, 2);
+  EXPECT_NE(refused.Only("problem").at(0).find("more than the 1 MB"), std::string::npos);
+}
+
+TEST_F(BatchTest, StaleTemporaryFilesOfKilledRunsAreRemovedAtTheStart) {
+  MakePhotos({"a.jpg"});
+  const std::string ours = TemporaryFileName(1);  // .imbrix-ID-PID-START-1.tmp
+  const std::string id = ours.substr(8, 16);
+  const std::string stale = ".imbrix-" + id + "-999999999-1-1.tmp";
+  const std::string foreign = ".imbrix-0123456789abcdef-1-1-1.tmp";
+  test::WriteBytes(Out(stale), {'x'});
+  test::WriteBytes(Out(foreign), {'x'});
+  Run();
+  EXPECT_EQ(fs::exists(Out(stale)), id == std::string(16, '0'));
+  EXPECT_TRUE(fs::exists(Out(foreign))) << "perhaps another machine's, still writing";
+}
+
+// Two runs into one folder that may replace nothing: each file is written by exactly one.
+TEST_F(BatchTest, TwoRunsThatReplaceNothingNeverOverwriteEachOther) {
+  constexpr int kFiles = 60;
+  fs::create_directories(dir / "in2");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = Numbered("P", i);
+    test::MakeJpeg(In(name), 64, 48, "-quality 80", static_cast<unsigned>(i));
+    test::MakeJpeg(dir / ("in2/" + name), 32, 24, "-quality 80", static_cast<unsigned>(i));
+  }
+  settings.Replace = ReplacePolicy::Never;
+  settings.Jobs = 2;
+  BatchSettings other = settings;
+  other.SourceDir = dir / "in2";
+  BatchSummary a, b;
+  std::thread first([&] {
+    RecordingEvents sink;
+    a = Batch(settings, sink, memory, stop).Run();
+  });
+  std::thread second([&] {
+    RecordingEvents sink;
+    b = Batch(other, sink, memory, stop).Run();
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(a.Written + b.Written, kFiles);
+  EXPECT_EQ(a.Declined + b.Declined, kFiles);
+  EXPECT_EQ(a.Failed + b.Failed, 0);
+  for (const auto& entry : fs::directory_iterator(OutDir()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
+}
+
+// The dry run sizes every file as the real run does: every sizing mode, every orientation.
+TEST_F(BatchTest, DryRunSizesAsTheRealRunDoes) {
+  const Bytes stored = test::ReadBytes(test::MakeJpeg(dir / "p.jpg", 400, 300));
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    test::WriteBytes(In(Numbered("o", orientation)), Oriented(stored, orientation));
+    files.push_back(Numbered("o", orientation));
+  }
+  test::MakeJpeg(In("tiny.jpg"), 1, 1);
+  files.push_back("tiny.jpg");
+  settings.Files = &files;
+  test::WriteBytes(Out("o3.jpg"), kOld);
+  SizingSettings percent, size, maximum, resolution;
+  percent.Mode = SizingMode::smPercent;
+  percent.Percent = 37;
+  size.Mode = SizingMode::smSize;
+  size.SizeX = 123;
+  size.SizeY = 45;
+  maximum.Mode = SizingMode::smMaximum;
+  maximum.SizeX = maximum.SizeY = 200;
+  resolution.ResolutionIndex = 11;  // 0,1 MPix
+  for (const SizingSettings& sizing : {percent, size, maximum, resolution}) {
+    for (const bool autoOrient : {false, true}) {
+      settings.Sizing = sizing;
+      settings.Output.AutoOrient = autoOrient;
+      settings.Replace = ReplacePolicy::Always;
+      settings.DryRun = true;
+      RecordingEvents dry;
+      const BatchSummary planned = Run(dry);
+      EXPECT_EQ(planned.Planned + planned.Failed, 9);
+      if (sizing.Mode == SizingMode::smPercent) {  // 37 percent of 1 x 1 is 0 x 0
+        EXPECT_EQ(dry.Only("problem").size(), 1u) << "the dry run tells of what would fail";
+      }
+      EXPECT_EQ(Results(OutDir()).size(), 1u) << "the dry run writes nothing";
+      settings.DryRun = false;
+      RecordingEvents real;
+      Run(real);
+      EXPECT_EQ(dry.Only("sized"), real.Only("sized"));
+      EXPECT_EQ(dry.Only("problem"), real.Only("problem"));
+      for (const FileResult& result : real.Results) {
+        if (result.Outcome != FileOutcome::Written) continue;
+        EXPECT_TRUE(std::any_of(dry.Results.begin(), dry.Results.end(),
+                                [&](const FileResult& r) { return r.Sizes == result.Sizes; }));
+      }
+      for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string name = Numbered("o", orientation);
+        const test::JpegInfo info = test::ReadJpegInfo(test::ReadBytes(Out(name)));
+        const FileSizes& sizes = dry.Results.at(static_cast<std::size_t>(orientation - 1)).Sizes;
+        EXPECT_EQ(info.Width, sizes.TargetWidth) << name;
+        EXPECT_EQ(info.Height, sizes.TargetHeight) << name;
+      }
+      fs::remove_all(OutDir());
+      fs::create_directory(OutDir());
+      test::WriteBytes(Out("o3.jpg"), kOld);
+    }
+  }
+  settings.DryRun = true;
+  settings.Sizing = percent;
+  RecordingEvents dry;
+  Run(dry);
+  EXPECT_EQ(dry.Only("done o3.jpg"), std::vector<std::string>{"done o3.jpg planned (exists)"});
+}
+
+// A file that appears where the target goes while the result is being made (a second run into
+// the same folder) is asked about, never overwritten unasked.
+TEST_F(BatchTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
+  MakePhotos({"a.jpg"});
+  class IntrudingHost : public FileHost {
+   public:
+    explicit IntrudingHost(std::string target) : target_(std::move(target)) {
+      sizing_.Mode = SizingMode::smPercent;
+      sizing_.Percent = 50;
+    }
+    SizingSettings Sizing() override { return sizing_; }
+    void Sized(const FileSizes&) override {}
+    void Report(const FileProblem& problem) override { Problems.push_back(problem.Reason); }
+    ReplaceAnswer AskReplace(const std::string& targetPath) override {
+      Questions.push_back(targetPath);
+      return Answer;
+    }
+    void BetweenSteps() override {
+      if (++steps_ == 3) test::WriteBytes(target_, {'t', 'h', 'e', 'i', 'r', 's'});
+    }
+    ReplaceAnswer Answer = ReplaceAnswer::No;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Problems;
+
+   private:
+    std::string target_;
+    SizingSettings sizing_;
+    int steps_ = 0;
+  };
+  for (const ReplaceAnswer answer : {ReplaceAnswer::No, ReplaceAnswer::Yes}) {
+    fs::remove(Out("a.jpg"));
+    IntrudingHost intruder(Out("a.jpg"));
+    intruder.Answer = answer;
+    ImagePipeline pipeline(90);
+    const FileResult result =
+        ProcessFile(pipeline, JobInFolders(InDir(), OutDir(), "a.jpg", false), intruder, memory);
+    EXPECT_EQ(intruder.Questions, std::vector<std::string>{Out("a.jpg")});
+    EXPECT_TRUE(intruder.Problems.empty());
+    if (answer == ReplaceAnswer::No) {
+      EXPECT_EQ(result.Outcome, FileOutcome::Declined);
+      EXPECT_EQ(test::ReadText(Out("a.jpg")), "theirs");
+    } else {
+      EXPECT_EQ(result.Outcome, FileOutcome::Written);
+      EXPECT_EQ(Width(Out("a.jpg")), 60);
+    }
+    EXPECT_EQ(Entries(OutDir()), 1u);
+  }
+}
+
+TEST_F(BatchTest, OddNamesAreProcessedAsTheyStand) {
+#ifdef _WIN32
+  const std::vector<std::string> names = {"caf\xC3\xA9-\xE6\x97\xA5.jpg", "two words.jpg",
+                                          "-dash.jpg"};
+#else
+  const std::vector<std::string> names = {"caf\xE9.jpg", "line\nbreak.jpg", "-dash.jpg"};
+#endif
+  for (const std::string& name : names) test::MakeJpeg(In(name), 120, 90);
+  Run();
+  EXPECT_TRUE(events.Only("problem").empty());
+  for (const std::string& name : names) EXPECT_EQ(Width(Out(name)), 60) << name;
+}
+
+#ifndef _WIN32
+TEST_F(BatchTest, LinksAreFollowedOrReported) {
+  MakePhotos({"real.jpg"});
+  fs::create_symlink(In("real.jpg"), In("link.jpg"));
+  fs::create_symlink(In("nowhere.jpg"), In("dangling.jpg"));
+  fs::create_symlink("loop.jpg", In("loop.jpg"));
+  const FileNameList list = {"link.jpg", "dangling.jpg", "loop.jpg"};
+  settings.Files = &list;
+  Run();
+  EXPECT_EQ(Width(Out("link.jpg")), 60);
+  EXPECT_EQ(events.Only("problem"),
+            (std::vector<std::string>{"problem open dangling.jpg", "problem open loop.jpg"}));
+}
+
+TEST_F(BatchTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  const Bytes before = test::ReadBytes(In("a.jpg"));
+  fs::create_symlink("../in/a.jpg", Out("a.jpg"));
+  fs::create_symlink("../in/b.jpg", Out("b.jpg"));
+  events.Answers = {ReplaceChoice::Yes};
+  const FileNameList first = {"a.jpg"}, second = {"b.jpg"};
+  settings.Files = &first;
+  Run();  // asks: the link names a file
+  settings.Files = &second;
+  settings.Replace = ReplacePolicy::Always;
+  Run();  // replaces without asking
+  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before) << "the original photo is untouched";
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    EXPECT_FALSE(fs::is_symlink(Out(name))) << name;
+    EXPECT_EQ(Width(Out(name)), 60) << name;
+    EXPECT_EQ(Width(In(name)), 120) << name;
+  }
+}
+
+// A full disk while replacing, in the target folder and in the source folder itself: every old
+// file survives byte for byte. The file-size limit is process-wide, so the runs happen in a
+// child process.
+TEST_F(BatchTest, FullDiskLosesNoFile) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"}, 600, 400);
+  std::vector<Bytes> before;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) before.push_back(test::ReadBytes(In(name)));
+  const Bytes old(3000, 'o');
+  test::WriteBytes(Out("a.jpg"), old);
+  settings.Sizing.Percent = 100;
+  settings.Replace = ReplacePolicy::Always;
+  EXPECT_TRUE(test::InChildProcess([this] {
+    test::LimitFileSize(4096);
+    bool allFailed = true;
+    for (const std::string& target : {OutDir(), InDir()}) {
+      settings.TargetDir = target;
+      RecordingEvents sink;
+      allFailed = allFailed && Run(sink).Failed == 3;
+    }
+    return allFailed;
+  }));
+  EXPECT_EQ(test::ReadBytes(Out("a.jpg")), old);
+  EXPECT_EQ(Entries(OutDir()), 1u);
+  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before[0]);
+  EXPECT_EQ(test::ReadBytes(In("c.jpg")), before[2]);
+  EXPECT_EQ(Entries(InDir()), 3u);
+}
+
+// Root reads every file, so the unreadable source is checked as an unprivileged user.
+TEST_F(BatchTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
+  MakePhotos({"secret.jpg", "open.jpg"});
+  const FileNameList list = {"secret.jpg", "open.jpg"};
+  settings.Files = &list;
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::permissions(In("secret.jpg"), fs::perms(0600));
+  fs::create_directory(Out("ro"));
+  fs::permissions(Out("ro"), fs::perms(0555));
+  settings.TargetDir = Out("ro");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  EXPECT_TRUE(test::InChildProcess([this] {
+    if (!test::BecomeNobody()) return false;
+    Run();
+    return events.Only("problem") ==
+           std::vector<std::string>{"problem open secret.jpg",
+                                    "problem create " + Out("ro") + kPathSeparator + "open.jpg"};
+  }));
+}
+#endif
+
+}  // namespace
+}  // namespace imbrix
