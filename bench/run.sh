@@ -1,34 +1,56 @@
 #!/usr/bin/env bash
-# Times Imbrix's batch against the floor (libjpeg's own decode + nearest neighbour + progressive
-# encode in one process) on a corpus of camera-size photos, alternating, median of RUNS runs.
+# Times imbrix-batch against the floor (libjpeg's own decode + nearest neighbour + progressive
+# encode, buffers reused, in one process: bench/floor.cpp) on a corpus of camera-size photos,
+# to about 1 MPix at quality 90: one job against one floor, and two jobs against two floors
+# side by side, each on half the corpus. Runs alternate; medians of RUNS runs of wall, user and
+# system seconds and peak memory. Every run writes into an empty folder.
 #   bash bench/run.sh            # prints the figures and rewrites bench/RESULTS.md
 set -euo pipefail
 cd "$(dirname "$0")/.."
-RUNS=${RUNS:-5}
+RUNS=${RUNS:-7}
 bash scripts/install-deps.sh
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target imbrix-floor imbrix-batch-bench imbrix-scan-bench >/dev/null
-bin=build/release/bench
+cmake --build --preset release --target imbrix-floor imbrix-batch imbrix-scan-bench >/dev/null
+bin=build/release
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/floor" "$work/imbrix"
+photos=(bench/corpus/*.jpg)
+n=${#photos[@]}
+half=$((n / 2))
 
-floor=() imbrix=() floorMem=0 imbrixMem=0
+# "wall user sys peak-MB" of a command; with two commands, both at once, peak of the larger.
+measure() {
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" ||
+    { cat "$work/err" >&2; exit 1; }
+  awk '{printf "%s %s %s %d\n", $1, $2, $3, $4 / 1024}' "$work/time"
+}
+floor="$bin/bench/imbrix-floor"
+twoFloors='f=$1 o=$2 h=$3; shift 3; "$f" "$o" "${@:1:h}" & "$f" "$o" "${@:h+1}"; wait'
+
+declare -A rows
 for ((i = 0; i < RUNS; i++)); do
-  read -r _ n _ s _ _ m _ < <("$bin/imbrix-floor" "$work/floor" bench/corpus/*.jpg)
-  floor+=("$s"); floorMem=$m
-  read -r _ n _ s _ _ m _ < <("$bin/imbrix-batch-bench" bench/corpus "$work/imbrix")
-  imbrix+=("$s"); imbrixMem=$m
+  rows[floor1]+="$(measure "$floor" "$work/out" "${photos[@]}")"$'\n'
+  rows[imbrix1]+="$(measure "$bin/cli/imbrix-batch" --quiet --jobs 1 bench/corpus "$work/out")"$'\n'
+  rows[floor2]+="$(measure bash -c "$twoFloors" _ "$floor" "$work/out" "$half" "${photos[@]}")"$'\n'
+  rows[imbrix2]+="$(measure "$bin/cli/imbrix-batch" --quiet --jobs 2 bench/corpus "$work/out")"$'\n'
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-f=$(median "${floor[@]}"); m=$(median "${imbrix[@]}")
-ratio=$(awk -v a="$m" -v b="$f" 'BEGIN {printf "%.3f", a/b}')
-same=$(cd "$work" && for x in floor/*.jpg; do cmp -s "$x" "imbrix/${x#floor/}" && echo 1; done | wc -l)
+# Medians of each column.
+median() { printf '%s' "${rows[$1]}" | awk -v c="$2" 'NF {print $c}' | sort -g |
+  awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+row() { echo "| $2 | $(median "$1" 1) | $(median "$1" 2) | $(median "$1" 3) | $(median "$1" 4) MB |"; }
+ratio() { awk -v a="$(median "$1" 1)" -v b="$(median "$2" 1)" 'BEGIN {printf "%.3f", a/b}'; }
+
+# The same bytes as the floor.
+rm -rf "$work/a" "$work/b" && mkdir -p "$work/a"
+"$floor" "$work/a" "${photos[@]}" >/dev/null
+"$bin/cli/imbrix-batch" --quiet bench/corpus "$work/b" >/dev/null
+same=$(cd "$work" && for x in a/*.jpg; do cmp -s "$x" "b/${x#a/}" && echo 1; done | wc -l)
 
 mkdir -p "$work/names"
-for ((i = 0; i < 20000; i++)); do : > "$work/names/IMG_$i.JPG"; done
-scan=$("$bin/imbrix-scan-bench" "$work/names")
+for ((i = 0; i < 20000; i++)); do : >"$work/names/IMG_$i.JPG"; done
+scan=$("$bin/bench/imbrix-scan-bench" "$work/names")
 
 # The hand-written findings at the end of the file are kept.
 notes=$(sed -n '/^## What costs time/,$p' bench/RESULTS.md 2>/dev/null || true)
@@ -39,17 +61,21 @@ notes=$(sed -n '/^## What costs time/,$p' bench/RESULTS.md 2>/dev/null || true)
   echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo)."
   echo
   echo "Corpus: \`bench/corpus.sh\`, $n photo-like JPEGs (12 and 24 MPix, q92), each"
-  echo "resized to about 1 MPix (\"1 MPix\" entry), quality 90, progressive. Median of $RUNS alternating runs."
+  echo "resized to about 1 MPix (\"1 MPix\" entry), quality 90, progressive, into an empty folder."
+  echo "Medians of $RUNS alternating runs (\`bash bench/run.sh\`)."
   echo
-  echo "| program | s/image | peak RSS |"
-  echo "|---|---|---|"
-  echo "| floor (libjpeg calls only, buffers reused) | $f | $floorMem MB |"
-  echo "| Imbrix batch (scan + TProcessThread, UI-thread handovers) | $m | $imbrixMem MB |"
+  echo "| program | wall s | user s | system s | peak memory |"
+  echo "|---|---|---|---|---|"
+  row floor1 "floor: libjpeg calls only, buffers reused"
+  row imbrix1 "\`imbrix-batch --jobs 1\`"
+  row floor2 "two floors side by side, each on half"
+  row imbrix2 "\`imbrix-batch --jobs 2\`"
   echo
-  echo "Imbrix / floor: **$ratio** (goal: at most 1.10). Identical output files: $same of $n."
+  echo "imbrix-batch / floor: **$(ratio imbrix1 floor1)** with one job, **$(ratio imbrix2 floor2)** with two"
+  echo "(goal: at most 1.05). Identical output files: $same of $n."
   echo
   echo "Folder scan of 20,000 names: \`$scan\`."
   echo
   echo "$notes"
-} > bench/RESULTS.md
+} >bench/RESULTS.md
 cat bench/RESULTS.md
