@@ -58,7 +58,7 @@ notes=$(sed -n '/^## What costs time/,$p' bench/RESULTS.md 2>/dev/null || true)
   echo "# Benchmark results"
   echo
   echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo),"
-  echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo)."
+  echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), libjpeg-turbo $(dpkg-query -W -f='${Version}\n' libjpeg62-turbo | head -1)."
   echo
   echo "Corpus: \`bench/corpus.sh\`, $n photo-like JPEGs (12 and 24 MPix, q92), each"
   echo "resized to about 1 MPix (\"1 MPix\" entry), quality 90, progressive, into an empty folder."

@@ -8,12 +8,14 @@ RUNS=${RUNS:-3}
 bash scripts/install-deps.sh
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target imbrix-window-bench >/dev/null
+cmake --build --preset release --target imbrix-window-bench imbrix-batch >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/in"
-# The corpus's first photo brought to 10000 x 10000 pixels.
-convert "$(ls bench/corpus/*.jpg | head -1)" -resize '10000x10000!' -quality 92 "$work/in/big.jpg"
+mkdir -p "$work/src"
+# The corpus's first photo enlarged to 9999 x 9999 pixels (a progressive JPEG of 22 MB).
+cp "$(ls bench/corpus/*.jpg | head -1)" "$work/src/"
+build/release/cli/imbrix-batch --quiet --size 9999x9999 --enlarge --quality 92 "$work/src" \
+  "$work/in" >/dev/null
 for ((i = 0; i < RUNS; i++)); do
   QT_QPA_PLATFORM=offscreen build/release/bench/imbrix-window-bench "$work/in" "$work/out" 2>/dev/null
 done
