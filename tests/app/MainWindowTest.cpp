@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -224,14 +221,10 @@ TEST_F(MainWindowTest, FailedSaveShowsTheErrorBoxAndStillCloses) {
 // reported, not written over, when the window closes.
 TEST_F(MainWindowTest, SettingsFileThatIsNoFile) {
   fs::create_directory(dir / "folder.ini");
-#ifdef _WIN32
-  const char* const names[] = {"folder.ini", "NUL.ini"};
-#else
-  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", dir / "zero.ini");
-  const char* const names[] = {"folder.ini", "fifo.ini", "zero.ini"};
-#endif
-  for (const char* name : names) {
+  const std::vector<std::string> others = test::MakeOtherThanFiles(dir.Path(), ".ini");
+  std::vector<std::string> names = others;
+  names.push_back("folder.ini");
+  for (const std::string& name : names) {
     ini = dir / name;
     auto w = Window();
     EXPECT_EQ(w->edQuality->Value(), 90) << name;
@@ -240,10 +233,7 @@ TEST_F(MainWindowTest, SettingsFileThatIsNoFile) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Imbrix: Unable to write to " + ini + "."}) << name;
   }
   EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
-#ifndef _WIN32
-  EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
-  EXPECT_TRUE(fs::is_symlink(dir / "zero.ini"));
-#endif
+  for (const std::string& name : others) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersThatSortAfterIt) {
@@ -506,11 +496,7 @@ TEST_F(MainWindowTest, RunEndingWhileTheStopQuestionIsOpen) {
 
 // Names come from the file system: whatever they look like, they are shown as they stand.
 TEST_F(MainWindowTest, MarkupInNamesIsShownAsItStands) {
-#ifdef _WIN32
-  const std::string name = "IMG &lt;b&gt; & big 0001.jpg";  // no < or > in names there
-#else
-  const std::string name = "IMG <b>big 0001.jpg";
-#endif
+  const std::string name = test::MarkupJpegName();
   fs::create_directories(dir / "in");
   fs::create_directories(dir / "out");
   test::MakeJpeg(dir / ("in/" + name), 32, 24);

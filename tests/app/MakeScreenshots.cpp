@@ -10,6 +10,7 @@
 #include "app/Main.h"
 #include "platform/MessageBox.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/System.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ QImage Over(QWidget& window, QWidget& box) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-#ifndef _WIN32
-  qputenv("QT_QPA_PLATFORM", "offscreen");  // Windows draws with its own platform
-#endif
+  imbrix::test::ChooseTestDisplay();
   QApplication app(argc, argv);
   const QString out = argv[1];
   const QString photos = argv[2];

@@ -1,10 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstring>
 #include <filesystem>
@@ -173,19 +167,9 @@ TEST_F(BatchRun, DryRunWritesNothing) {
 }
 
 // The real program: exit codes, and Ctrl-C in the middle of a run.
-#ifdef _WIN32
 int RunProgram(const std::string& arguments) {
-  // cmd.exe drops the outer quotes of a command line that starts with one.
-  return std::system(
-      ("\"" + test::Quote(IMBRIX_BATCH_EXE) + " " + arguments + " <NUL >NUL 2>&1\"").c_str());
+  return test::RunProgram(IMBRIX_BATCH_EXE, arguments);
 }
-#else
-int RunProgram(const std::string& arguments) {
-  const int status = std::system(
-      (std::string(IMBRIX_BATCH_EXE) + " " + arguments + " </dev/null >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-#endif
 
 TEST_F(BatchRun, ExitStatusOfTheProgram) {
   MakePhotos(2);
@@ -197,45 +181,6 @@ TEST_F(BatchRun, ExitStatusOfTheProgram) {
   EXPECT_EQ(RunProgram(test::Quote(dir / "in") + " " + test::Quote(dir / "file")), 1);
   EXPECT_EQ(RunProgram("--version"), 0);
 }
-
-#ifndef _WIN32
-// Ctrl-C, a closed terminal and a polite kill each finish the files in hand and end the run.
-TEST_F(BatchRun, StopSignalsStopCleanly) {
-  for (int i = 0; i < 40; ++i)
-    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 800, 600, "-quality 90",
-                   static_cast<unsigned>(i));
-  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
-    fs::remove_all(dir / "out");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--jobs", "1", "--percent", "150", "--enlarge",
-            (dir / "in").c_str(), (dir / "out").c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Wait, without a clock, until the first result is there.
-    for (int spins = 0; spins < 100000000; ++spins) {
-      std::error_code ignored;
-      if (fs::exists(dir / "out", ignored) &&
-          std::distance(fs::directory_iterator(dir / "out", ignored), fs::directory_iterator()) > 1)
-        break;
-      std::this_thread::yield();
-    }
-    kill(child, stop);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << strsignal(stop);
-    EXPECT_EQ(WEXITSTATUS(status), 130) << strsignal(stop);
-    int written = 0;
-    for (const auto& entry : fs::directory_iterator(dir / "out")) {
-      ASSERT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
-      EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(entry.path())).Width, 1200);
-      ++written;
-    }
-    EXPECT_LT(written, 40) << strsignal(stop);
-  }
-}
-#endif
 
 TEST(ByteSize, SizesAsUsersTypeThem) {
   const struct {
@@ -311,46 +256,24 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
   for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
 }
 
-#ifndef _WIN32  // such names cannot exist there
-TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
-  test::MakeJpeg(dir / "in/forged\nwritten 99, failed 0.jpg", 16, 16);
-  test::MakeJpeg(dir / "in/\033[2Jclear.jpg", 16, 16);
-  const std::string out = dir / "stdout.txt";
-  test::Run(std::string(IMBRIX_BATCH_EXE) + " --dry-run " + test::Quote(dir / "in") + " " +
-            test::Quote(dir / "out") + " >" + test::Quote(out) + " 2>&1");
-  const std::string printed = test::ReadText(out);
-  EXPECT_NE(printed.find("forged\\nwritten 99, failed 0.jpg: 16 x 16"), std::string::npos)
-      << printed;
-  EXPECT_NE(printed.find("\\033[2Jclear.jpg"), std::string::npos) << printed;
-  EXPECT_EQ(printed.find('\033'), std::string::npos);
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "one line per file";
-}
-#endif
-
-TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
+TEST(ParseCommandLine, SettingsFilesThatCannotBeRead) {
   TempDir dir;
   fs::create_directory(dir / "folder.ini");
-#ifndef _WIN32
-  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-#endif
   test::WriteText(dir / "huge.ini", "[PROCESS]\r\n");
   fs::resize_file(dir / "huge.ini", std::uintmax_t{1} << 30);
-  const struct {
+  struct Case {
     std::string file;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {dir / "missing.ini", "no settings file " + dir / "missing.ini"},
       {dir / "folder.ini", "cannot read settings file " + dir / "folder.ini" + ": it is a folder"},
-#ifdef _WIN32
-      {dir / "NUL.ini",
-       "cannot read settings file " + dir / "NUL.ini" + ": it is not a regular file"},
-#else
-      {dir / "fifo.ini",
-       "cannot read settings file " + dir / "fifo.ini" + ": it is not a regular file"},
-#endif
       {dir / "huge.ini",
        "cannot read settings file " + dir / "huge.ini" + ": it is larger than 1 MiB"},
   };
+  for (const std::string& name : test::MakeOtherThanFiles(dir.Path(), ".ini"))
+    cases.push_back(
+        {dir / name, "cannot read settings file " + dir / name + ": it is not a regular file"});
   for (const auto& c : cases) {
     try {
       Parse({"--settings", c.file, dir.Path(), "o"});
@@ -359,23 +282,6 @@ TEST(ParseBatchOptions, SettingsFilesThatCannotBeRead) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
-#ifndef _WIN32
-  // Permissions: root reads everything, so this runs as an unprivileged user.
-  test::WriteText(dir / "secret.ini", "[PROCESS]\r\nQuality=50\r\n");
-  fs::permissions(dir.Path(), fs::perms(0755));
-  fs::permissions(dir / "secret.ini", fs::perms(0600));
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  EXPECT_TRUE(test::InChildProcess([&dir] {
-    if (!test::BecomeNobody()) return false;
-    try {
-      Parse({"--settings", dir / "secret.ini", dir.Path(), "o"});
-    } catch (const UsageError& error) {
-      return std::string(error.what()) ==
-             "cannot read settings file " + dir / "secret.ini" + ": Permission denied";
-    }
-    return false;
-  }));
-#endif
 }
 
 }  // namespace

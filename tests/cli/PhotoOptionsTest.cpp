@@ -304,14 +304,8 @@ TEST(CommandLine, TargetFolderThatIsTheSourceNeedsInPlace) {
   test::TempDir dir;
   fs::create_directories(dir / "src");
   const auto parse = [](std::vector<std::string> args) { return ParseCommandLine(args, 2); };
-#ifdef _WIN32
-  const std::string targets[] = {dir / "src", dir / "src/", dir / "src\\.", dir / "SRC",
-                                 dir / "src/../src"};
-#else
-  fs::create_directory_symlink(dir / "src", dir / "link");
-  const std::string targets[] = {dir / "src", dir / "src/", dir / "src/.", dir / "link",
-                                 dir / "src/../src"};
-#endif
+  std::vector<std::string> targets = test::SameFolderSpellings(dir / "src");
+  targets.push_back(dir / "src");
   for (const std::string& target : targets) {
     try {
       parse({dir / "src", target});

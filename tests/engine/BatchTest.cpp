@@ -2,9 +2,6 @@
 // events, the questions, Stop and Cancel, jobs, the memory budget, problems, and the dry run
 // against the real run.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "engine/ProcessFile.h"
 #include "platform/Folders.h"
 #include "platform/TemporaryFiles.h"
+#include "tests/engine/BatchFixture.h"
 #include "tests/engine/RecordingEvents.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
@@ -24,78 +22,12 @@ namespace imbrix {
 namespace {
 
 namespace fs = std::filesystem;
+using test::BatchTest;
+using test::Bytes;
+using test::kOld;
+using test::Numbered;
+using test::Oriented;
 using test::RecordingEvents;
-using test::TempDir;
-using Bytes = std::vector<std::uint8_t>;
-
-const Bytes kOld = {'o', 'l', 'd'};
-
-// The photo with an EXIF orientation. Not inlined: GCC 12 at -O3 then warns of overflows
-// in a loop over constant orientations that cannot happen.
-[[gnu::noinline]] Bytes Oriented(const Bytes& jpeg, int orientation) {
-  return test::WithSegments(jpeg, {{0xE1, test::ExifSegment(orientation, orientation % 2 == 0)}});
-}
-
-// "P7.jpg"
-std::string Numbered(const char* stem, int number) {
-  return std::string(stem).append(std::to_string(number)).append(".jpg");
-}
-
-class BatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(dir / "in");
-    fs::create_directory(dir / "out");
-    settings.SourceDir = InDir();
-    settings.TargetDir = OutDir();
-    settings.Sizing.Mode = SizingMode::smPercent;
-    settings.Sizing.Percent = 50;
-    settings.Quality = 90;
-  }
-  // Paths as the engine spells them (its separator between folder and name).
-  std::string InDir() const { return dir / "in"; }
-  std::string OutDir() const { return dir / "out"; }
-  std::string In(const std::string& name) const { return InDir() + kPathSeparator + name; }
-  std::string Out(const std::string& name) const { return OutDir() + kPathSeparator + name; }
-
-  // The photos are the run's list, in this order (a folder lists its names in any order).
-  void MakePhotos(std::initializer_list<std::string> names, int width = 120, int height = 90) {
-    unsigned seed = 1;
-    for (const std::string& name : names) {
-      test::MakeJpeg(In(name), width, height, "", seed++);
-      files.push_back(name);
-    }
-    settings.Files = &files;
-  }
-  std::vector<std::string> Names(int count) const {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back(Numbered("P", i));
-    return names;
-  }
-  BatchSummary Run(RecordingEvents& sink) { return Batch(settings, sink, memory, stop).Run(); }
-  BatchSummary Run() { return Run(events); }
-  std::map<std::string, Bytes> Results(const std::string& folder) const {
-    std::map<std::string, Bytes> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-      files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
-    return files;
-  }
-  int Width(const std::string& path) const {
-    return test::ReadJpegInfo(test::ReadBytes(path)).Width;
-  }
-  std::size_t Entries(const std::string& folder) const {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-  }
-
-  TempDir dir;
-  FileNameList files;
-  BatchSettings settings;
-  MemoryBudget memory{MachineMemoryBudget()};
-  std::atomic<bool> stop{false};
-  RecordingEvents events;
-};
-
 TEST_F(BatchTest, OneFileFromStartToFinish) {
   MakePhotos({"IMG_1.JPG"});
   const BatchSummary summary = Run();
@@ -472,100 +404,12 @@ TEST_F(BatchTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
 }
 
 TEST_F(BatchTest, OddNamesAreProcessedAsTheyStand) {
-#ifdef _WIN32
-  const std::vector<std::string> names = {"caf\xC3\xA9-\xE6\x97\xA5.jpg", "two words.jpg",
-                                          "-dash.jpg"};
-#else
-  const std::vector<std::string> names = {"caf\xE9.jpg", "line\nbreak.jpg", "-dash.jpg"};
-#endif
+  const std::vector<std::string> names = test::OddJpegNames();
   for (const std::string& name : names) test::MakeJpeg(In(name), 120, 90);
   Run();
   EXPECT_TRUE(events.Only("problem").empty());
   for (const std::string& name : names) EXPECT_EQ(Width(Out(name)), 60) << name;
 }
-
-#ifndef _WIN32
-TEST_F(BatchTest, LinksAreFollowedOrReported) {
-  MakePhotos({"real.jpg"});
-  fs::create_symlink(In("real.jpg"), In("link.jpg"));
-  fs::create_symlink(In("nowhere.jpg"), In("dangling.jpg"));
-  fs::create_symlink("loop.jpg", In("loop.jpg"));
-  const FileNameList list = {"link.jpg", "dangling.jpg", "loop.jpg"};
-  settings.Files = &list;
-  Run();
-  EXPECT_EQ(Width(Out("link.jpg")), 60);
-  EXPECT_EQ(events.Only("problem"),
-            (std::vector<std::string>{"problem open dangling.jpg", "problem open loop.jpg"}));
-}
-
-TEST_F(BatchTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
-  MakePhotos({"a.jpg", "b.jpg"});
-  const Bytes before = test::ReadBytes(In("a.jpg"));
-  fs::create_symlink("../in/a.jpg", Out("a.jpg"));
-  fs::create_symlink("../in/b.jpg", Out("b.jpg"));
-  events.Answers = {ReplaceChoice::Yes};
-  const FileNameList first = {"a.jpg"}, second = {"b.jpg"};
-  settings.Files = &first;
-  Run();  // asks: the link names a file
-  settings.Files = &second;
-  settings.Replace = ReplacePolicy::Always;
-  Run();  // replaces without asking
-  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before) << "the original photo is untouched";
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    EXPECT_FALSE(fs::is_symlink(Out(name))) << name;
-    EXPECT_EQ(Width(Out(name)), 60) << name;
-    EXPECT_EQ(Width(In(name)), 120) << name;
-  }
-}
-
-// A full disk while replacing, in the target folder and in the source folder itself: every old
-// file survives byte for byte. The file-size limit is process-wide, so the runs happen in a
-// child process.
-TEST_F(BatchTest, FullDiskLosesNoFile) {
-  MakePhotos({"a.jpg", "b.jpg", "c.jpg"}, 600, 400);
-  std::vector<Bytes> before;
-  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) before.push_back(test::ReadBytes(In(name)));
-  const Bytes old(3000, 'o');
-  test::WriteBytes(Out("a.jpg"), old);
-  settings.Sizing.Percent = 100;
-  settings.Replace = ReplacePolicy::Always;
-  EXPECT_TRUE(test::InChildProcess([this] {
-    test::LimitFileSize(4096);
-    bool allFailed = true;
-    for (const std::string& target : {OutDir(), InDir()}) {
-      settings.TargetDir = target;
-      RecordingEvents sink;
-      allFailed = allFailed && Run(sink).Failed == 3;
-    }
-    return allFailed;
-  }));
-  EXPECT_EQ(test::ReadBytes(Out("a.jpg")), old);
-  EXPECT_EQ(Entries(OutDir()), 1u);
-  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before[0]);
-  EXPECT_EQ(test::ReadBytes(In("c.jpg")), before[2]);
-  EXPECT_EQ(Entries(InDir()), 3u);
-}
-
-// Root reads every file, so the unreadable source is checked as an unprivileged user.
-TEST_F(BatchTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
-  MakePhotos({"secret.jpg", "open.jpg"});
-  const FileNameList list = {"secret.jpg", "open.jpg"};
-  settings.Files = &list;
-  fs::permissions(dir.Path(), fs::perms(0755));
-  fs::permissions(In("secret.jpg"), fs::perms(0600));
-  fs::create_directory(Out("ro"));
-  fs::permissions(Out("ro"), fs::perms(0555));
-  settings.TargetDir = Out("ro");
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  EXPECT_TRUE(test::InChildProcess([this] {
-    if (!test::BecomeNobody()) return false;
-    Run();
-    return events.Only("problem") ==
-           std::vector<std::string>{"problem open secret.jpg",
-                                    "problem create " + Out("ro") + kPathSeparator + "open.jpg"};
-  }));
-}
-#endif
 
 }  // namespace
 }  // namespace imbrix

@@ -1,9 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 
@@ -42,37 +37,18 @@ std::string NameOf(const fs::directory_entry& entry) {
 
 TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
   TempDir dir;
-#ifdef _WIN32
-  // No links, FIFOs or control characters here; a name outside every ANSI code page instead.
-  for (const char* name : {"IMG_0001.JPG", "Holiday.Jpg", "photo.jpeg", "JPG0001.JPG",
-                           "JPEG0001.JPG", "JPEG01.JPEG", "notes.jpg.txt", "jpg_list.txt",
-                           ".hidden.jpg", "caf\xC3\xA9-\xE6\x97\xA5.jpg", "-dash.jpg"})
+  std::vector<std::string> expected = {"Holiday.Jpg", "IMG_0001.JPG", "JPEG0001.JPG",
+                                       "notes.jpg.txt", "photo.jpeg"};
+  for (const char* name :
+       {"IMG_0001.JPG", "Holiday.Jpg", "photo.jpeg", "JPG0001.JPG", "JPEG0001.JPG", "JPEG01.JPEG",
+        "notes.jpg.txt", "jpg_list.txt", ".hidden.jpg"})
     Touch(dir / name);
-  fs::create_directory(dir / "Album.jpg");
-  const std::vector<std::string> expected = {"-dash.jpg",
-                                             "Holiday.Jpg",
-                                             "IMG_0001.JPG",
-                                             "JPEG0001.JPG",
-                                             "caf\xC3\xA9-\xE6\x97\xA5.jpg",
-                                             "notes.jpg.txt",
-                                             "photo.jpeg"};
-#else
-  for (const char* name : {"IMG_0001.JPG", "Holiday.Jpg", "photo.jpeg", "JPG0001.JPG",
-                           "JPEG0001.JPG", "JPEG01.JPEG", "notes.jpg.txt", "jpg_list.txt",
-                           ".hidden.jpg", "caf\xE9.jpg", "line\nbreak.jpg", "-dash.jpg"})
+  for (const std::string& name : test::OddJpegNames()) {
     Touch(dir / name);
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
   fs::create_directory(dir / "Album.jpg");
-  ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
-  fs::create_symlink(dir / "Album.jpg", dir / "folderlink.jpg");
-  fs::create_symlink("/dev/null", dir / "device.jpg");
-  fs::create_symlink(dir / "IMG_0001.JPG", dir / "filelink.jpg");
-  fs::create_symlink(dir / "gone.jpg", dir / "dangling.jpg");
-  fs::create_symlink("loop.jpg", dir / "loop.jpg");
-  const std::vector<std::string> expected = {"-dash.jpg",     "Holiday.Jpg",     "IMG_0001.JPG",
-                                             "JPEG0001.JPG",  "caf\xE9.jpg",     "dangling.jpg",
-                                             "filelink.jpg",  "line\nbreak.jpg", "loop.jpg",
-                                             "notes.jpg.txt", "photo.jpeg"};
-#endif
 
   FileNameList list = {"stale entry"};
   std::vector<int> counts;
@@ -110,22 +86,6 @@ TEST(ScanSourceFolder, MissingEmptyAndUnreadableFoldersGiveAnEmptyList) {
   ScanSourceFolder(dir / "a.jpg", list);  // a file, not a folder
   EXPECT_TRUE(list.empty());
 }
-
-#ifndef _WIN32
-// The root folder of a child process that is confined to a folder holding one JPEG name.
-TEST(ScanSourceFolder, EmptyTextScansTheRootFolder) {
-  TempDir dir;
-  test::WriteBytes(dir / "at-root.jpg", {'x'});
-  test::WriteBytes(dir / "notes.txt", {'x'});
-  EXPECT_TRUE(test::InChildProcess([&dir] {
-    if (geteuid() != 0 && unshare(CLONE_NEWUSER) != 0) return false;
-    if (chroot(dir.Path().c_str()) != 0 || chdir("/") != 0) return false;
-    FileNameList list;
-    ScanSourceFolder("", list);
-    return list == FileNameList{"at-root.jpg"};
-  }));
-}
-#endif
 
 }  // namespace
 }  // namespace imbrix

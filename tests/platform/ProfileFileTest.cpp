@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <climits>
 #include <filesystem>
@@ -113,25 +109,16 @@ TEST(ProfileFile, SurvivesOddFiles) {
 TEST(ProfileFile, WhatIsNoSettingsFileReadsEmptyAndIsNotWritten) {
   TempDir dir;
   fs::create_directory(dir / "folder.ini");
-#ifndef _WIN32
-  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", dir / "zero.ini");
-#endif
   WriteText(dir / "huge.ini", "[PROCESS]\r\nQuality=50\r\n");
   fs::resize_file(dir / "huge.ini", std::uintmax_t{1} << 30);  // sparse: no disk taken
-  const struct {
-    const char* name;
-    const char* why;
-  } cases[] = {
-      {"folder.ini", "it is a folder"},
-#ifdef _WIN32
-      {"NUL.ini", "it is not a regular file"},
-#else
-      {"fifo.ini", "it is not a regular file"},
-      {"zero.ini", "it is not a regular file"},
-#endif
-      {"huge.ini", "it is larger than 1 MiB"},
+  struct Case {
+    std::string name;
+    std::string why;
   };
+  std::vector<Case> cases = {{"folder.ini", "it is a folder"},
+                             {"huge.ini", "it is larger than 1 MiB"}};
+  const std::vector<std::string> others = test::MakeOtherThanFiles(dir.Path(), ".ini");
+  for (const std::string& name : others) cases.push_back({name, "it is not a regular file"});
   for (const auto& c : cases) {
     ProfileFile file(dir / c.name);
     EXPECT_EQ(file.ReadInteger("PROCESS", "Quality", 90), 90) << c.name;
@@ -139,9 +126,7 @@ TEST(ProfileFile, WhatIsNoSettingsFileReadsEmptyAndIsNotWritten) {
     EXPECT_THROW(file.WriteString("PROCESS", "Quality", "1"), Failure) << c.name;
   }
   EXPECT_EQ(fs::file_size(dir / "huge.ini"), std::uintmax_t{1} << 30);
-#ifndef _WIN32
-  EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
-#endif
+  for (const std::string& name : others) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
   EXPECT_EQ(ProfileFile(dir / "missing.ini").ReadFailure(), "") << "no file is no failure";
 }
 
@@ -155,50 +140,6 @@ TEST(ProfileFile, AFailedWriteReportsThePathAndKeepsTheFile) {
     EXPECT_STREQ(failure.what(), ("Unable to write to " + dir / "missing/a.ini").c_str());
   }
 }
-
-#ifndef _WIN32
-TEST(SettingsFileFor, BesideTheExecutableWhereItCanBeElseTheConfigurationFolder) {
-  const struct {
-    const char* guards;
-    bool exists, writable;
-    const char* configHome;
-    std::string expected;
-  } cases[] = {
-      {"a file beside the executable is used", true, false, "", "/opt/imbrix/imbrix.ini"},
-      {"a writable folder takes a new file", false, true, "", "/opt/imbrix/imbrix.ini"},
-      {"an installed program: the configuration folder", false, false, "/home/u/.cfg",
-       "/home/u/.cfg/imbrix/imbrix.ini"},
-      {"XDG_CONFIG_HOME unset", false, false, "", "/home/u/.config/imbrix/imbrix.ini"},
-      {"a relative XDG_CONFIG_HOME is ignored", false, false, "cfg",
-       "/home/u/.config/imbrix/imbrix.ini"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(
-        ChooseSettingsFile("/opt/imbrix/imbrix.ini", c.exists, c.writable, c.configHome, "/home/u"),
-        c.expected)
-        << c.guards;
-}
-
-// The real checks, as an unprivileged user: root may write every folder.
-TEST(SettingsFileFor, ReadOnlyFolderAsAUser) {
-  TempDir dir;
-  fs::permissions(dir.Path(), fs::perms(0755));
-  fs::create_directory(dir / "bin");
-  WriteText(dir / "bin/imbrix", "");
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
-  EXPECT_TRUE(test::InChildProcess([&dir] {
-    if (!test::BecomeNobody()) return false;
-    setenv("XDG_CONFIG_HOME", "/nowhere/config", 1);
-    return SettingsFileFor(dir / "bin/imbrix") == "/nowhere/config/imbrix/imbrix.ini";
-  }));
-  EXPECT_EQ(SettingsFileFor(dir / "bin/imbrix"), dir / "bin/imbrix.ini") << "root may write it";
-}
-#else
-TEST(SettingsFileFor, AlwaysBesideTheExecutable) {
-  EXPECT_EQ(SettingsFileFor("C:\\Program Files\\Imbrix\\imbrix.exe"),
-            "C:\\Program Files\\Imbrix\\imbrix.ini");
-}
-#endif
 
 TEST(SettingsFilePath, BesideTheExecutable) {
   EXPECT_EQ(SettingsFilePath("D:\\Apps\\photo.exe"), "D:\\Apps\\photo.ini");

@@ -1,10 +1,4 @@
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 
@@ -26,30 +20,6 @@ std::vector<std::string> Parts(const std::string& name) {
   return parts;
 }
 
-// The id of a process that has ended.
-#ifdef _WIN32
-unsigned long EndedProcess() {
-  wchar_t command[] = L"cmd.exe /c exit 0";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &child))
-    return 0;
-  WaitForSingleObject(child.hProcess, INFINITE);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);  // the id is free from here on
-  return child.dwProcessId;
-}
-#else
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
-#endif
-
 TEST(TemporaryFiles, OnlyFilesOfEndedProcessesOfThisMachineAreStale) {
   test::TempDir dir;
   const std::string live = TemporaryFileName(7);
@@ -66,7 +36,8 @@ TEST(TemporaryFiles, OnlyFilesOfEndedProcessesOfThisMachineAreStale) {
   } cases[] = {
       {"this process's own file", live, false},
       {"a process that ended",
-       ".imbrix-" + p[0] + "-" + std::to_string(EndedProcess()) + "-" + p[2] + "-1.tmp", true},
+       ".imbrix-" + p[0] + "-" + std::to_string(test::EndedProcessId()) + "-" + p[2] + "-1.tmp",
+       true},
       {"our process id with another start time",
        ".imbrix-" + p[0] + "-" + p[1] + "-1" + p[2] + "-3.tmp", true},
       {"an earlier boot of this machine",

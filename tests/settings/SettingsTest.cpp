@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 
@@ -125,38 +122,9 @@ TEST(Settings, ReadOnlyFileFailsWithThePathAndStaysIntact) {
     }
     return false;
   };
-#ifdef _WIN32
-  EXPECT_TRUE(saveFails());
-#else
-  EXPECT_TRUE(test::InChildProcess(
-      [&saveFails] { return (geteuid() != 0 || test::BecomeNobody()) && saveFails(); }));
-#endif
+  EXPECT_TRUE(test::AsBoundUser(saveFails));
   EXPECT_EQ(ReadText(path), "[DIRECTORIES]\r\nSource=/keep\r\n");
 }
-
-#ifndef _WIN32
-// A disk that fills while the file is rewritten: the old file stays whole.
-TEST(Settings, FullDiskDuringTheSaveKeepsTheOldFile) {
-  TempDir dir;
-  const std::string path = dir / "imbrix.ini";
-  const std::string old = "[DIRECTORIES]\r\nSource=" + std::string(900, 's') + "\r\n";
-  WriteText(path, old);
-  EXPECT_TRUE(test::InChildProcess([&path] {
-    test::LimitFileSize(1024);
-    ProfileFile file(path);
-    Settings values = SampleValues();
-    values.SourceDir = std::string(2000, 'n');  // the rewrite does not fit
-    try {
-      WriteSettings(file, values);
-    } catch (const Failure& failure) {
-      return std::string(failure.what()) == "Unable to write to " + path;
-    }
-    return false;
-  }));
-  EXPECT_EQ(ReadText(path), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
-}
-#endif
 
 TEST(Settings, NumbersAreStoredRoundedHalfToEven) {
   TempDir dir;

@@ -1,14 +1,6 @@
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cmath>
 #include <csignal>
@@ -19,6 +11,8 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "tests/support/System.h"
 
 namespace imbrix::test {
 
@@ -128,78 +122,9 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteBytes(path, {text.begin(), text.end()});
 }
 
-#ifdef _WIN32
-int ThreadPriority() {
-  return GetThreadPriority(GetCurrentThread());
-}
-const int kIdleThreadPriority = THREAD_PRIORITY_IDLE;
-#else
-int ThreadPriority() {
-  return sched_getscheduler(0);
-}
-const int kIdleThreadPriority = SCHED_IDLE;
-#endif
-
-#ifndef _WIN32
-bool InChildProcess(const std::function<bool()>& body) {
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    bool passed = false;
-    try {
-      passed = body();
-    } catch (...) {
-    }
-    _exit(passed ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool BecomeNobody() {
-  return setgid(65534) == 0 && setuid(65534) == 0;
-}
-
-void LimitFileSize(unsigned long bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-void Run(const std::string& command) {
-  const int status = std::system(command.c_str());
-  ASSERT_EQ(status, 0) << command;
-}
-#else
-// Windows names hold no double quotes.
-std::string Quote(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
-void Run(const std::string& command) {
-  // cmd.exe drops the first and the last quote of a command line that starts with one.
-  const int status = std::system(("\"" + command + "\"").c_str());
-  ASSERT_EQ(status, 0) << command;
-}
-#endif
-
 std::string MakeJpeg(const std::string& path, int width, int height, const std::string& options,
                      unsigned seed, int channels) {
-#ifdef _WIN32
-  // cjpeg takes its names in the ANSI code page: it writes a plain name, renamed afterwards.
-  static int counter = 0;
-  const std::string made =
-      (Utf8Path(path).parent_path() / ("cjpeg-" + std::to_string(++counter) + ".jpg")).string();
-#else
-  const std::string& made = path;
-#endif
+  const std::string made = PathForTools(path);
   const std::string pnm = made + ".pnm";
   WritePnm(pnm, PhotoLike(width, height, seed, channels));
   Run(std::string(kCjpeg) + " " + options + " -outfile " + Quote(made) + " " + Quote(pnm));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/System.h"  // Run, Quote and the other differences of the systems
+
 namespace imbrix::test {
 
 // A UTF-8 (on Linux: byte) path as the standard library's file streams take it.
@@ -42,25 +44,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
-
-// The calling thread's scheduling: its policy (SCHED_IDLE, ...), on Windows its priority.
-int ThreadPriority();
-// What ThreadPriority() says of a thread that runs at idle priority.
-extern const int kIdleThreadPriority;
-
-#ifndef _WIN32
-// Runs body in a child process and returns whether it returned true. For what must not touch
-// this process: a lowered file-size limit, a switch to an unprivileged user.
-bool InChildProcess(const std::function<bool()>& body);
-// In a child process: become the unprivileged user "nobody" (only root can; false otherwise).
-bool BecomeNobody();
-// In a child process: files cannot grow past bytes, as on a full disk (writes fail with EFBIG).
-void LimitFileSize(unsigned long bytes);
-#endif
-
-// Runs a shell command; fails the calling test when it does not exit with 0.
-void Run(const std::string& command);
-std::string Quote(const std::string& text);
 
 // Encodes photo-like content with Debian's cjpeg; options are cjpeg's (e.g. "-progressive").
 std::string MakeJpeg(const std::string& path, int width, int height,

@@ -4,12 +4,10 @@
 
 #include <QApplication>
 
+#include "tests/support/System.h"
+
 int main(int argc, char** argv) {
-#ifndef _WIN32
-  // Widget tests never need a display, also when the build lists them. On Windows they draw
-  // with the system's own platform and fonts (under wine: on an X display).
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
+  imbrix::test::ChooseTestDisplay();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

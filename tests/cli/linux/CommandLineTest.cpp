@@ -1,0 +1,96 @@
+// imbrix-batch on Linux: stop signals, names that would move the terminal, and rights as an
+// unprivileged user.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "cli/CommandLine.h"
+#include "tests/cli/BatchFixture.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/JpegInfo.h"
+#include "tests/support/linux/ChildProcess.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BatchRun;
+using test::TempDir;
+
+// Ctrl-C, a closed terminal and a polite kill each finish the files in hand and end the run.
+TEST_F(BatchRun, StopSignalsStopCleanly) {
+  for (int i = 0; i < 40; ++i)
+    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 800, 600, "-quality 90",
+                   static_cast<unsigned>(i));
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+    fs::remove_all(dir / "out");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--jobs", "1", "--percent", "150", "--enlarge",
+            (dir / "in").c_str(), (dir / "out").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait, without a clock, until the first result is there.
+    for (int spins = 0; spins < 100000000; ++spins) {
+      std::error_code ignored;
+      if (fs::exists(dir / "out", ignored) &&
+          std::distance(fs::directory_iterator(dir / "out", ignored), fs::directory_iterator()) > 1)
+        break;
+      std::this_thread::yield();
+    }
+    kill(child, stop);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(stop);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << strsignal(stop);
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) {
+      ASSERT_NE(entry.path().filename().string().front(), '.') << "temporary file left";
+      EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(entry.path())).Width, 1200);
+      ++written;
+    }
+    EXPECT_LT(written, 40) << strsignal(stop);
+  }
+}
+
+TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
+  test::MakeJpeg(dir / "in/forged\nwritten 99, failed 0.jpg", 16, 16);
+  test::MakeJpeg(dir / "in/\033[2Jclear.jpg", 16, 16);
+  const std::string out = dir / "stdout.txt";
+  test::Run(std::string(IMBRIX_BATCH_EXE) + " --dry-run " + test::Quote(dir / "in") + " " +
+            test::Quote(dir / "out") + " >" + test::Quote(out) + " 2>&1");
+  const std::string printed = test::ReadText(out);
+  EXPECT_NE(printed.find("forged\\nwritten 99, failed 0.jpg: 16 x 16"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\\033[2Jclear.jpg"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\033'), std::string::npos);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "one line per file";
+}
+
+// Root reads everything, so this runs as an unprivileged user.
+TEST(ParseCommandLine, UnreadableSettingsFileAsAUser) {
+  TempDir dir;
+  test::WriteText(dir / "secret.ini", "[PROCESS]\r\nQuality=50\r\n");
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::permissions(dir / "secret.ini", fs::perms(0600));
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  EXPECT_TRUE(test::InChildProcess([&dir] {
+    if (!test::BecomeNobody()) return false;
+    try {
+      ParseCommandLine({"--settings", dir / "secret.ini", dir.Path(), "o"}, 2);
+    } catch (const UsageError& error) {
+      return std::string(error.what()) ==
+             "cannot read settings file " + dir / "secret.ini" + ": Permission denied";
+    }
+    return false;
+  }));
+}
+
+}  // namespace
+}  // namespace imbrix

@@ -1,0 +1,57 @@
+// Where the settings file lives on Linux.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/ExecutablePath.h"
+#include "platform/SettingsLocation.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/linux/ChildProcess.h"
+
+namespace imbrix {
+namespace {
+
+using test::TempDir;
+using test::WriteText;
+namespace fs = std::filesystem;
+
+TEST(SettingsFileFor, BesideTheExecutableWhereItCanBeElseTheConfigurationFolder) {
+  const struct {
+    const char* guards;
+    bool exists, writable;
+    const char* configHome;
+    std::string expected;
+  } cases[] = {
+      {"a file beside the executable is used", true, false, "", "/opt/imbrix/imbrix.ini"},
+      {"a writable folder takes a new file", false, true, "", "/opt/imbrix/imbrix.ini"},
+      {"an installed program: the configuration folder", false, false, "/home/u/.cfg",
+       "/home/u/.cfg/imbrix/imbrix.ini"},
+      {"XDG_CONFIG_HOME unset", false, false, "", "/home/u/.config/imbrix/imbrix.ini"},
+      {"a relative XDG_CONFIG_HOME is ignored", false, false, "cfg",
+       "/home/u/.config/imbrix/imbrix.ini"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(
+        ChooseSettingsFile("/opt/imbrix/imbrix.ini", c.exists, c.writable, c.configHome, "/home/u"),
+        c.expected)
+        << c.guards;
+}
+
+// The real checks, as an unprivileged user: root may write every folder.
+TEST(SettingsFileFor, ReadOnlyFolderAsAUser) {
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::create_directory(dir / "bin");
+  WriteText(dir / "bin/imbrix", "");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  EXPECT_TRUE(test::InChildProcess([&dir] {
+    if (!test::BecomeNobody()) return false;
+    setenv("XDG_CONFIG_HOME", "/nowhere/config", 1);
+    return SettingsFileFor(dir / "bin/imbrix") == "/nowhere/config/imbrix/imbrix.ini";
+  }));
+  EXPECT_EQ(SettingsFileFor(dir / "bin/imbrix"), dir / "bin/imbrix.ini") << "root may write it";
+}
+}  // namespace
+}  // namespace imbrix
