@@ -52,12 +52,6 @@ for preset in windows-x64 windows-x86; do
     echo "windows-x86: built; not run, this kernel cannot start 32-bit programs" >&2
     continue
   fi
-  if [[ $preset == windows-x86 ]]; then
-    # Not yet seen passing on our own machines, whose kernels run no 32-bit programs: its
-    # failures are reported, loudly, but do not fail the run.
-    ctest --preset "$preset" -j2 || echo "WARNING: windows-x86 tests failed (see above)" >&2
-    continue
-  fi
   ctest --preset "$preset" -j2
 done
 cmake --build --preset windows-x64 --target portable-zip
@@ -77,12 +71,8 @@ for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
     preset=${pair%%:*} wine=${pair#*:}
     # shellcheck disable=SC2086
     "$wine" "build/$preset/cli/imbrix-batch.exe" --quiet $options "Z:$PWD/bench/corpus" \
-      "Z:$work/$preset" </dev/null || [[ $preset == windows-x86 ]]
-    if ! diff -r "$work/linux" "$work/$preset"; then
-      [[ $preset == windows-x86 ]] || exit 1
-      echo "WARNING: windows-x86 results differ from Linux ($options)" >&2
-      continue
-    fi
+      "Z:$work/$preset" </dev/null
+    diff -r "$work/linux" "$work/$preset"
     echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"
   done
 done
