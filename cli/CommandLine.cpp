@@ -118,6 +118,12 @@ Option Valued(std::string name, char letter, std::string value, std::string help
   return option;
 }
 
+// A flag that does more than set a field.
+Option Action(std::string name, std::string help,
+              std::function<void(CommandLine&, const std::string&)> apply) {
+  return Valued(std::move(name), 0, {}, std::move(help), std::move(apply));
+}
+
 // Applied before every other option, wherever it stands.
 Option First(Option option) {
   option.First = true;
@@ -192,17 +198,16 @@ const std::vector<Option>& Options() {
             "--settings", 0, "FILE", "take every value from an Imbrix settings file first",
             [](CommandLine& line, const std::string& value) { ApplySettingsFile(value, line); },
             "-f")),
-        First(Valued("--window-settings", 0, "",
-                     "the same with the settings file the Imbrix window uses",
+        First(Action("--window-settings", "the same with the settings file the Imbrix window uses",
                      [](CommandLine& line, const std::string&) {
                        ApplySettingsFile(WindowSettingsFile(), line);
                      })),
-        Valued("--replace", 0, "", "replace existing target files without asking",
+        Action("--replace", "replace existing target files without asking",
                [](CommandLine& line, const std::string&) {
                  line.Run.Replace = ReplacePolicy::Always;
                }),
-        Valued(
-            "--no-replace", 0, "",
+        Action(
+            "--no-replace",
             "never replace existing target files (default: ask on a terminal; without one, "
             "replace nothing)",
             [](CommandLine& line, const std::string&) { line.Run.Replace = ReplacePolicy::Never; }),
