@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <thread>
 
@@ -78,10 +79,23 @@ BatchSummary Batch::Run() {
   }
   const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(settings_.Jobs), 1,
                                                    std::max<std::size_t>(files_->size(), 1));
+  // A failure that escapes a job (memory for a name, a front end's own) ends the run: the other
+  // jobs finish their files, and it is raised here once every thread has ended.
+  std::exception_ptr failure;
+  const auto job = [this, &failure] {
+    try {
+      Work();
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!failure) failure = std::current_exception();
+      cancelled_ = true;
+    }
+  };
   std::vector<std::thread> threads;
-  for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back([this] { Work(); });
-  Work();
+  for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(job);
+  job();
   for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
   TrimBufferPool();  // the pooled image memory of the run goes back to the system
   summary_.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -232,6 +232,19 @@ TEST_F(BatchTest, CancelWithSeveralJobsAsksOnceAndWritesNothingMore) {
   for (const std::string& name : names) EXPECT_EQ(test::ReadBytes(Out(name)), kOld) << name;
 }
 
+// A failure of the front end's own ends the run with every job's thread ended, then reaches
+// the caller.
+TEST_F(BatchTest, AFailureThatEscapesAJobReachesTheCallerAfterEveryJobEnded) {
+  const std::vector<std::string> names = Names(6);
+  for (const std::string& name : names) test::MakeJpeg(In(name), 64, 48);
+  settings.Jobs = 3;
+  events.OnEvent = [](const std::string& line) {
+    if (line.rfind("done P1.jpg", 0) == 0) throw std::runtime_error("the front end broke");
+  };
+  EXPECT_THROW(Run(), std::runtime_error);
+  EXPECT_EQ(memory.Reserved(), 0u);
+}
+
 // Files of several jobs share one budget: two that do not fit beside each other are done one
 // after the other, and neither fails.
 TEST_F(BatchTest, JobsShareOneMemoryBudget) {
