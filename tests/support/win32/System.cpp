@@ -22,8 +22,11 @@ std::string Quote(const std::string& text) {
 }
 
 void Run(const std::string& command) {
-  // cmd.exe drops the first and the last quote of a command line that starts with one.
-  const int status = std::system(("\"" + command + "\"").c_str());
+  // cmd.exe drops the first and the last quote of a command line that starts with one. -1: the
+  // shell did not start at all, which wine under load was seen to do now and then.
+  int status = -1;
+  for (int attempt = 0; attempt < 3 && status == -1; ++attempt)
+    status = std::system(("\"" + command + "\"").c_str());
   ASSERT_EQ(status, 0) << command;
 }
 
