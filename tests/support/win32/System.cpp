@@ -21,17 +21,39 @@ std::string Quote(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-void Run(const std::string& command) {
-  // cmd.exe drops the first and the last quote of a command line that starts with one. -1: the
-  // shell did not start at all, which wine under load was seen to do now and then.
-  int status = -1;
-  for (int attempt = 0; attempt < 3 && status == -1; ++attempt)
-    status = std::system(("\"" + command + "\"").c_str());
-  ASSERT_EQ(status, 0) << command;
+// Straight through CreateProcessW, without cmd.exe in between: under wine a shell that
+// sometimes did not start, or did not find the program, failed one fixture in a thousand.
+void Run(const std::string& line) {
+  // The program's path as CreateProcessW looks it up: with backslashes.
+  std::string command = line;
+  for (std::size_t i = 0; i < command.size() && command[i] != ' '; ++i)
+    if (command[i] == '/') command[i] = '\\';
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
+                        CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
+                      static_cast<int>(wide.size()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt)
+    started = CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &child) != 0;
+  ASSERT_TRUE(started) << command << ": error " << GetLastError();
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  ASSERT_EQ(status, 0u) << command;
 }
 
 int RunProgram(const std::string& program, const std::string& arguments) {
-  return std::system(("\"" + Quote(program) + " " + arguments + " <NUL >NUL 2>&1\"").c_str());
+  // cmd.exe drops the first and the last quote of a command line that starts with one.
+  std::string command = "\"";
+  command.append(Quote(program)).append(" ").append(arguments).append(" <NUL >NUL 2>&1\"");
+  return std::system(command.c_str());
 }
 
 std::string PathForTools(const std::string& path) {
