@@ -4,9 +4,11 @@
 #include <QIcon>
 
 #include "about/About.h"
+#include "platform/Console.h"
 #include "platform/widgets/ErrorBox.h"
 
 int main(int argc, char** argv) {
+  imbrix::KeepStandardStreamsOpen();
   QApplication app(argc, argv);
   QApplication::setApplicationName(imbrix::kApplicationTitle);
   QApplication::setWindowIcon(QIcon(":/imbrix-48.png"));

@@ -68,6 +68,7 @@ class TerminalConsole : public imbrix::BatchConsole {
 }  // namespace
 
 int main(int argc, char** argv) {
+  imbrix::KeepStandardStreamsOpen();
   imbrix::PrepareConsole();
   imbrix::CommandLine line;
   try {

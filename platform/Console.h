@@ -10,6 +10,11 @@ namespace imbrix {
 // The command line's words as UTF-8 (on Windows read wide, whatever the code page).
 std::vector<std::string> CommandLineWords(int argc, char** argv);
 
+// Standard input, output and error that were closed when the program started are opened on
+// the null device, so that no file the program opens takes their number and receives what is
+// meant for the terminal. First thing in main.
+void KeepStandardStreamsOpen();
+
 // Output in UTF-8 and, where the console knows them, escape sequences.
 void PrepareConsole();
 

@@ -1,7 +1,10 @@
 #include "platform/Console.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace imbrix {
 namespace {
@@ -10,6 +13,12 @@ std::atomic<bool>* stopFlag = nullptr;
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
 }  // namespace
+
+void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // the lowest free number: fd
+}
 
 std::vector<std::string> CommandLineWords(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);

@@ -15,6 +15,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a si
 
 }  // namespace
 
+// Our files are HANDLEs from CreateFileW: they never take a C runtime descriptor's number.
+void KeepStandardStreamsOpen() {}
+
 std::vector<std::string> CommandLineWords(int, char**) {
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);

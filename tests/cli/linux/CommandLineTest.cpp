@@ -73,6 +73,31 @@ TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2) << "one line per file";
 }
 
+// With standard error closed, a file opened by the program must not take its number: the
+// lines for skipped files would be written into results.
+TEST_F(BatchRun, ClosedStandardStreamsTakeNoResult) {
+  for (int i = 0; i < 30; ++i) {
+    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 200, 150, "-quality 80",
+                   static_cast<unsigned>(i));
+    test::WriteText(dir / ("in/T" + std::to_string(i) + ".jpg"), "not a photo");
+  }
+  for (const char* closed : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
+    fs::remove_all(dir / "out");
+    std::system((std::string(IMBRIX_BATCH_EXE) + " --jobs 2 " + test::Quote(dir / "in") + " " +
+                 test::Quote(dir / "out") + " " + closed)
+                    .c_str());
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) {
+      const auto bytes = test::ReadBytes(entry.path().string());
+      EXPECT_NO_THROW(test::ReadJpegInfo(bytes)) << entry.path() << " with " << closed;
+      EXPECT_EQ(std::string(bytes.end() - 2, bytes.end()), "\xFF\xD9")
+          << entry.path() << " with " << closed;
+      ++written;
+    }
+    EXPECT_EQ(written, 30) << closed;
+  }
+}
+
 // Root reads everything, so this runs as an unprivileged user.
 TEST(ParseCommandLine, UnreadableSettingsFileAsAUser) {
   TempDir dir;
