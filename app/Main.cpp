@@ -8,7 +8,6 @@
 #include <QShortcut>
 #include <QThread>
 #include <QUrl>
-#include <cmath>
 
 #include "about/AboutTexts.h"
 #include "app/WorkerMessages.h"

@@ -25,7 +25,6 @@ namespace imbrix::test {
 class RecordingHost : public RunHost {
  public:
   std::deque<ReplaceAnswer> Answers;  // for the replace questions, in order
-  std::function<void(const std::string& file, int percent)> OnProgress;
   // While the worker waits for the answer.
   std::function<void(const std::string& targetPath)> OnQuestion;
   std::atomic<bool> Stop{false};
@@ -68,7 +67,6 @@ class RecordingHost : public RunHost {
     EXPECT_EQ(std::this_thread::get_id(), uiThread_) << "progress shown off the UI thread";
     Record("progress " + file + "|" + sizes + "|" + std::to_string(percent));
     percents_.push_back(percent);
-    if (OnProgress) OnProgress(file, percent);
   }
   // "box open NAME", "box create PATH" or "box process NAME: REASON".
   void Report(const FileProblem& problem) override {
