@@ -36,7 +36,9 @@ class FolderListing {
 // True when path names a folder (the empty text: the root folder).
 bool IsFolder(const std::string& path);
 
-// True when both paths name the same existing folder, whatever way they spell it.
+// True when both paths name the same existing folder, whatever way they spell it. Levels of b
+// that do not exist yet count as the folders they will be once created, so "photos/new/.."
+// is "photos" as the system will resolve it then.
 bool SameFolder(const std::string& a, const std::string& b);
 
 // Creates one folder level; false when it fails for whatever reason.

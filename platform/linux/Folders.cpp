@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace imbrix {
 
 struct FolderListing::State {
@@ -49,12 +52,47 @@ bool IsFolder(const std::string& path) {
   return stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// The path the system will reach once the missing levels of path are created: the longest
+// existing beginning with its links resolved, then the rest, where ".." leaves a level that
+// is new and so no link.
+std::string ResolvedOnceCreated(const std::string& path) {
+  std::size_t end = path.size();
+  for (;;) {
+    const std::string existing =
+        end == 0 ? (path.starts_with('/') ? "/" : ".") : path.substr(0, end);
+    if (char* real = realpath(existing.c_str(), nullptr); real != nullptr) {
+      std::string resolved = real;
+      free(real);
+      std::size_t from = end;
+      while (from < path.size()) {
+        const std::size_t next = std::min(path.find('/', from), path.size());
+        const std::string_view level(path.data() + from, next - from);
+        if (level == "..") {
+          resolved.erase(std::max<std::size_t>(resolved.rfind('/'), 1));
+        } else if (!level.empty() && level != ".") {
+          if (resolved.back() != '/') resolved += '/';
+          resolved += level;
+        }
+        from = next + 1;
+      }
+      return resolved;
+    }
+    if (end == 0) return path;
+    end = path.rfind('/', end - 1);
+    if (end == std::string::npos) end = 0;
+  }
+}
+
+}  // namespace
+
 bool SameFolder(const std::string& a, const std::string& b) {
   struct stat first {
   }, second{};
   return stat(a.empty() ? "/" : a.c_str(), &first) == 0 &&
-         stat(b.empty() ? "/" : b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         stat(b.empty() ? "/" : ResolvedOnceCreated(b).c_str(), &second) == 0 &&
+         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool CreateFolder(const std::string& path) {

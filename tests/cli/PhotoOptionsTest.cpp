@@ -305,6 +305,10 @@ TEST(CommandLine, TargetFolderThatIsTheSourceNeedsInPlace) {
   fs::create_directories(dir / "src");
   const auto parse = [](std::vector<std::string> args) { return ParseCommandLine(args, 2); };
   std::vector<std::string> targets = test::SameFolderSpellings(dir / "src");
+  // Levels that do not exist yet lead back to the source once created.
+  for (const std::string& spelling :
+       {std::string("/new/.."), std::string("/new/deeper/../../"), std::string("/./new/..")})
+    targets.push_back(dir / "src" + spelling);
   targets.push_back(dir / "src");
   for (const std::string& target : targets) {
     try {
@@ -317,6 +321,8 @@ TEST(CommandLine, TargetFolderThatIsTheSourceNeedsInPlace) {
     EXPECT_TRUE(parse({"--dry-run", dir / "src", target}).Run.DryRun) << "a dry run writes nothing";
   }
   EXPECT_NO_THROW(parse({dir / "src", dir / "other"}));
+  EXPECT_NO_THROW(parse({dir / "src", dir / "src/new/../small"}));
+  EXPECT_FALSE(fs::exists(dir / "src/new")) << "a parsed command line creates no folder";
 }
 
 }  // namespace
