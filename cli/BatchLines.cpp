@@ -74,6 +74,10 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
     case FileOutcome::Written:
       if (result.DecoderWarnings > 0)
         console_.Message(name + ": written, but its data is damaged or ends early");
+      if (!result.OwnerKept)
+        console_.Message(name +
+                         ": written, but the file it replaced belonged to another user;"
+                         " the result belongs to this one");
       break;
     case FileOutcome::Planned:
       console_.Message(name + ": " + SizesText(result.Sizes) +

@@ -52,14 +52,16 @@ void ImagePipeline::PrepareTarget() {
                                      Profile != ProfileOutcome::Converted));
 }
 
-void ImagePipeline::SaveTarget() {
+bool ImagePipeline::SaveTarget() {
   Jpeg->SetQuality(Quality);
   Jpeg->SetProgressive(true);
   Jpeg->Compress();
   Jpeg->SaveToStream(*Stream);
   Stream->Close();
+  const bool ownerKept = Stream->OwnerKept();
   Stream.reset();
   Jpeg.reset();
+  return ownerKept;
 }
 
 std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height) const {

@@ -44,7 +44,9 @@ class ImagePipeline {
   void ScaleImage();
   void ReleaseSource();  // frees Jpeg (source or result) and SourceBitmap, if present
   void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for
-  void SaveTarget();     // compresses Jpeg progressively, writes and closes Stream, frees Jpeg
+  // Compresses Jpeg progressively, writes and closes Stream, frees Jpeg; false when the file
+  // it replaced kept an owner the result could not be given.
+  bool SaveTarget();
   void ReleaseTarget();  // frees TargetBitmap
 
   // With the source loaded: the most memory the file's remaining steps hold at once for a

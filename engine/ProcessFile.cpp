@@ -149,7 +149,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       }
       if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
-        pipeline.SaveTarget();
+        result.OwnerKept = pipeline.SaveTarget();
         break;
       } catch (const TargetExists&) {
         exists = true;

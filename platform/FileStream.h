@@ -23,8 +23,8 @@ enum class Placement {
 //
 // A created target is written into a temporary file beside it and renamed over the target only
 // when Close succeeds, so an existing file is never lost to a write that cannot finish (full
-// disk, I/O error, a crash); a replaced file's permission bits (on Windows its attributes and
-// security) carry over.
+// disk, I/O error, a crash); a replaced file's permission bits, owner and group (on Windows its
+// attributes and security) carry over.
 class FileStream {
  public:
   // Opens an existing regular file from its start. Never blocks on FIFOs or devices: those fail.
@@ -44,6 +44,10 @@ class FileStream {
   // Finishes the file; for a target, puts it in place of the old one. Fails when that fails.
   void Close();
 
+  // After Close: false when a replaced file's owner or group could not be given to its
+  // replacement (only the superuser may give a file away), which then belongs to whoever wrote it.
+  bool OwnerKept() const { return ownerKept_; }
+
   // A source's last modification, as the file system holds it.
   struct timespec ModificationTime() const;
   // A target takes this modification time when it is closed.
@@ -55,6 +59,7 @@ class FileStream {
  private:
   FileStream(NativeFile file, std::string path, std::string temporaryPath, bool replaces,
              unsigned mode, Placement placement);
+  void KeepOwner();
   void PutInPlace();
   void Discard() noexcept;
 
@@ -64,6 +69,9 @@ class FileStream {
   bool replaces_;
   unsigned mode_;
   Placement placement_;
+  long long owner_ = -1;  // the replaced file's owner and group, -1 when there is none to keep
+  long long group_ = -1;
+  bool ownerKept_ = true;
   bool keepTime_ = false;
   struct timespec time_ {};
 };

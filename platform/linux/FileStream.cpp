@@ -56,6 +56,8 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
       placement == Placement::FollowLink ? ResolveLink(requestedPath) : requestedPath;
   bool replaces = false;
   unsigned mode = kNewMode;
+  uid_t owner = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0) {
     replaces = true;
@@ -64,6 +66,8 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
       if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         throw IoFailure("Cannot create " + path, errno);
       mode = info.st_mode & 07777;
+      owner = info.st_uid;
+      group = info.st_gid;
     }
   }
   static std::atomic<unsigned> counter{0};
@@ -72,9 +76,15 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
     const std::string temporary = folder + kPathSeparator + TemporaryFileName(++counter);
     const int fd =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0)
-      return std::unique_ptr<FileStream>(
+    if (fd >= 0) {
+      std::unique_ptr<FileStream> stream(
           new FileStream(fd, path, temporary, replaces, mode, placement));
+      if (owner != static_cast<uid_t>(-1)) {
+        stream->owner_ = owner;
+        stream->group_ = group;
+      }
+      return stream;
+    }
     if (errno != EEXIST) throw IoFailure("Cannot create " + path, errno);
   }
 }
@@ -126,7 +136,9 @@ void FileStream::Close() {
     file_ = -1;
     return;
   }
+  KeepOwner();
   int error = 0;
+  // After the owner: giving a file away clears its set-id bits.
   if (mode_ != kNewMode && fchmod(file_, mode_) != 0) error = errno;
   if (error == 0 && keepTime_) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, time_};
@@ -141,6 +153,18 @@ void FileStream::Close() {
     throw IoFailure("Cannot write " + path_, error);
   }
   PutInPlace();
+}
+
+void FileStream::KeepOwner() {
+  if (owner_ < 0) return;
+  const auto owner = static_cast<uid_t>(owner_);
+  const auto group = static_cast<gid_t>(group_);
+  struct stat info {};
+  if (fstat(file_, &info) == 0 && info.st_uid == owner && info.st_gid == group) return;
+  if (fchown(file_, owner, group) == 0) return;
+  // Without the right to give the file away, its group may still be one of the writer's: all
+  // that is kept when the writer is the owner.
+  ownerKept_ = fchown(file_, static_cast<uid_t>(-1), group) == 0 && info.st_uid == owner;
 }
 
 struct timespec FileStream::ModificationTime() const {

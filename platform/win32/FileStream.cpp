@@ -183,6 +183,9 @@ struct timespec FileStream::ModificationTime() const {
   return time;
 }
 
+// Owner and security travel with ReplaceFileW.
+void FileStream::KeepOwner() {}
+
 void FileStream::PutInPlace() {
   const std::wstring target = WidePath(path_), temporary = Wide(temporaryPath_);
   DWORD error = 0;

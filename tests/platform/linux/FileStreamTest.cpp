@@ -43,6 +43,35 @@ TEST(FileStream, ReplacingKeepsThePermissionsAndFollowsALink) {
   EXPECT_EQ(fs::status(dir / "photo.jpg").permissions(), fs::perms(0640));
 }
 
+// Root may give a file away, so its replacement keeps the photo's owner; a user may not, and
+// says so.
+TEST(FileStream, ReplacingKeepsTheOwnerOrSaysItCannot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms(0777));
+  const auto replace = [&dir](const char* name) {
+    auto stream = FileStream::Create(dir / name);
+    stream->Write(Bytes("new").data(), 3);
+    stream->Close();
+    return stream->OwnerKept();
+  };
+  test::WriteBytes(dir / "user.jpg", Bytes("original"));
+  ASSERT_EQ(chown((dir / "user.jpg").c_str(), 1000, 1000), 0);
+  fs::permissions(dir / "user.jpg", fs::perms(0640));
+  EXPECT_TRUE(replace("user.jpg"));
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "user.jpg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1000u);
+  EXPECT_EQ(info.st_gid, 1000u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  test::WriteBytes(dir / "root.jpg", Bytes("original"));
+  fs::permissions(dir / "root.jpg", fs::perms(0666));
+  EXPECT_TRUE(
+      test::InChildProcess([&replace] { return test::BecomeNobody() && !replace("root.jpg"); }));
+  EXPECT_EQ(test::ReadBytes(dir / "root.jpg"), Bytes("new"));
+}
+
 // Root ignores permission bits, so the check runs as an unprivileged user in a child process.
 TEST(FileStream, CreateFailsForAReadOnlyFileAndFolderAsAUser) {
   TempDir dir;
