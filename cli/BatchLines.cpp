@@ -74,6 +74,12 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
     case FileOutcome::Written:
       if (result.DecoderWarnings > 0)
         console_.Message(name + ": written, but its data is damaged or ends early");
+      if (result.ExifDropped)
+        console_.Message(name + ": written without its EXIF data, which cannot be read");
+      if (result.MetadataCapped)
+        console_.Message(name + ": written without some of its XMP and comments (more than " +
+                         std::to_string(kMaxKeptSegments) + " segments or " +
+                         std::to_string(kMaxKeptBytes >> 20) + " MiB)");
       if (!result.OwnerKept)
         console_.Message(name +
                          ": written, but the file it replaced belonged to another user;"

@@ -16,11 +16,7 @@ struct TransformDeleter {
 using Profile = std::unique_ptr<void, ProfileCloser>;
 using Transform = std::unique_ptr<void, TransformDeleter>;
 
-}  // namespace
-
-ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile) {
-  const Profile source(
-      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+ProfileOutcome Convert(Raster& raster, const Profile& source) {
   if (!source) return ProfileOutcome::Damaged;
   if (cmsGetColorSpace(source.get()) != cmsSigRgbData) return ProfileOutcome::NotForRgb;
   const Profile srgb(cmsCreate_sRGBProfile());
@@ -31,6 +27,25 @@ ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile) {
     cmsDoTransform(transform.get(), raster.Row(y), raster.Row(y),
                    static_cast<cmsUInt32Number>(raster.Width()));
   return ProfileOutcome::Converted;
+}
+
+}  // namespace
+
+ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile) {
+  return Convert(raster, Profile(cmsOpenProfileFromMem(
+                             profile.data(), static_cast<cmsUInt32Number>(profile.size()))));
+}
+
+ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster) {
+  // Adobe RGB (1998): D65 white, its primaries, and a pure gamma of 563/256.
+  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {
+      {0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  Profile source(cmsCreateRGBProfile(&white, &primaries, curves));
+  cmsFreeToneCurve(gamma);
+  return Convert(raster, source);
 }
 
 }  // namespace imbrix

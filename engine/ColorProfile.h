@@ -16,5 +16,7 @@ enum class ProfileOutcome {
   Unusable,   // Little CMS cannot make a transform from it
 };
 ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile);
+// The same from Adobe RGB (1998), for photos that say so only in EXIF.
+ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster);
 
 }  // namespace imbrix

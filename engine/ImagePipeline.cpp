@@ -12,12 +12,13 @@ void ImagePipeline::LoadSource() {
   Jpeg->LoadFromStream(*Stream);
   SourceWidth = Jpeg->Width();
   SourceHeight = Jpeg->Height();
-  Metadata = {};
-  Orientation = 1;
   Profile = ProfileOutcome::None;
-  if (Options.AutoOrient || Options.ConvertToSrgb || Options.KeepMetadata)
-    Metadata = ReadJpegMetadata(Jpeg->Data().Data(), Jpeg->Data().Size());
-  if (Options.AutoOrient) Orientation = ExifOrientation(Metadata.Exif);
+  ExifDropped = false;
+  Metadata = ReadJpegMetadata(
+      Jpeg->Data().Data(), Jpeg->Data().Size(),
+      Options.KeepMetadata ? MetadataParts::All : MetadataParts::OrientationAndProfile);
+  StoredOrientation = ExifOrientation(Metadata.Exif);
+  Orientation = Options.AutoOrient ? StoredOrientation : 1;
 }
 
 void ImagePipeline::DecodeSource() {
@@ -37,6 +38,8 @@ void ImagePipeline::ScaleImage() {
     Profile = ProfileOutcome::Damaged;
   else if (!Metadata.Icc.empty())
     Profile = ConvertToSrgb(*TargetBitmap, Metadata.Icc);
+  else if (ExifSaysAdobeRgb(Metadata.Exif))
+    Profile = ConvertAdobeRgbToSrgb(*TargetBitmap);
 }
 
 void ImagePipeline::ReleaseSource() {
@@ -47,9 +50,25 @@ void ImagePipeline::ReleaseSource() {
 void ImagePipeline::PrepareTarget() {
   Jpeg = std::make_unique<JpegImage>(MemoryLimit);
   Jpeg->Assign(TargetBitmap.get());
-  if (Options.KeepMetadata)
-    Jpeg->SetMarkers(MetadataMarkers(Metadata, ExifForResult(Metadata.Exif, Orientation != 1),
-                                     Profile != ProfileOutcome::Converted));
+  const bool turned = Orientation != 1;
+  const bool withProfile = Profile != ProfileOutcome::Converted;
+  ByteVector exif;
+  if (Options.KeepMetadata) {
+    exif = ExifForResult(Metadata.Exif, {turned, Profile == ProfileOutcome::Converted,
+                                         TargetBitmap->Width(), TargetBitmap->Height()});
+    ExifDropped = Metadata.ExifUnreadable || (exif.empty() && !Metadata.Exif.empty());
+  }
+  // Pixels stored turned show as their source did only with its orientation.
+  if (exif.empty() && !turned && StoredOrientation != 1) exif = OrientationExif(StoredOrientation);
+  std::vector<JpegMarker> markers;
+  if (Options.KeepMetadata) {
+    markers = MetadataMarkers(Metadata, exif, withProfile, turned);
+  } else {
+    if (!exif.empty()) markers.push_back({0xE1, std::move(exif)});
+    if (withProfile)
+      for (JpegMarker& chunk : ProfileMarkers(Metadata.Icc)) markers.push_back(std::move(chunk));
+  }
+  Jpeg->SetMarkers(std::move(markers));
 }
 
 bool ImagePipeline::SaveTarget() {
@@ -76,9 +95,11 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
   const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
                                     static_cast<std::uint64_t>((height + 15) / 16);
   const std::uint64_t encoding = target + macroblocks * 6 * 128 + target;
-  return std::max({data + Jpeg->DecoderMemory() + source,  // decoding
-                   data + source + target,                 // scaling
-                   encoding});
+  // The metadata is held throughout, and copied into the result's segments.
+  const std::uint64_t metadata = 2 * std::uint64_t{Metadata.Footprint()};
+  return metadata + std::max({data + Jpeg->DecoderMemory() + source,  // decoding
+                              data + source + target,                 // scaling
+                              encoding});
 }
 
 void ImagePipeline::ReleaseTarget() {

@@ -18,8 +18,8 @@ namespace imbrix {
 // step runs; in the order LoadSource, DecodeSource, AllocateTarget, ScaleImage, ReleaseSource,
 // PrepareTarget, SaveTarget, ReleaseTarget the steps resize one file on any single thread.
 // Every object has a release step and is freed exactly once; its field is empty afterwards.
-// What a result may carry beyond the window's pixels-only copy; all off by default, so that
-// the defaults give the window's results byte for byte.
+// What a result may carry beyond the pixels with their orientation and colour profile; all off
+// by default, so that the defaults give the window's results byte for byte.
 struct OutputOptions {
   bool AutoOrient = false;     // turn the pixels upright by their EXIF orientation
   bool ConvertToSrgb = false;  // convert from an embedded colour profile to sRGB
@@ -66,9 +66,13 @@ class ImagePipeline {
   const std::int32_t Quality;
   const OutputOptions Options;
   const std::size_t MemoryLimit;
-  JpegMetadata Metadata;                          // read only where the options need it
+  // EXIF and profile always (every result carries the orientation and profile it needs to
+  // show as its source did), XMP and comments where the options keep them.
+  JpegMetadata Metadata;
+  int StoredOrientation = 1;                      // what the source's EXIF says
   int Orientation = 1;                            // applied while scaling; 1 unless AutoOrient
   ProfileOutcome Profile = ProfileOutcome::None;  // what became of the colour profile
+  bool ExifDropped = false;  // the source's EXIF could not be kept intact and was left out
 };
 
 }  // namespace imbrix

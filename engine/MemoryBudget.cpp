@@ -16,17 +16,29 @@ std::string Megabytes(std::size_t bytes) {
 }  // namespace
 
 MemoryReservation MemoryBudget::Reserve(std::size_t bytes) {
+  MemoryReservation reservation;
+  Grow(reservation, bytes);
+  return reservation;
+}
+
+void MemoryBudget::Grow(MemoryReservation& reservation, std::size_t bytes) {
+  if (bytes <= reservation.bytes_) return;
   if (bytes > bytes_)
     throw Failure("The image needs " + Megabytes(bytes) + " of memory, more than the " +
                   Megabytes(bytes_) + " this computer can give.");
   std::unique_lock lock(mutex_);
+  reserved_ -= reservation.bytes_;
+  reservation.budget_ = nullptr;
+  reservation.bytes_ = 0;
+  changed_.notify_all();
   const std::uint64_t ticket = nextTicket_++;
   changed_.wait(lock, [&] { return serving_ == ticket && reserved_ + bytes <= bytes_; });
   reserved_ += bytes;
   ++serving_;
+  reservation.budget_ = this;
+  reservation.bytes_ = bytes;
   lock.unlock();
   changed_.notify_all();
-  return MemoryReservation(*this, bytes);
 }
 
 void MemoryBudget::Give(std::size_t bytes) noexcept {

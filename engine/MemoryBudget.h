@@ -23,6 +23,11 @@ class MemoryBudget {
   std::size_t Bytes() const { return bytes_; }
   // Waits until bytes fit; fails at once when bytes alone exceed the budget.
   MemoryReservation Reserve(std::size_t bytes);
+  // Makes reservation, which is of this budget or empty, hold bytes in all, as Reserve does.
+  // What it held goes back while it waits its turn, so that two files that both grow cannot
+  // wait for each other; the file keeps what it holds in memory meanwhile, and files that ask
+  // later wait behind it.
+  void Grow(MemoryReservation& reservation, std::size_t bytes);
   // What reservations hold now, and how many files wait for theirs.
   std::size_t Reserved() const;
   std::size_t Waiting() const;
@@ -53,7 +58,6 @@ class MemoryReservation {
 
  private:
   friend class MemoryBudget;
-  MemoryReservation(MemoryBudget& budget, std::size_t bytes) : budget_(&budget), bytes_(bytes) {}
   void Release() noexcept;
   MemoryBudget* budget_ = nullptr;
   std::size_t bytes_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/ProcessFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -32,11 +33,12 @@ class FileObjects {
   ImagePipeline& pipeline_;
 };
 
-enum class Loaded { Yes, CannotOpen, NotJpeg };
+enum class Loaded { Yes, CannotOpen, NotJpeg, NoMemory };
 
-// Opens the source and loads its compressed data; the source is closed again afterwards.
-Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string& reason,
-                   struct timespec& modified) {
+// Opens the source and loads its compressed data, once memory for it is reserved; the source
+// is closed again afterwards.
+Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudget& memory,
+                   MemoryReservation& reservation, std::string& reason, struct timespec& modified) {
   try {
     pipeline.Stream = FileStream::OpenRead(path);
   } catch (const IoFailure& failure) {
@@ -44,6 +46,16 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, std::string
     return Loaded::CannotOpen;
   }
   modified = pipeline.Stream->ModificationTime();
+  try {
+    // The data, and what the metadata read from it can hold.
+    const std::uint64_t data = pipeline.Stream->Size() + 1;
+    const std::uint64_t size =
+        data + std::min<std::uint64_t>(data, kMaxKeptBytes + kMaxKeptSegments * 64);
+    memory.Grow(reservation, size > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(size));
+  } catch (const std::exception& failure) {
+    reason = failure.what();
+    return Loaded::NoMemory;
+  }
   try {
     pipeline.LoadSource();
   } catch (const std::exception& failure) {
@@ -79,9 +91,11 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     return result;
   };
   struct timespec modified {};
-  switch (OpenAndLoad(pipeline, job.SourcePath, result.Reason, modified)) {
+  switch (OpenAndLoad(pipeline, job.SourcePath, memory, reservation, result.Reason, modified)) {
     case Loaded::CannotOpen:
       return fail(FileProblemKind::CannotOpen, result.Reason);
+    case Loaded::NoMemory:
+      return fail(FileProblemKind::CannotProcess, result.Reason);
     case Loaded::NotJpeg:
       result.Outcome = FileOutcome::NotJpeg;  // the window skips it without a word
       return result;
@@ -103,7 +117,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       result.Outcome = FileOutcome::Planned;
       return result;
     }
-    reservation = memory.Reserve(need);
+    memory.Grow(reservation, need);
     host.BetweenSteps();
     pipeline.DecodeSource();
     result.DecoderWarnings = pipeline.Jpeg->Warnings();
@@ -150,6 +164,8 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
         result.OwnerKept = pipeline.SaveTarget();
+        result.ExifDropped = pipeline.ExifDropped;
+        result.MetadataCapped = pipeline.Metadata.Capped;
         break;
       } catch (const TargetExists&) {
         exists = true;

@@ -29,8 +29,10 @@ struct FileResult {
   int DecoderWarnings = 0;  // libjpeg's warnings while decoding: damaged or truncated data
   ProfileOutcome Profile = ProfileOutcome::None;  // with --srgb: what became of the profile
   bool TargetExists = false;                      // a dry run's target is there already
-  bool OwnerKept = true;  // a replaced target's owner and group went to its replacement
-  std::string Reason;     // why a source is not a JPEG, or why the file failed
+  bool OwnerKept = true;        // a replaced target's owner and group went to its replacement
+  bool ExifDropped = false;     // kept metadata: the source's EXIF could not be kept intact
+  bool MetadataCapped = false;  // kept metadata: XMP or comments past the caps left out
+  std::string Reason;           // why a source is not a JPEG, or why the file failed
 };
 
 // One file of a batch, from opening the source to releasing the target raster: a problem when

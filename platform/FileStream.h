@@ -37,6 +37,8 @@ class FileStream {
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
+  // The size the file has now (it may still grow or shrink).
+  std::uint64_t Size() const;
   // Reads from the current position to the end; fails when the file holds more than limit bytes.
   Buffer ReadAll(std::size_t limit);
   // Writes every byte or fails.

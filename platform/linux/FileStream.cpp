@@ -89,6 +89,12 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
   }
 }
 
+std::uint64_t FileStream::Size() const {
+  struct stat info {};
+  return fstat(file_, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size)
+                                                      : 0;
+}
+
 Buffer FileStream::ReadAll(std::size_t limit) {
   struct stat info {};
   std::size_t expected = 0;

@@ -105,6 +105,13 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& path, Placemen
   }
 }
 
+std::uint64_t FileStream::Size() const {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(AsHandle(file_), &size) && size.QuadPart > 0
+             ? static_cast<std::uint64_t>(size.QuadPart)
+             : 0;
+}
+
 Buffer FileStream::ReadAll(std::size_t limit) {
   LARGE_INTEGER size{};
   std::size_t expected = 0;

@@ -10,6 +10,7 @@
 #include "tests/app/RecordingHost.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
+#include "tests/support/JpegSegments.h"
 
 namespace imbrix {
 namespace {
@@ -70,6 +71,23 @@ TEST_F(ProcessThreadTest, OneFileWalkthrough) {
   // Decoding, scaling and encoding run on the worker: only the termination handler waits for
   // the UI thread.
   EXPECT_EQ(host.Waits, 1);
+}
+
+// A phone's photo stored sideways with its orientation, and a profile: the result keeps both,
+// so that it shows as its source did.
+TEST_F(ProcessThreadTest, ResultsCarryTheOrientationAndProfileTheyNeedToShowRight) {
+  test::MakeJpeg(dir / "plain.jpg", 120, 90);
+  const ByteVector icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1, 'p'};
+  test::WriteBytes(In("turned.jpg"),
+                   test::WithSegments(test::ReadBytes(dir / "plain.jpg"),
+                                      {{0xE1, test::ExifSegment(6)}, {0xE2, icc}}));
+  files.push_back("turned.jpg");
+  Run();
+  const auto result = test::ReadBytes(Out("turned.jpg"));
+  const JpegMetadata kept = ReadJpegMetadata(result.data(), result.size());
+  EXPECT_EQ(kept.Exif, OrientationExif(6));
+  EXPECT_EQ(kept.Icc, ByteVector{'p'});
+  EXPECT_EQ(Width(Out("turned.jpg")), 60) << "sized as stored";
 }
 
 TEST_F(ProcessThreadTest, WorkerRunsAtIdlePriority) {

@@ -168,13 +168,25 @@ TEST_F(PhotoOptions, AdobeRgbPhotoConvertedToSrgbKeepsItsColours) {
   Run();
   converted = test::DjpegRgb(dir / "out/orange.jpg");
   EXPECT_GT(DeltaE76(Lab(&converted.Data[(12 * 24 + 12) * 3], {}), seen), 5.0)
-      << "without the conversion the dropped profile shifts the colour";
+      << "unconverted pixels read as sRGB are off";
+  EXPECT_EQ(MetadataOf(dir / "out/orange.jpg").Icc, adobe) << "so the profile goes with them";
+
+  // A camera that says Adobe RGB only in EXIF: converted as Adobe RGB, and EXIF says sRGB then.
+  const ByteVector exif = test::ExifBlock({.ExifIfd = {test::ShortEntry(0xA001, 0xFFFF)},
+                                           .Interop = {test::AsciiEntry(0x0001, "R03")}});
+  test::WriteBytes(dir / "in/orange.jpg",
+                   test::WithSegments(test::ReadBytes(dir / "o.jpg"), {{0xE1, exif}}));
+  options.Output = {.ConvertToSrgb = true, .KeepMetadata = true};
+  ASSERT_EQ(Run().Written, 1);
+  converted = test::DjpegRgb(dir / "out/orange.jpg");
+  EXPECT_LT(DeltaE76(Lab(&converted.Data[(12 * 24 + 12) * 3], {}), seen), 1.0);
+  EXPECT_FALSE(ExifSaysAdobeRgb(MetadataOf(dir / "out/orange.jpg").Exif));
 
   // A damaged profile: written unconverted, and said so on its line.
   chunk.resize(60);
   test::WriteBytes(dir / "in/orange.jpg",
                    test::WithSegments(test::ReadBytes(dir / "o.jpg"), {{0xE2, chunk}}));
-  options.Output.ConvertToSrgb = true;
+  options.Output = {.ConvertToSrgb = true};
   EXPECT_EQ(Run().Written, 1);
   EXPECT_EQ(console.Messages,
             std::vector<std::string>{"orange.jpg: its colour profile is damaged; written "
@@ -198,8 +210,9 @@ TEST_F(PhotoOptions, KeepMetadataCopiesWhatTheDefaultRemoves) {
                                        {0xFE, {'m', 'i', 'n', 'e'}}}));
   Run();
   JpegMetadata kept = MetadataOf(dir / "out/p.jpg");
-  EXPECT_TRUE(kept.Exif.empty() && kept.Icc.empty() && kept.Xmp.empty() && kept.Comments.empty())
-      << "by default a result carries its pixels only";
+  EXPECT_EQ(kept.Exif, OrientationExif(6)) << "by default only what shows the pixels as stored";
+  EXPECT_EQ(kept.Icc, adobe);
+  EXPECT_TRUE(kept.Xmp.empty() && kept.Comments.empty());
 
   options.Output.KeepMetadata = true;
   options.Output.AutoOrient = true;
@@ -214,6 +227,11 @@ TEST_F(PhotoOptions, KeepMetadataCopiesWhatTheDefaultRemoves) {
   options.Output.ConvertToSrgb = true;
   Run();
   EXPECT_TRUE(MetadataOf(dir / "out/p.jpg").Icc.empty()) << "converted: no profile to keep";
+
+  options.Output = {.AutoOrient = true, .ConvertToSrgb = true};
+  Run();
+  kept = MetadataOf(dir / "out/p.jpg");
+  EXPECT_TRUE(kept.Exif.empty() && kept.Icc.empty()) << "turned and converted: nothing to say";
 }
 
 TEST_F(PhotoOptions, KeepDateGivesTheSourcesModificationTime) {

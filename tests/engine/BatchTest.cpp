@@ -259,6 +259,14 @@ TEST_F(BatchTest, JobsShareOneMemoryBudget) {
   RecordingEvents refused;
   EXPECT_EQ(Batch(settings, refused, tiny, stop).Run().Failed, 2);
   EXPECT_NE(refused.Only("problem").at(0).find("more than the 1 MB"), std::string::npos);
+
+  // A file larger than the budget is refused before it is read.
+  test::WriteBytes(In("a.jpg"), Bytes(std::size_t{3} << 20, 0xFF));
+  files = {"a.jpg"};
+  RecordingEvents large;
+  EXPECT_EQ(Batch(settings, large, tiny, stop).Run().Failed, 1);
+  EXPECT_NE(large.Only("problem").at(0).find("needs 7 MB of memory"), std::string::npos)
+      << large.Only("problem").at(0);
 }
 
 TEST_F(BatchTest, StaleTemporaryFilesOfKilledRunsAreRemovedAtTheStart) {

@@ -55,6 +55,27 @@ TEST_F(MemoryBudgetTest, WaitsForOthersAndIsServedInTurn) {
   EXPECT_EQ(budget.Reserved(), 0u);
 }
 
+// Two files that each hold their compressed data and then need more: the first to ask gives
+// way while it waits, so both finish instead of waiting for each other.
+TEST_F(MemoryBudgetTest, FilesThatGrowDoNotWaitForEachOther) {
+  MemoryReservation first = budget.Reserve(40);
+  MemoryReservation second = budget.Reserve(40);
+  std::thread grower([this, &first] {
+    budget.Grow(first, 90);
+    first = MemoryReservation();
+  });
+  UntilWaiting(1);
+  EXPECT_EQ(budget.Reserved(), 40u) << "the waiting file's share went back";
+  budget.Grow(second, 90);
+  grower.join();
+  EXPECT_EQ(second.Bytes(), 90u);
+  EXPECT_EQ(budget.Reserved(), 90u);
+  budget.Grow(second, 10);
+  EXPECT_EQ(second.Bytes(), 90u) << "a reservation never shrinks by growing";
+  EXPECT_THROW(budget.Grow(second, 101), Failure);
+  EXPECT_EQ(second.Bytes(), 90u) << "a failed growth keeps what was held";
+}
+
 TEST_F(MemoryBudgetTest, BudgetsAreIndependent) {
   MemoryBudget other(10);
   const MemoryReservation here = budget.Reserve(100);
