@@ -130,9 +130,10 @@ std::string SummaryLine(const BatchSummary& summary) {
                               : "");
 }
 
-int ExitStatus(const BatchSummary& summary, bool stopRequested) {
+int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost) {
   if (stopRequested) return 130;
-  return summary.Failed > 0 || summary.Cancelled || summary.NoFiles ? 1 : 0;
+  if (summary.Failed > 0 || summary.Cancelled || summary.NoFiles) return 1;
+  return outputLost ? 3 : 0;
 }
 
 }  // namespace imbrix

@@ -57,7 +57,8 @@ std::string SizesText(const FileSizes& sizes);
 // "written 7, skipped as not JPEG 1, declined 0, failed 1, 0.3 s"
 std::string SummaryLine(const BatchSummary& summary);
 
-// 130 when stopped by a signal, 1 when a file failed, the run was cancelled or found no files.
-int ExitStatus(const BatchSummary& summary, bool stopRequested);
+// 130 when stopped by a signal, 1 when a file failed, the run was cancelled or found no files,
+// 3 when all else went well but lines were lost (a closed pipe, a full disk).
+int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost = false);
 
 }  // namespace imbrix

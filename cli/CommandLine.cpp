@@ -398,7 +398,8 @@ std::string UsageText() {
   return text +
          "\n"
          "Exit status: 0 when every file was written or declined, 1 when any failed, the run\n"
-         "was cancelled or the source folder holds no JPEG files, 2 for a usage error, 130 when\n"
+         "was cancelled or the source folder holds no JPEG files, 2 for a usage error, 3 when\n"
+         "all went well but lines could not be written (a closed pipe, a full disk), 130 when\n"
          "stopped with Ctrl-C or a signal to end.\n";
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "SystemTraits.h"  // IsPathSeparator
+
 namespace imbrix {
 
 std::string TerminalText(std::string_view text) {
@@ -10,8 +12,8 @@ std::string TerminalText(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\':
-        out += "\\\\";
+      case '\\':  // where it separates folders it is no escape, and a name cannot hold it
+        out += IsPathSeparator('\\') ? "\\" : "\\\\";
         break;
       case '\n':
         out += "\\n";
@@ -31,6 +33,17 @@ std::string TerminalText(std::string_view text) {
           out += c;
         }
     }
+  }
+  return out;
+}
+
+std::string FitToColumns(std::string_view text, int columns) {
+  std::string out;
+  int used = 0;
+  for (const char c : text) {
+    const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // not a UTF-8 tail
+    if (starts && ++used > columns) break;
+    out += c;
   }
   return out;
 }

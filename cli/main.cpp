@@ -22,10 +22,10 @@ class TerminalConsole : public imbrix::BatchConsole {
 
   void Message(const std::string& line) override {
     ClearLine();
-    std::fprintf(toStdout_ ? stdout : stderr, "%s\n", imbrix::TerminalText(line).c_str());
-    std::fflush(toStdout_ ? stdout : stderr);
+    Write(toStdout_ ? stdout : stderr, imbrix::TerminalText(line) + "\n");
   }
-  bool Interactive() override { return imbrix::IsTerminal(stdin); }
+  // The question is only asked where it is seen and answered.
+  bool Interactive() override { return imbrix::IsTerminal(stdin) && imbrix::IsTerminal(stderr); }
   imbrix::ReplaceChoice AskReplace(const std::string& targetPath) override {
     using imbrix::ReplaceChoice;
     ClearLine();
@@ -48,21 +48,36 @@ class TerminalConsole : public imbrix::BatchConsole {
     ClearLine();
     char share[8];
     std::snprintf(share, sizeof share, "%3d%%", percent);
-    const std::string line = share + ("  " + imbrix::TerminalText(file)) + "  " + sizes;
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    std::string line = share + ("  " + imbrix::TerminalText(file)) + "  " + sizes;
+    // One line that never wraps, so that the next one blanks it whole.
+    if (const int columns = imbrix::TerminalColumns(stderr); columns > 1)
+      line = imbrix::FitToColumns(line, columns - 1);
+    Write(stderr, line);
     shown_ = line.size();
+  }
+
+  // Everything written so far reached its stream: false after a closed pipe or a full disk.
+  bool AllWritten() {
+    if (!lost_[0] && std::fflush(stdout) != 0) lost_[0] = true;
+    return !lost_[0] && !lost_[1];
   }
 
  private:
   void ClearLine() {
     if (shown_ == 0) return;
-    std::fputs(imbrix::ClearLineText(shown_).c_str(), stderr);
+    Write(stderr, imbrix::ClearLineText(shown_));
     shown_ = 0;
+  }
+  // A stream that failed once is written to no more; the run goes on.
+  void Write(std::FILE* stream, const std::string& text) {
+    bool& lost = lost_[stream == stdout ? 0 : 1];
+    if (lost) return;
+    if (std::fputs(text.c_str(), stream) < 0 || std::fflush(stream) != 0) lost = true;
   }
   bool toStdout_;
   bool progress_;
-  std::size_t shown_ = 0;  // the length of the progress line on show
+  std::size_t shown_ = 0;          // the length of the progress line on show
+  bool lost_[2] = {false, false};  // standard output, standard error
 };
 
 }  // namespace
@@ -97,5 +112,5 @@ int main(int argc, char** argv) {
   imbrix::BatchSummary summary = imbrix::RunCommandLine(line, console, stopRequested);
   summary.Stopped = summary.Stopped || stopRequested;
   if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary));
-  return imbrix::ExitStatus(summary, stopRequested);
+  return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten());
 }

@@ -249,11 +249,19 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
       {"line\nbreak.jpg", "line\\nbreak.jpg"},
       {"a\tb\rc", "a\\tb\\rc"},
       {"\033]0;owned\007title.jpg", "\\033]0;owned\\007title.jpg"},
-      {"back\\slash", "back\\\\slash"},
+      // A path reads as the user typed it: on Windows its separators stay single.
+      {"back\\slash", IsPathSeparator('\\') ? "back\\slash" : "back\\\\slash"},
       {"del\x7f", "del\\177"},
       {"caf\xc3\xa9.jpg", "caf\xc3\xa9.jpg"},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+}
+
+TEST(TerminalText, FitToColumnsCountsCharactersNotBytes) {
+  EXPECT_EQ(FitToColumns("100%  IMG_1.jpg", 8), "100%  IM");
+  EXPECT_EQ(FitToColumns("caf\xc3\xa9s", 4), "caf\xc3\xa9");
+  EXPECT_EQ(FitToColumns("short", 80), "short");
+  EXPECT_EQ(FitToColumns("any", 0), "");
 }
 
 TEST(ParseCommandLine, SettingsFilesThatCannotBeRead) {

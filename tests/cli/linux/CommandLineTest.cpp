@@ -1,7 +1,9 @@
 // imbrix-batch on Linux: stop signals, names that would move the terminal, and rights as an
 // unprivileged user.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,64 @@ TEST_F(BatchRun, ClosedStandardStreamsTakeNoResult) {
     }
     EXPECT_EQ(written, 30) << closed;
   }
+}
+
+// A reader that goes away, or a disk that is full, loses lines but not the run, and the exit
+// status says so.
+TEST_F(BatchRun, LostOutputEndsNoRunButFailsIt) {
+  for (int i = 0; i < 30; ++i) {
+    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 200, 150, "-quality 80",
+                   static_cast<unsigned>(i));
+    test::WriteText(dir / ("in/T" + std::to_string(i) + ".jpg"), "not a photo");
+  }
+  const std::string run = std::string(IMBRIX_BATCH_EXE) + " --jobs 2 " + test::Quote(dir / "in") +
+                          " " + test::Quote(dir / "out");
+  const auto status = [](const std::string& command) {
+    const int raw =
+        std::system(("bash -c " + test::Quote(command + "; exit ${PIPESTATUS[0]}")).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(status(run + " --dry-run >/dev/full"), 3);
+  EXPECT_EQ(status(run + " --dry-run | head -1 >/dev/null"), 3);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  const int piped = status(run + " 2>&1 | head -1 >/dev/null");
+  EXPECT_TRUE(piped == 3 || piped == 0) << piped << ": not ended by SIGPIPE (141)";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 30);
+}
+
+// Typing at a terminal while the question goes to a log: nobody would see it, so it is not
+// asked, and the file is declined with a line, as without a terminal.
+TEST_F(BatchRun, NoQuestionWhereItCannotBeSeen) {
+  MakePhotos(1);
+  ASSERT_EQ(
+      test::RunProgram(IMBRIX_BATCH_EXE, test::Quote(dir / "in") + " " + test::Quote(dir / "out")),
+      0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string log = dir / "log.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int typing = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(typing, 0), dup2(file, 2);
+    execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, (dir / "in").c_str(), (dir / "out").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (int spins = 0; spins < 20000 && waitpid(child, &status, WNOHANG) == 0; ++spins) usleep(1000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "it waited for an answer";
+  }
+  close(terminal);
+  EXPECT_NE(test::ReadText(log).find("not replaced, there is no terminal to ask"),
+            std::string::npos)
+      << test::ReadText(log);
 }
 
 // Root reads everything, so this runs as an unprivileged user.
