@@ -35,17 +35,18 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Lines as editors leave them: ended by CR LF, LF or a lone CR (old Mac editors), after the
+// UTF-8 byte-order mark that Notepad puts first.
 std::vector<std::string> SplitLines(const Buffer& content) {
   std::vector<std::string> lines;
   const char* text = reinterpret_cast<const char*>(content.Data());
-  std::size_t start = 0;
-  while (start < content.Size()) {
+  const std::size_t size = content.Size();
+  std::size_t start = size >= 3 && std::string_view(text, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  while (start < size) {
     std::size_t end = start;
-    while (end < content.Size() && text[end] != '\n') ++end;
-    std::size_t lineEnd = end;
-    if (lineEnd > start && text[lineEnd - 1] == '\r') --lineEnd;
-    lines.emplace_back(text + start, lineEnd - start);
-    start = end + 1;
+    while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+    lines.emplace_back(text + start, end - start);
+    start = end + (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
 }

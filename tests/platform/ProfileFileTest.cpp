@@ -75,6 +75,20 @@ TEST(ProfileFile, ReadsValuesWithTheirDefaultRules) {
   EXPECT_EQ(ProfileFile(dir / "missing.ini").ReadInteger("PROCESS", "Quality", 90), 90);
 }
 
+// Files from other editors: Notepad's byte-order mark, old Mac line ends, Unix line ends.
+TEST(ProfileFile, ReadsTheLineEndsAndMarkOfOtherEditors) {
+  TempDir dir;
+  for (const char* text : {"\xEF\xBB\xBF[PROCESS]\r\nQuality=55\r\n", "[PROCESS]\rQuality=55\r",
+                           "[PROCESS]\nQuality=55", "\xEF\xBB\xBF[PROCESS]\rQuality=55"}) {
+    WriteText(dir / "a.ini", text);
+    ProfileFile file(dir / "a.ini");
+    EXPECT_EQ(file.ReadInteger("PROCESS", "Quality", 90), 55) << text;
+    file.WriteString("PROCESS", "Quality", "60");
+    EXPECT_EQ(ProfileFile(dir / "a.ini").ReadInteger("PROCESS", "Quality", 90), 60) << text;
+  }
+  EXPECT_EQ(ReadText(dir / "a.ini"), "[PROCESS]\r\nQuality=60\r\n") << "written as always";
+}
+
 TEST(ProfileFile, WritesInPlaceAppendsAndKeepsUnknownLines) {
   TempDir dir;
   ProfileFile file(dir / "a.ini");

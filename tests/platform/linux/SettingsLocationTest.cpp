@@ -23,6 +23,7 @@ TEST(SettingsFileFor, BesideTheExecutableWhereItCanBeElseTheConfigurationFolder)
     bool exists, writable;
     const char* configHome;
     std::string expected;
+    const char* home = "/home/u";
   } cases[] = {
       {"a file beside the executable is used", true, false, "", "/opt/imbrix/imbrix.ini"},
       {"a writable folder takes a new file", false, true, "", "/opt/imbrix/imbrix.ini"},
@@ -31,10 +32,13 @@ TEST(SettingsFileFor, BesideTheExecutableWhereItCanBeElseTheConfigurationFolder)
       {"XDG_CONFIG_HOME unset", false, false, "", "/home/u/.config/imbrix/imbrix.ini"},
       {"a relative XDG_CONFIG_HOME is ignored", false, false, "cfg",
        "/home/u/.config/imbrix/imbrix.ini"},
+      {"no home at all: beside the executable, never /.config", false, false, "",
+       "/opt/imbrix/imbrix.ini", ""},
+      {"a relative home is none", false, false, "", "/opt/imbrix/imbrix.ini", "u"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(
-        ChooseSettingsFile("/opt/imbrix/imbrix.ini", c.exists, c.writable, c.configHome, "/home/u"),
+        ChooseSettingsFile("/opt/imbrix/imbrix.ini", c.exists, c.writable, c.configHome, c.home),
         c.expected)
         << c.guards;
 }
