@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -370,7 +371,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
   } else if (!(folders.empty() && !run.SourceDir.empty() && !run.TargetDir.empty())) {
     throw UsageError("give a source folder and a target folder");
   }
-  if (!IsFolder(run.SourceDir)) throw UsageError("no source folder " + run.SourceDir);
+  for (const std::string* folder : {&run.SourceDir, &run.TargetDir})
+    if (const auto nul = folder->find('\0'); nul != std::string::npos)
+      throw UsageError("the folder " + folder->substr(0, nul) +
+                       "\\0... holds a NUL byte, which no path can hold");
+  if (const int error = FolderError(run.SourceDir); error != 0)
+    throw UsageError("no source folder " + run.SourceDir + ": " + std::strerror(error));
+  if (const std::string file = LevelThatIsNoFolder(run.TargetDir); !file.empty())
+    throw UsageError("the target folder " + run.TargetDir + " cannot be created: " + file +
+                     " is a file");
   if (!line.InPlace && !run.DryRun && SameFolder(run.SourceDir, run.TargetDir))
     throw UsageError("the target folder " + run.TargetDir + " is the source folder " +
                      run.SourceDir +

@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include <cerrno>
+
 namespace imbrix {
 
 void CreateTargetPath(const std::string& path) {
@@ -9,6 +11,17 @@ void CreateTargetPath(const std::string& path) {
     prefix += c;
   }
   CreateFolder(prefix);
+}
+
+std::string LevelThatIsNoFolder(const std::string& path) {
+  std::string prefix;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsPathSeparator(path[i])) {
+      if (!prefix.empty() && FolderError(prefix) == ENOTDIR) return prefix;
+    }
+    if (i < path.size()) prefix += path[i];
+  }
+  return {};
 }
 
 }  // namespace imbrix

@@ -36,6 +36,14 @@ class FolderListing {
 // True when path names a folder (the empty text: the root folder).
 bool IsFolder(const std::string& path);
 
+// Why path names no folder, as an errno value (ENOTDIR for something else, ENAMETOOLONG for a
+// path the system cannot take); 0 when it names one.
+int FolderError(const std::string& path);
+
+// The first level of path, shortest first, that exists and is no folder, so that the folder
+// cannot be created; empty when there is none.
+std::string LevelThatIsNoFolder(const std::string& path);
+
 // True when both paths name the same existing folder, whatever way they spell it. Levels of b
 // that do not exist yet count as the folders they will be once created, so "photos/new/.."
 // is "photos" as the system will resolve it then.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace imbrix {
@@ -45,6 +46,12 @@ bool FolderListing::IsFile() const {
 
 void FolderListing::Remove() const {
   unlinkat(dirfd(state_->directory), state_->entry->d_name, 0);
+}
+
+int FolderError(const std::string& path) {
+  struct stat info {};
+  if (stat(path.empty() ? "/" : path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 bool IsFolder(const std::string& path) {

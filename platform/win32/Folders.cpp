@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 #include "platform/win32/WidePath.h"
 
 namespace imbrix {
@@ -59,6 +61,12 @@ void FolderListing::Remove() const {
 bool IsFolder(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(FolderPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int FolderError(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(FolderPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOf(GetLastError());
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
 }
 
 namespace {

@@ -105,6 +105,40 @@ TEST(ParseCommandLine, UsageErrors) {
   }
 }
 
+// Folders that cannot work are refused once, before any photo is read, and say why.
+TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
+  TempDir dir;
+  test::WriteBytes(dir / "file", {'x'});
+  std::string deep = dir.Path();
+  while (deep.size() < 5000) deep.append(1, kPathSeparator).append(200, 'd');
+  const std::string ini = dir / "nul.ini";
+  test::WriteText(ini, std::string("[DIRECTORIES]\r\nSource=") + dir.Path() +
+                           std::string("\0x", 2) + "\r\nTarget=" + (dir / "out") + "\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--settings", ini}, "holds a NUL byte"},
+      {{deep, dir / "out"}, "no source folder"},
+      {{dir.Path(), dir / "file/sub/out"}, "cannot be created: "},
+      {{dir / "file", dir / "out"}, "no source folder"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Parse(c.args);
+      ADD_FAILURE() << c.says;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+  try {
+    Parse({dir.Path(), dir / "file/sub/out"});
+  } catch (const UsageError& error) {
+    EXPECT_NE(std::string(error.what()).find((dir / "file") + " is a file"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST_F(BatchRun, MessagesComeInTheFoldersOrder) {
   MakePhotos(6);
   FileNameList files;
