@@ -212,7 +212,12 @@ TEST_F(BatchRun, ExitStatusOfTheProgram) {
   EXPECT_EQ(RunProgram(folders), 0);
   EXPECT_EQ(RunProgram(folders), 0) << "declined without a terminal";
   test::WriteBytes(dir / "file", {'x'});
-  EXPECT_EQ(RunProgram(test::Quote(dir / "in") + " " + test::Quote(dir / "file")), 1);
+  EXPECT_EQ(RunProgram(test::Quote(dir / "in") + " " + test::Quote(dir / "file")), 2)
+      << "a target folder that cannot be: refused before the run";
+  fs::remove_all(dir / "out");
+  fs::create_directory(dir / "out");
+  fs::create_directory(dir / "out/P0.jpg");  // a folder where a result should go
+  EXPECT_EQ(RunProgram("--replace " + folders), 1);
   EXPECT_EQ(RunProgram("--version"), 0);
 }
 
