@@ -20,7 +20,10 @@ cjpeg -outfile "$work/in/a.jpg" <(printf 'P6\n64 48\n255\n'; head -c 9216 /dev/u
 /usr/bin/imbrix-batch --quiet --percent 50 "$work/in" "$work/out" >/dev/null ||
   fail "the installed imbrix-batch did not resize"
 [[ $(identify -format '%w' "$work/out/a.jpg") == 32 ]] || fail "wrong size"
-[[ -f /usr/share/man/man1/imbrix-batch.1 || -f /usr/share/man/man1/imbrix-batch.1.gz ]] || fail "no manual page"
+for page in imbrix imbrix-batch; do
+  [[ -f /usr/share/man/man1/$page.1.gz ]] || fail "no gzipped manual page for $page"
+  zcat "/usr/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "manual page $page unreadable"
+done
 [[ -f /usr/share/bash-completion/completions/imbrix-batch ]] || fail "no completion"
 
 # The window, as a user who cannot write /usr/bin: its settings go to the user's folder. It is
