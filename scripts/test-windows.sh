@@ -8,8 +8,9 @@
 #   bash scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/windows-deps.sh
-bash scripts/windows-qt.sh
+source scripts/timed.sh
+timed "Windows: mingw-w64, wine and libraries" bash scripts/windows-deps.sh
+timed "Windows: Qt" bash scripts/windows-qt.sh
 
 # wine draws windows through X: one virtual display for the whole run.
 display=:$((80 + RANDOM % 9))
@@ -46,17 +47,17 @@ cleanup() {
 trap cleanup EXIT
 
 for preset in windows-x64 windows-x86; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  timed "$preset: build" bash -c "cmake --preset $preset >/dev/null && cmake --build --preset $preset"
   if [[ $preset == windows-x86 && $runs32 == no ]]; then
     echo "windows-x86: built; not run, this kernel cannot start 32-bit programs" >&2
     continue
   fi
-  ctest --preset "$preset" -j2
+  timed "$preset: tests under wine" ctest --preset "$preset" -j2
 done
-cmake --build --preset windows-x64 --target portable-zip
+timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
 
 # The corpus through both builds, in two sizing modes: byte for byte the same files.
+corpus_start=$SECONDS
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch
 bash bench/corpus.sh >/dev/null
@@ -77,4 +78,7 @@ for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
   done
 done
 
-bash scripts/windows-window-smoke.sh build/windows-x64
+[[ -z ${IMBRIX_STAGE_LOG:-} ]] ||
+  printf '%6d s  %s\n' $((SECONDS - corpus_start)) "Windows: corpus identical to Linux" >>"$IMBRIX_STAGE_LOG"
+
+timed "windows-x64: the window as a person uses it" bash scripts/windows-window-smoke.sh build/windows-x64

@@ -4,14 +4,14 @@
 # SECONDS), then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+source scripts/timed.sh
+timed "Debian packages" bash scripts/install-deps.sh
 bash scripts/check-system-code.sh
 run_tests() {
-  cmake --preset "$1" -DIMBRIX_WERROR=ON
-  cmake --build --preset "$1"
-  QT_QPA_PLATFORM=offscreen ctest --preset "$1"
+  timed "$1: build" bash -c "cmake --preset $1 -DIMBRIX_WERROR=ON && cmake --build --preset $1"
+  timed "$1: tests" env QT_QPA_PLATFORM=offscreen ctest --preset "$1"
 }
 run_tests release
-bash scripts/package-test.sh
-bash scripts/fuzz.sh 20
+timed "Debian package installed and used" bash scripts/package-test.sh
+timed "fuzzing smoke run" bash scripts/fuzz.sh 20
 run_tests asan
