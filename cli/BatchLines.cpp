@@ -29,7 +29,7 @@ const char* ProfileText(ProfileOutcome profile) {
     case ProfileOutcome::Damaged:
       return "its colour profile is damaged";
     case ProfileOutcome::NotForRgb:
-      return "its colour profile is not for RGB pixels";
+      return "its colour profile is not for its kind of pixels";
     case ProfileOutcome::Unusable:
       return "its colour profile cannot be used";
     case ProfileOutcome::None:

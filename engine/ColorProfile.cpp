@@ -48,4 +48,21 @@ ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster) {
   return Convert(raster, source);
 }
 
+ProfileOutcome ConvertCmykToSrgb(const Raster& cmyk, Raster& rgb, const ByteVector& profile,
+                                 bool inverted) {
+  const Profile source(
+      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+  if (!source) return ProfileOutcome::Damaged;
+  if (cmsGetColorSpace(source.get()) != cmsSigCmykData) return ProfileOutcome::NotForRgb;
+  const Profile srgb(cmsCreate_sRGBProfile());
+  const Transform transform(cmsCreateTransform(source.get(),
+                                               inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.get(),
+                                               TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+  if (!transform) return ProfileOutcome::Unusable;
+  for (std::int32_t y = 0; y < cmyk.Height(); ++y)
+    cmsDoTransform(transform.get(), cmyk.Row(y), rgb.Row(y),
+                   static_cast<cmsUInt32Number>(cmyk.Width()));
+  return ProfileOutcome::Converted;
+}
+
 }  // namespace imbrix

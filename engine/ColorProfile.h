@@ -12,11 +12,15 @@ enum class ProfileOutcome {
   None,       // no profile asked for or present: nothing to convert
   Converted,  // the pixels are sRGB now
   Damaged,    // the profile's segments or data are damaged
-  NotForRgb,  // a profile for other pixels (grey, CMYK)
+  NotForRgb,  // a profile for other pixels (grey, CMYK for RGB, RGB for CMYK)
   Unusable,   // Little CMS cannot make a transform from it
 };
 ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile);
 // The same from Adobe RGB (1998), for photos that say so only in EXIF.
 ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster);
+// CMYK pixels (inverted: 0 for full ink) through a CMYK profile into rgb, a raster of cmyk's
+// size; rgb is unchanged unless Converted.
+ProfileOutcome ConvertCmykToSrgb(const Raster& cmyk, Raster& rgb, const ByteVector& profile,
+                                 bool inverted);
 
 }  // namespace imbrix

@@ -12,6 +12,7 @@ void ImagePipeline::LoadSource() {
   Jpeg->LoadFromStream(*Stream);
   SourceWidth = Jpeg->Width();
   SourceHeight = Jpeg->Height();
+  Channels = Jpeg->Channels();
   Profile = ProfileOutcome::None;
   ExifDropped = false;
   Metadata = ReadJpegMetadata(
@@ -23,23 +24,29 @@ void ImagePipeline::LoadSource() {
 
 void ImagePipeline::DecodeSource() {
   // The raster's size check comes before any pixel or coefficient memory is taken.
-  SourceBitmap = std::make_unique<Raster>(SourceWidth, SourceHeight, MemoryLimit);
+  SourceBitmap = std::make_unique<Raster>(SourceWidth, SourceHeight, MemoryLimit, Channels);
   Jpeg->DecodeInto(*SourceBitmap);
 }
 
 void ImagePipeline::AllocateTarget(std::int32_t width, std::int32_t height) {
-  TargetBitmap = std::make_unique<Raster>(width, height, MemoryLimit);
+  TargetBitmap = std::make_unique<Raster>(width, height, MemoryLimit, Channels);
 }
 
 void ImagePipeline::ScaleImage() {
   StretchNearest(*SourceBitmap, *TargetBitmap, Orientation);
   if (!Options.ConvertToSrgb) return;
-  if (Metadata.IccDamaged)
+  if (Metadata.IccDamaged) {
     Profile = ProfileOutcome::Damaged;
-  else if (!Metadata.Icc.empty())
+  } else if (Channels == 4) {  // CMYK becomes sRGB only through its own profile
+    if (Metadata.Icc.empty()) return;
+    auto rgb = std::make_unique<Raster>(TargetBitmap->Width(), TargetBitmap->Height(), MemoryLimit);
+    Profile = ConvertCmykToSrgb(*TargetBitmap, *rgb, Metadata.Icc, Jpeg->InvertedCmyk());
+    if (Profile == ProfileOutcome::Converted) TargetBitmap = std::move(rgb);
+  } else if (!Metadata.Icc.empty()) {
     Profile = ConvertToSrgb(*TargetBitmap, Metadata.Icc);
-  else if (ExifSaysAdobeRgb(Metadata.Exif))
+  } else if (ExifSaysAdobeRgb(Metadata.Exif)) {
     Profile = ConvertAdobeRgbToSrgb(*TargetBitmap);
+  }
 }
 
 void ImagePipeline::ReleaseSource() {
@@ -84,8 +91,9 @@ bool ImagePipeline::SaveTarget() {
 }
 
 std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height) const {
-  const auto pixels = [](std::int32_t w, std::int32_t h) {
-    return std::uint64_t{3} * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  const auto pixels = [this](std::int32_t w, std::int32_t h) {
+    return static_cast<std::uint64_t>(Channels) * static_cast<std::uint64_t>(w) *
+           static_cast<std::uint64_t>(h);
   };
   const std::uint64_t data = Jpeg->Data().Size();
   const std::uint64_t source = pixels(SourceWidth, SourceHeight);

@@ -63,6 +63,7 @@ class ImagePipeline {
 
   std::int32_t SourceWidth = 0;
   std::int32_t SourceHeight = 0;
+  int Channels = 3;  // of both rasters: 4 for a CMYK source, kept CMYK unless converted
   const std::int32_t Quality;
   const OutputOptions Options;
   const std::size_t MemoryLimit;

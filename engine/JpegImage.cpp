@@ -84,6 +84,8 @@ struct HeaderFacts {
   unsigned long long blocks;            // 8 x 8 blocks of every component
   unsigned long long coefficientBytes;  // whole-image coefficient buffers; 0 for one scan
   int arithmetic;
+  int channels;  // 4 for CMYK and YCCK, which decode to CMYK; 3 for the rest, which decode to RGB
+  int adobe;     // an Adobe marker: its CMYK is stored inverted, as Photoshop writes it
 };
 
 bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
@@ -100,6 +102,9 @@ bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
   facts->width = d->cinfo.image_width;
   facts->height = d->cinfo.image_height;
   facts->arithmetic = d->cinfo.arith_code;
+  facts->adobe = d->cinfo.saw_Adobe_marker;
+  facts->channels =
+      d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK ? 4 : 3;
   const bool multiScan = jpeg_has_multiple_scans(&d->cinfo);
   for (int c = 0; c < d->cinfo.num_components; ++c) {
     const jpeg_component_info& component = d->cinfo.comp_info[c];
@@ -121,7 +126,7 @@ bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
 
 bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
                 unsigned char* pixels, std::size_t stride, JDIMENSION width, JDIMENSION height,
-                long memoryLimit, int* warnings) {
+                int channels, long memoryLimit, int* warnings) {
   std::memset(d, 0, sizeof *d);
   d->cinfo.err = InstallErrorHandling(&d->errors);
   if (setjmp(d->errors.jump)) {
@@ -137,10 +142,11 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
   d->cinfo.progress = &d->limit.manager;
   jpeg_mem_src(&d->cinfo, data, size);
   jpeg_read_header(&d->cinfo, TRUE);
-  d->cinfo.out_color_space = JCS_RGB;  // also turns a grey source into three equal channels
+  // RGB also turns a grey source into three equal channels; CMYK stays CMYK.
+  d->cinfo.out_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&d->cinfo);
   if (d->cinfo.output_width != width || d->cinfo.output_height != height ||
-      d->cinfo.output_components != 3) {
+      d->cinfo.output_components != channels) {
     std::snprintf(d->errors.message, sizeof d->errors.message,
                   "The decoded image does not have the size of its header.");
     std::longjmp(d->errors.jump, 1);
@@ -166,8 +172,9 @@ struct MarkerRef {
 };
 
 bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
-                  JDIMENSION height, int quality, bool progressive, const MarkerRef* markers,
-                  std::size_t markerCount, unsigned char** output, unsigned long* outputSize) {
+                  JDIMENSION height, int channels, int quality, bool progressive,
+                  const MarkerRef* markers, std::size_t markerCount, unsigned char** output,
+                  unsigned long* outputSize) {
   std::memset(c, 0, sizeof *c);
   c->cinfo.err = InstallErrorHandling(&c->errors);
   if (setjmp(c->errors.jump)) {
@@ -178,8 +185,9 @@ bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride
   jpeg_mem_dest(&c->cinfo, output, outputSize);
   c->cinfo.image_width = width;
   c->cinfo.image_height = height;
-  c->cinfo.input_components = 3;
-  c->cinfo.in_color_space = JCS_RGB;
+  // CMYK is written as CMYK, with the Adobe marker that jpeg_set_defaults asks for.
+  c->cinfo.input_components = channels;
+  c->cinfo.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c->cinfo);
   jpeg_set_quality(&c->cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c->cinfo);
@@ -221,18 +229,20 @@ void JpegImage::LoadFromMemory(Buffer data) {
   width_ = static_cast<std::int32_t>(facts.width);
   height_ = static_cast<std::int32_t>(facts.height);
   decoderMemory_ = static_cast<std::size_t>(facts.coefficientBytes);
+  channels_ = facts.channels;
+  invertedCmyk_ = channels_ == 4 && facts.adobe;
   // Huffman coding spends at least one bit on the DC coefficient of every block, in every
   // complete file; arithmetic coding can spend less.
   tooLittleData_ = !facts.arithmetic && data_.Size() < facts.blocks / 8;
 }
 
 void JpegImage::DecodeInto(Raster& raster) {
-  if (raster.Width() != width_ || raster.Height() != height_)
+  if (raster.Width() != width_ || raster.Height() != height_ || raster.Channels() != channels_)
     throw Failure("The raster does not have the image's size.");
   Decompressor decompressor;
   const bool decoded =
       DecodeRows(&decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
-                 static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_),
+                 static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_), channels_,
                  LibjpegMemoryLimit(memoryLimit_), &warnings_);
   if (!decoded) throw Failure(decompressor.errors.message);
 }
@@ -244,6 +254,7 @@ void JpegImage::Assign(const Raster* picture) {
   picture_ = picture;
   width_ = picture != nullptr ? picture->Width() : 0;
   height_ = picture != nullptr ? picture->Height() : 0;
+  channels_ = picture != nullptr ? picture->Channels() : 3;
 }
 
 void JpegImage::Compress() {
@@ -256,8 +267,8 @@ void JpegImage::Compress() {
     markers.push_back({marker.Code, marker.Data.data(), static_cast<unsigned>(marker.Data.size())});
   const bool compressed = CompressRows(
       &compressor, picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
-      static_cast<JDIMENSION>(picture_->Height()), quality_, progressive_, markers.data(),
-      markers.size(), &output, &outputSize);
+      static_cast<JDIMENSION>(picture_->Height()), picture_->Channels(), quality_, progressive_,
+      markers.data(), markers.size(), &output, &outputSize);
   // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
   std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
   if (!compressed) throw Failure(compressor.errors.message);

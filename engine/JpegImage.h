@@ -13,7 +13,8 @@
 namespace imbrix {
 
 // One JPEG image: its compressed bytes in memory with the frame header's size, or a picture to
-// compress. Decoding uses libjpeg's defaults with RGB output; compressing uses jpeg_set_defaults
+// compress. Decoding uses libjpeg's defaults with RGB output (CMYK for CMYK and YCCK files,
+// which keep their colours that way); compressing uses jpeg_set_defaults
 // and the quality with force-baseline, plus the standard progressive script when asked.
 // libjpeg's errors become Failures with libjpeg's message; its warnings are counted, never shown.
 class JpegImage {
@@ -28,6 +29,10 @@ class JpegImage {
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
+  // The decoded raster's channels: 4 (CMYK) for CMYK and YCCK files, 3 (RGB) for the rest.
+  int Channels() const { return channels_; }
+  // CMYK stored inverted (0 for full ink), as files with an Adobe marker keep it.
+  bool InvertedCmyk() const { return invertedCmyk_; }
   int Warnings() const { return warnings_; }
   // What libjpeg's decoder allocates besides the raster (whole-image coefficient buffers of a
   // file with several scans), from the header.
@@ -36,7 +41,7 @@ class JpegImage {
   // is damaged or cut, or made to cost a full decode of an image that is not there.
   bool TooLittleData() const { return tooLittleData_; }
 
-  // Decodes at full size into a raster of Width x Height.
+  // Decodes at full size into a raster of Width x Height with Channels.
   void DecodeInto(Raster& raster);
 
   // Takes a picture to compress (not owned); drops any compressed data.
@@ -56,6 +61,8 @@ class JpegImage {
   const Raster* picture_ = nullptr;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
+  int channels_ = 3;
+  bool invertedCmyk_ = false;
   std::size_t memoryLimit_;
   int quality_ = 0;  // libjpeg's lowest; SetQuality gives the run's
   bool progressive_ = false;

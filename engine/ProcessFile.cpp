@@ -69,7 +69,7 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudge
 // What the file's remaining steps need at most, and the checks that cost nothing: refused
 // before decoding, so that an impossible target or a bomb costs nothing.
 std::size_t CheckAndMeasure(const ImagePipeline& pipeline, const FileSizes& sizes) {
-  CheckRasterSize(sizes.TargetWidth, sizes.TargetHeight, pipeline.MemoryLimit);
+  CheckRasterSize(sizes.TargetWidth, sizes.TargetHeight, pipeline.MemoryLimit, pipeline.Channels);
   if (pipeline.Jpeg->TooLittleData())
     throw Failure("The file holds too little data for an image of " +
                   std::to_string(pipeline.SourceWidth) + " x " +

@@ -7,16 +7,21 @@
 
 namespace imbrix {
 
-// An 8-bit RGB picture, rows from top to bottom, three bytes per pixel, no padding.
+// An 8-bit picture, rows from top to bottom, no padding: three bytes per pixel (RGB), or four
+// (CMYK, as print workflows keep photos).
 class Raster {
  public:
   // Fails for a side outside what a JPEG can have or a raster over memoryLimit bytes; the
   // pixels are undefined.
-  Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit = SIZE_MAX);
+  Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit = SIZE_MAX,
+         int channels = 3);
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
-  std::size_t Stride() const { return std::size_t{3} * static_cast<std::size_t>(width_); }
+  int Channels() const { return channels_; }
+  std::size_t Stride() const {
+    return static_cast<std::size_t>(channels_) * static_cast<std::size_t>(width_);
+  }
   std::uint8_t* Row(std::int32_t y) {
     return pixels_.Data() + Stride() * static_cast<std::size_t>(y);
   }
@@ -27,11 +32,13 @@ class Raster {
  private:
   std::int32_t width_;
   std::int32_t height_;
+  int channels_;
   Buffer pixels_;
 };
 
 // Checks that a W x H raster can be made within memoryLimit bytes; fails with a text for the
 // user when it cannot.
-void CheckRasterSize(std::int32_t width, std::int32_t height, std::size_t memoryLimit);
+void CheckRasterSize(std::int32_t width, std::int32_t height, std::size_t memoryLimit,
+                     int channels = 3);
 
 }  // namespace imbrix

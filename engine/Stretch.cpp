@@ -10,15 +10,14 @@ std::int64_t SourceIndex(std::int64_t t, std::int64_t sourceSize, std::int64_t t
   return (2 * t + 1) * sourceSize / (2 * targetSize);
 }
 
-}  // namespace
-
-void StretchNearest(const Raster& source, Raster& target) {
+template <int kChannels>
+void Stretch(const Raster& source, Raster& target) {
   const std::int64_t sw = source.Width(), sh = source.Height();
   const std::int64_t tw = target.Width(), th = target.Height();
   std::vector<std::size_t> columnOffset(static_cast<std::size_t>(tw));
   for (std::int64_t x = 0; x < tw; ++x)
     columnOffset[static_cast<std::size_t>(x)] =
-        static_cast<std::size_t>(3 * SourceIndex(x, sw, tw));
+        static_cast<std::size_t>(kChannels * SourceIndex(x, sw, tw));
 
   std::int64_t previousRow = -1;
   for (std::int64_t y = 0; y < th; ++y) {
@@ -35,19 +34,14 @@ void StretchNearest(const Raster& source, Raster& target) {
       continue;
     }
     for (const std::size_t offset : columnOffset) {
-      out[0] = in[offset];
-      out[1] = in[offset + 1];
-      out[2] = in[offset + 2];
-      out += 3;
+      for (int c = 0; c < kChannels; ++c) out[c] = in[offset + c];
+      out += kChannels;
     }
   }
 }
 
-void StretchNearest(const Raster& source, Raster& target, int orientation) {
-  if (orientation < 2 || orientation > 8) {
-    StretchNearest(source, target);
-    return;
-  }
+template <int kChannels>
+void StretchTurned(const Raster& source, Raster& target, int orientation) {
   const std::int64_t sw = source.Width(), sh = source.Height();
   const std::int64_t tw = target.Width(), th = target.Height();
   const bool turned = orientation >= 5;  // the displayed width is the stored height
@@ -63,10 +57,10 @@ void StretchNearest(const Raster& source, Raster& target, int orientation) {
     switch (orientation) {
       case 2:
       case 3:
-        part = 3 * (sw - 1 - dx);
+        part = kChannels * (sw - 1 - dx);
         break;  // mirrored left to right
       case 4:
-        part = 3 * dx;
+        part = kChannels * dx;
         break;
       case 5:
       case 8:
@@ -92,11 +86,11 @@ void StretchNearest(const Raster& source, Raster& target, int orientation) {
         break;  // mirrored top to bottom
       case 5:
       case 6:
-        part = 3 * dy;
+        part = kChannels * dy;
         break;  // displayed rows are stored columns
       case 7:
       case 8:
-        part = 3 * (sw - 1 - dy);
+        part = kChannels * (sw - 1 - dy);
         break;
     }
     down[static_cast<std::size_t>(y)] = part;
@@ -105,10 +99,8 @@ void StretchNearest(const Raster& source, Raster& target, int orientation) {
   const auto copy = [&](std::int64_t x, std::int64_t y) {
     const std::uint8_t* in =
         base + down[static_cast<std::size_t>(y)] + across[static_cast<std::size_t>(x)];
-    std::uint8_t* out = target.Row(static_cast<std::int32_t>(y)) + 3 * x;
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
+    std::uint8_t* out = target.Row(static_cast<std::int32_t>(y)) + kChannels * x;
+    for (int c = 0; c < kChannels; ++c) out[c] = in[c];
   };
   if (!turned) {
     for (std::int64_t y = 0; y < th; ++y)
@@ -119,6 +111,24 @@ void StretchNearest(const Raster& source, Raster& target, int orientation) {
   // reads the stored rows in order; the small target takes the scattered writes.
   for (std::int64_t x = 0; x < tw; ++x)
     for (std::int64_t y = 0; y < th; ++y) copy(x, y);
+}
+
+}  // namespace
+
+void StretchNearest(const Raster& source, Raster& target) {
+  if (source.Channels() == 4)
+    Stretch<4>(source, target);
+  else
+    Stretch<3>(source, target);
+}
+
+void StretchNearest(const Raster& source, Raster& target, int orientation) {
+  if (orientation < 2 || orientation > 8)
+    StretchNearest(source, target);
+  else if (source.Channels() == 4)
+    StretchTurned<4>(source, target, orientation);
+  else
+    StretchTurned<3>(source, target, orientation);
 }
 
 }  // namespace imbrix

@@ -14,7 +14,9 @@
 #include "engine/JpegMetadata.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/JpegInfo.h"
 #include "tests/support/JpegSegments.h"
+#include "tests/support/LibjpegEncode.h"
 
 namespace imbrix {
 namespace {
@@ -116,6 +118,49 @@ ByteVector AdobeRgbProfile() {
   cmsSaveProfileToMem(profile, bytes.data(), &size);
   cmsCloseProfile(profile);
   cmsFreeToneCurve(gamma);
+  return bytes;
+}
+
+// A CMYK profile of the plain ink model (each ink takes away its opposite primary, black takes
+// away all), as sRGB colours in Lab: enough to see CMYK photos become the colours they describe.
+int PlainInk(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab) {
+  const double k = 1 - in[3] / 65535.0;
+  const double rgb[3] = {(1 - in[0] / 65535.0) * k, (1 - in[1] / 65535.0) * k,
+                         (1 - in[2] / 65535.0) * k};
+  cmsCIELab lab{};
+  cmsDoTransform(toLab, rgb, &lab, 1);
+  cmsFloat2LabEncoded(out, &lab);
+  return TRUE;
+}
+
+ByteVector PlainInkCmykProfile() {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM toLab =
+      cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 4.3);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(clut, PlainInk, toLab, 0);
+  // A version 4 table takes curves around its grid: identities here.
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  ByteVector bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsPipelineFree(pipeline);
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(srgb);
   return bytes;
 }
 
@@ -232,6 +277,35 @@ TEST_F(PhotoOptions, KeepMetadataCopiesWhatTheDefaultRemoves) {
   Run();
   kept = MetadataOf(dir / "out/p.jpg");
   EXPECT_TRUE(kept.Exif.empty() && kept.Icc.empty()) << "turned and converted: nothing to say";
+}
+
+// A CMYK photo stays CMYK with its profile; with --srgb it becomes the sRGB it describes.
+TEST_F(PhotoOptions, CmykPhotoKeepsItsInksOrBecomesSrgbThroughItsProfile) {
+  // Stored inverted, as with every Adobe marker: 55 is much cyan, 255 no ink.
+  test::Pixels cyan{32, 32, 4, {}};
+  for (int i = 0; i < 32 * 32; ++i) cyan.Data.insert(cyan.Data.end(), {55, 255, 255, 255});
+  ByteVector chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+  const ByteVector profile = PlainInkCmykProfile();
+  ASSERT_FALSE(profile.empty());
+  chunk.insert(chunk.end(), profile.begin(), profile.end());
+  test::WriteBytes(dir / "in/c.jpg",
+                   test::WithSegments(test::EncodeWithLibjpeg(cyan, JCS_CMYK), {{0xE2, chunk}}));
+  options.Sizing.Percent = 50;
+  ASSERT_EQ(Run().Written, 1);
+  auto bytes = test::ReadBytes(dir / "out/c.jpg");
+  EXPECT_EQ(test::ReadJpegInfo(bytes).Components, 4);
+  EXPECT_EQ(ReadJpegMetadata(bytes.data(), bytes.size()).Icc, profile);
+
+  options.Output.ConvertToSrgb = true;
+  ASSERT_EQ(Run().Written, 1);
+  bytes = test::ReadBytes(dir / "out/c.jpg");
+  EXPECT_EQ(test::ReadJpegInfo(bytes).Components, 3);
+  EXPECT_TRUE(ReadJpegMetadata(bytes.data(), bytes.size()).Icc.empty());
+  const test::Pixels rgb = test::DjpegRgb(dir / "out/c.jpg");
+  EXPECT_EQ(rgb.Width, 16);
+  EXPECT_NEAR(rgb.Data[0], 55, 8);
+  EXPECT_NEAR(rgb.Data[1], 255, 8);
+  EXPECT_NEAR(rgb.Data[2], 255, 8);
 }
 
 TEST_F(PhotoOptions, KeepDateGivesTheSourcesModificationTime) {

@@ -116,6 +116,19 @@ TEST(StretchNearest, EnlargesIntoBlocksWithHardEdges) {
         ASSERT_EQ(target.Row(y)[3 * x + c], source.Row(y / 2)[3 * (x / 3) + c]) << x << "," << y;
 }
 
+// Four channels (CMYK) move as one pixel, turned too: orientation 6 turns clockwise.
+TEST(StretchNearest, FourChannelsMoveTogether) {
+  Raster source(2, 3, SIZE_MAX, 4);
+  for (int i = 0; i < 24; ++i) source.Row(0)[i] = static_cast<std::uint8_t>(i);
+  Raster straight(2, 3, SIZE_MAX, 4), turned(3, 2, SIZE_MAX, 4);
+  StretchNearest(source, straight);
+  EXPECT_EQ(0, std::memcmp(straight.Row(0), source.Row(0), 24));
+  StretchNearest(source, turned, 6);
+  // Displayed row 0 is stored column 0 read bottom to top: stored pixels 4, 2, 0.
+  const std::uint8_t expected[] = {16, 17, 18, 19, 8, 9, 10, 11, 0, 1, 2, 3};
+  EXPECT_EQ(0, std::memcmp(turned.Row(0), expected, 12));
+}
+
 TEST(StretchNearest, SameSizeCopiesAndOtherProportionsScaleEachAxis) {
   const test::Pixels photo = test::PhotoLike(36, 23, 4);
   const Raster source = MakeRaster(36, 23, photo.Data);
@@ -133,16 +146,6 @@ TEST(StretchNearest, SameSizeCopiesAndOtherProportionsScaleEachAxis) {
   Raster single(1, 1);
   StretchNearest(source, single);
   EXPECT_EQ(0, std::memcmp(single.Row(0), source.Row(11) + 3 * 18, 3));  // the centre pixel
-}
-
-// A CMYK or YCCK JPEG; cjpeg cannot write one.
-std::vector<std::uint8_t> CmykJpeg(int width, int height, bool ycck = false) {
-  const test::Pixels cmyk{
-      width, height, 4,
-      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 128)};
-  return test::EncodeWithLibjpeg(cmyk, JCS_CMYK, [ycck](jpeg_compress_struct& cinfo) {
-    if (ycck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
-  });
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
@@ -180,8 +183,6 @@ TEST(ImagePipeline, BadInput) {
       {"truncated baseline", Cut(baseline, baseline.size() * 2 / 3), Outcome::Written, 80, 60},
       {"truncated progressive", Cut(progressive, progressive.size() * 2 / 3), Outcome::Written, 80,
        60},
-      {"CMYK", CmykJpeg(32, 16), Outcome::DecodeFails, 16, 8},
-      {"YCCK", CmykJpeg(32, 16, true), Outcome::DecodeFails, 16, 8},
       {"1 x 1 source to 1 x 1", tiny, Outcome::Written, 1, 1},
       {"1 x 1 source enlarged", tiny, Outcome::Written, 33, 17},
       {"constant size of other proportions", baseline, Outcome::Written, 300, 40},
@@ -198,6 +199,37 @@ TEST(ImagePipeline, BadInput) {
     const test::Pixels result = test::DjpegRgb(dir / "out.jpg");
     EXPECT_EQ(result.Width, c.width);
     EXPECT_EQ(result.Height, c.height);
+  }
+}
+
+// Print workflows keep photos in CMYK (YCCK inside the file): resized as CMYK, the bytes
+// libjpeg writes for the nearest samples of libjpeg's own decode.
+TEST(ImagePipeline, CmykPhotosAreResizedAsCmyk) {
+  TempDir dir;
+  const test::Pixels cmyk = test::PhotoLike(37, 23, 5, 4);
+  for (const bool ycck : {false, true}) {
+    SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+    const auto source = test::EncodeWithLibjpeg(cmyk, JCS_CMYK, [ycck](jpeg_compress_struct& c) {
+      if (ycck) jpeg_set_colorspace(&c, JCS_YCCK);
+    });
+    test::WriteBytes(dir / "in.jpg", source);
+    ASSERT_EQ(test::RunSteps(dir / "in.jpg", dir / "out.jpg", 16, 9, 85), Outcome::Written);
+
+    const test::Pixels decoded = test::DecodeWithLibjpeg(source, JCS_CMYK);
+    test::Pixels sampled{16, 9, 4, {}};
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const std::size_t from = (static_cast<std::size_t>((2 * y + 1) * 23 / 18) * 37 +
+                                  static_cast<std::size_t>((2 * x + 1) * 37 / 32)) *
+                                 4;
+        sampled.Data.insert(sampled.Data.end(), decoded.Data.begin() + from,
+                            decoded.Data.begin() + from + 4);
+      }
+    const auto expected = test::EncodeWithLibjpeg(sampled, JCS_CMYK, [](jpeg_compress_struct& c) {
+      jpeg_set_quality(&c, 85, TRUE);
+      jpeg_simple_progression(&c);
+    });
+    EXPECT_EQ(test::ReadBytes(dir / "out.jpg"), expected);
   }
 }
 

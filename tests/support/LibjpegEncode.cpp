@@ -33,4 +33,28 @@ std::vector<std::uint8_t> EncodeWithLibjpeg(
   return bytes;
 }
 
+Pixels DecodeWithLibjpeg(const std::vector<std::uint8_t>& bytes, J_COLOR_SPACE colorSpace) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = colorSpace;
+  jpeg_start_decompress(&cinfo);
+  Pixels pixels{static_cast<int>(cinfo.output_width),
+                static_cast<int>(cinfo.output_height),
+                cinfo.output_components,
+                {}};
+  const std::size_t stride = static_cast<std::size_t>(pixels.Width) * pixels.Channels;
+  pixels.Data.resize(stride * static_cast<std::size_t>(pixels.Height));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = pixels.Data.data() + cinfo.output_scanline * stride;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return pixels;
+}
+
 }  // namespace imbrix::test
