@@ -41,6 +41,15 @@ const char* ProfileText(ProfileOutcome profile) {
 
 }  // namespace
 
+void BatchLines::FoundEarlierRun(RunJournal::Earlier what) {
+  if (what == RunJournal::Earlier::Resumed)
+    console_.Message("resuming the unfinished run in " + line_.Run.TargetDir +
+                     ": the photos it resized are skipped");
+  else if (what == RunJournal::Earlier::SetAside)
+    console_.Message("an unfinished run with other settings left its journal in " +
+                     line_.Run.TargetDir + ": set aside, every photo is resized");
+}
+
 void BatchLines::RunStarted(const FileNameList& files) {
   files_ = &files;
   if (files.empty()) console_.Message("no JPEG files in " + line_.Run.SourceDir);
@@ -91,6 +100,7 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
       break;
     case FileOutcome::Failed:
     case FileOutcome::Cancelled:
+    case FileOutcome::AlreadyDone:
       break;
   }
   if (const char* profile = ProfileText(result.Profile))
@@ -122,6 +132,9 @@ std::string SummaryLine(const BatchSummary& summary) {
   return "written " + std::to_string(summary.Written) +
          (summary.Damaged > 0 ? " (" + std::to_string(summary.Damaged) + " from damaged data)"
                               : "") +
+         (summary.AlreadyDone > 0
+              ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)
+              : "") +
          ", skipped as not JPEG " + std::to_string(summary.NotJpeg) + ", declined " +
          std::to_string(summary.Declined) + ", failed " + std::to_string(summary.Failed) + ", " +
          seconds + " s" +

@@ -29,6 +29,7 @@ class BatchLines : public BatchEvents {
  public:
   BatchLines(const CommandLine& line, BatchConsole& console) : line_(line), console_(console) {}
 
+  void FoundEarlierRun(RunJournal::Earlier what) override;
   void RunStarted(const FileNameList& files) override;
   void FileStarted(std::size_t) override {}
   void FileSized(std::size_t index, const FileSizes& sizes) override;

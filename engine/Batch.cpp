@@ -2,15 +2,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/Buffer.h"
+#include "platform/Failure.h"
 #include "platform/Folders.h"
 #include "platform/TemporaryFiles.h"
 
 namespace imbrix {
+namespace {
+
+// What makes two runs the same run, for resuming one: everything that changes a result.
+std::string SettingsLine(const BatchSettings& settings) {
+  const SizingSettings& s = settings.Sizing;
+  const OutputOptions& o = settings.Output;
+  char line[256];
+  std::snprintf(line, sizeof line, "%d %d %.17Lg %.17Lg %.17Lg %d %d %d%d%d%d",
+                s.Mode ? static_cast<int>(*s.Mode) : -1, s.ResolutionIndex, s.Percent, s.SizeX,
+                s.SizeY, s.CanEnlarge ? 1 : 0, settings.Quality, o.AutoOrient ? 1 : 0,
+                o.ConvertToSrgb ? 1 : 0, o.KeepMetadata ? 1 : 0, o.KeepDate ? 1 : 0);
+  return line;
+}
+
+}  // namespace
 
 // One file's view of the run around it.
 class Batch::FileInHand : public FileHost {
@@ -43,6 +60,9 @@ class Batch::FileInHand : public FileHost {
       std::lock_guard wait(batch_.mutex_);  // held by the open question
     }
   }
+  void BeforePlacing(const std::uint8_t* data, std::size_t size) override {
+    if (batch_.journal_) batch_.journal_->Record((*batch_.files_)[index_], data, size);
+  }
 
  private:
   Batch& batch_;
@@ -70,11 +90,20 @@ BatchSummary Batch::Run() {
   if (!settings_.DryRun) {
     CreateTargetPath(settings_.TargetDir);
     RemoveStaleTemporaryFiles(settings_.TargetDir);  // left by runs that were killed
+    if (SameFolder(settings_.SourceDir, settings_.TargetDir)) {
+      try {
+        journal_ = std::make_unique<RunJournal>(settings_.TargetDir, SettingsLine(settings_));
+      } catch (const IoFailure&) {
+        // A folder that takes no journal takes no result either: each file says so.
+      }
+    }
   }
   pending_.assign(files_->size(), {});
   summary_.NoFiles = files_->empty();
   {
     std::lock_guard lock(mutex_);
+    if (journal_ && journal_->Found() != RunJournal::Earlier::None)
+      events_.FoundEarlierRun(journal_->Found());
     events_.RunStarted(*files_);
   }
   const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(settings_.Jobs), 1,
@@ -96,6 +125,9 @@ BatchSummary Batch::Run() {
   job();
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+  // A run that went through leaves nothing to resume; a stopped or cancelled one keeps its
+  // journal, so that the same run started again goes on where it ended.
+  if (journal_ && !summary_.Stopped && !summary_.Cancelled) journal_->Remove();
   TrimBufferPool();  // the pooled image memory of the run goes back to the system
   summary_.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -110,6 +142,12 @@ void Batch::Work() {
   while (Claim(index)) {
     const std::string& name = (*files_)[index];
     FileInHand host(*this, index);
+    if (journal_ && journal_->Finished(name, settings_.TargetDir + kPathSeparator + name)) {
+      FileResult done;
+      done.Outcome = FileOutcome::AlreadyDone;
+      Finish(index, done);
+      continue;
+    }
     Finish(index,
            ProcessFile(pipeline,
                        JobInFolders(settings_.SourceDir, settings_.TargetDir, name,
@@ -172,6 +210,9 @@ void Batch::Count(const FileResult& result) {
       break;
     case FileOutcome::Cancelled:
       summary_.Cancelled = true;
+      break;
+    case FileOutcome::AlreadyDone:
+      ++summary_.AlreadyDone;
       break;
   }
 }

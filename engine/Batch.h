@@ -12,6 +12,7 @@
 #include "engine/ImagePipeline.h"
 #include "engine/MemoryBudget.h"
 #include "engine/ProcessFile.h"
+#include "engine/RunJournal.h"
 #include "engine/SizeRule.h"
 
 namespace imbrix {
@@ -44,6 +45,7 @@ struct BatchSummary {
   int Declined = 0;
   int Failed = 0;
   int Damaged = 0;         // written from data that was damaged or ended early
+  int AlreadyDone = 0;     // resized by an earlier run of the same settings that did not end
   bool NoFiles = false;    // the list was empty
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // the stop request left files untouched
@@ -58,6 +60,9 @@ class BatchEvents {
  public:
   virtual ~BatchEvents() = default;
   virtual void RunStarted(const FileNameList& files) = 0;
+  // A run that replaces its own sources found the journal of an earlier one that did not end
+  // (RunJournal): resumed, or set aside for other settings. Before RunStarted.
+  virtual void FoundEarlierRun(RunJournal::Earlier /*what*/) {}
   virtual void FileStarted(std::size_t index) = 0;
   virtual void FileSized(std::size_t index, const FileSizes& sizes) = 0;
   // Once the file's objects are released; the run goes on.
@@ -100,6 +105,7 @@ class Batch {
   ReplaceAnswer AskReplace(std::size_t index, const std::string& targetPath);
 
   const BatchSettings settings_;
+  std::unique_ptr<RunJournal> journal_;  // a run whose target folder is its source folder
   BatchEvents& events_;
   MemoryBudget& memory_;
   const std::atomic<bool>& stop_;

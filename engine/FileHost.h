@@ -48,6 +48,9 @@ class FileHost {
   virtual bool RunCancelled() { return false; }
   // Called between the codec steps.
   virtual void BetweenSteps() {}
+  // The result is complete and about to take the target's place; a failure here fails the
+  // file and leaves the target as it was.
+  virtual void BeforePlacing(const std::uint8_t* /*data*/, std::size_t /*size*/) {}
 };
 
 }  // namespace imbrix

@@ -78,10 +78,11 @@ void ImagePipeline::PrepareTarget() {
   Jpeg->SetMarkers(std::move(markers));
 }
 
-bool ImagePipeline::SaveTarget() {
+bool ImagePipeline::SaveTarget(const std::function<void(const Buffer&)>& beforePlacing) {
   Jpeg->SetQuality(Quality);
   Jpeg->SetProgressive(true);
   Jpeg->Compress();
+  if (beforePlacing) beforePlacing(Jpeg->Data());
   Jpeg->SaveToStream(*Stream);
   Stream->Close();
   const bool ownerKept = Stream->OwnerKept();

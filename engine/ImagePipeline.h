@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,8 +46,9 @@ class ImagePipeline {
   void ReleaseSource();  // frees Jpeg (source or result) and SourceBitmap, if present
   void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for
   // Compresses Jpeg progressively, writes and closes Stream, frees Jpeg; false when the file
-  // it replaced kept an owner the result could not be given.
-  bool SaveTarget();
+  // it replaced kept an owner the result could not be given. beforePlacing sees the result
+  // before it takes the target's place.
+  bool SaveTarget(const std::function<void(const Buffer&)>& beforePlacing = {});
   void ReleaseTarget();  // frees TargetBitmap
 
   // With the source loaded: the most memory the file's remaining steps hold at once for a

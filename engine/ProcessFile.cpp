@@ -163,7 +163,8 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       }
       if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
-        result.OwnerKept = pipeline.SaveTarget();
+        result.OwnerKept = pipeline.SaveTarget(
+            [&host](const Buffer& data) { host.BeforePlacing(data.Data(), data.Size()); });
         result.ExifDropped = pipeline.ExifDropped;
         result.MetadataCapped = pipeline.Metadata.Capped;
         break;

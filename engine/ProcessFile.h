@@ -21,7 +21,15 @@ FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
                      const std::string& name, bool autoReplace, bool dryRun = false);
 
 // Planned: a dry run found nothing that would keep the file from being written.
-enum class FileOutcome { Written, Declined, NotJpeg, Failed, Cancelled, Planned };
+enum class FileOutcome {
+  Written,
+  Declined,
+  NotJpeg,
+  Failed,
+  Cancelled,
+  Planned,
+  AlreadyDone,  // resized by an earlier run of the same settings that did not end
+};
 
 struct FileResult {
   FileOutcome Outcome = FileOutcome::Failed;

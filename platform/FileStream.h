@@ -33,6 +33,10 @@ class FileStream {
   static std::unique_ptr<FileStream> Create(const std::string& path,
                                             Placement placement = Placement::FollowLink);
 
+  // Opens path to add to its end, created where it is missing (on Windows hidden), emptied
+  // first when fresh. Writes go straight to the file; Sync makes them durable.
+  static std::unique_ptr<FileStream> OpenAppend(const std::string& path, bool fresh);
+
   ~FileStream();  // an unfinished target is discarded, the old file stays as it was
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
@@ -43,6 +47,8 @@ class FileStream {
   Buffer ReadAll(std::size_t limit);
   // Writes every byte or fails.
   void Write(const std::uint8_t* data, std::size_t size);
+  // What was written is on the disk once this returns; fails when it cannot be.
+  void Sync();
   // Finishes the file; for a target, puts it in place of the old one. Fails when that fails.
   void Close();
 
@@ -86,5 +92,8 @@ class TargetExists : public IoFailure {
 
 // True when path names something that exists and is not a folder.
 bool FileExists(const std::string& path);
+
+// Removes a file; false when it cannot.
+bool RemoveFile(const std::string& path);
 
 }  // namespace imbrix

@@ -89,6 +89,20 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
   }
 }
 
+std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh) {
+  const int fd = open(path.c_str(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC |
+                          (fresh ? O_TRUNC : 0),
+                      0666);
+  if (fd < 0) throw IoFailure("Cannot create " + path, errno);
+  return std::unique_ptr<FileStream>(
+      new FileStream(fd, path, {}, false, kNewMode, Placement::FollowLink));
+}
+
+void FileStream::Sync() {
+  if (fsync(file_) != 0) throw IoFailure("Cannot write " + path_, errno);
+}
+
 std::uint64_t FileStream::Size() const {
   struct stat info {};
   return fstat(file_, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size)
@@ -213,6 +227,10 @@ void FileStream::Discard() noexcept {
   file_ = -1;
   if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
   temporaryPath_.clear();
+}
+
+bool RemoveFile(const std::string& path) {
+  return unlink(path.c_str()) == 0;
 }
 
 bool FileExists(const std::string& path) {

@@ -105,6 +105,19 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& path, Placemen
   }
 }
 
+std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh) {
+  const HANDLE file =
+      CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, fresh ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Fail("Cannot create " + path, GetLastError());
+  return std::unique_ptr<FileStream>(
+      new FileStream(file, path, {}, false, kNoMode, Placement::FollowLink));
+}
+
+void FileStream::Sync() {
+  if (!FlushFileBuffers(AsHandle(file_))) Fail("Cannot write " + path_, GetLastError());
+}
+
 std::uint64_t FileStream::Size() const {
   LARGE_INTEGER size{};
   return GetFileSizeEx(AsHandle(file_), &size) && size.QuadPart > 0
@@ -232,6 +245,10 @@ void FileStream::Discard() noexcept {
   file_ = INVALID_HANDLE_VALUE;
   if (!temporaryPath_.empty()) DeleteFileW(Wide(temporaryPath_).c_str());
   temporaryPath_.clear();
+}
+
+bool RemoveFile(const std::string& path) {
+  return DeleteFileW(WidePath(path).c_str()) != 0;
 }
 
 bool FileExists(const std::string& path) {

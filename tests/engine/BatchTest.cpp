@@ -137,6 +137,56 @@ TEST_F(BatchTest, SourceFolderAsTargetReplacesTheSourceOnYes) {
   EXPECT_EQ(Entries(InDir()), 2u) << "no temporary file is left behind";
 }
 
+// A run in its own folder that ends early (here a stop; a crash or a kill leaves the same
+// journal) and is started again resizes each photo once: the ones it finished are skipped.
+TEST_F(BatchTest, AnInPlaceRunStartedAgainSkipsWhatItFinished) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+  settings.TargetDir = InDir();
+  settings.Replace = ReplacePolicy::Always;
+  events.OnEvent = [this](const std::string& line) {
+    if (line == "file b.jpg") stop = true;
+  };
+  ASSERT_TRUE(Run().Stopped);
+  EXPECT_TRUE(fs::exists(In(RunJournal::kFileName))) << "kept for the next run";
+  stop = false;
+
+  RecordingEvents again;
+  const BatchSummary summary = Run(again);
+  EXPECT_EQ(again.Lines.front(), "earlier run resumed");
+  EXPECT_EQ(again.Only("done"),
+            (std::vector<std::string>{"done a.jpg already done", "done b.jpg already done",
+                                      "done c.jpg written", "done d.jpg written"}));
+  EXPECT_EQ(summary.AlreadyDone, 2);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) EXPECT_EQ(Width(In(name)), 60);
+  EXPECT_EQ(Entries(InDir()), 4u) << "the journal of a run that went through is gone";
+
+  // A photo put back in place of a finished one (or a result that never took its place) is
+  // no finished file; a run of other settings sets the journal aside and resizes everything.
+  events = RecordingEvents();
+  events.OnEvent = [this](const std::string& line) {
+    if (line == "file a.jpg") stop = true;
+  };
+  Run();
+  stop = false;
+  test::MakeJpeg(In("a.jpg"), 120, 90, "", 9);
+  RecordingEvents replaced;
+  Run(replaced);
+  EXPECT_EQ(replaced.Only("done").front(), "done a.jpg written");
+  EXPECT_EQ(Width(In("a.jpg")), 60);
+
+  events = RecordingEvents();
+  events.OnEvent = [this](const std::string& line) {
+    if (line == "file a.jpg") stop = true;
+  };
+  Run();
+  stop = false;
+  settings.Quality = 80;
+  RecordingEvents other;
+  Run(other);
+  EXPECT_EQ(other.Lines.front(), "earlier run set aside");
+  EXPECT_TRUE(other.Only("done a.jpg written").size() == 1);
+}
+
 TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
   MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
   const FileNameList list = {"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"};

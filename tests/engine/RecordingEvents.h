@@ -21,6 +21,10 @@ class RecordingEvents : public BatchEvents {
   std::vector<std::string> Lines;
   BatchSummary Summary;
 
+  // "earlier run resumed", "earlier run set aside"
+  void FoundEarlierRun(RunJournal::Earlier what) override {
+    Record(what == RunJournal::Earlier::Resumed ? "earlier run resumed" : "earlier run set aside");
+  }
   // "started 3"
   void RunStarted(const FileNameList& files) override {
     files_ = files;
@@ -60,8 +64,8 @@ class RecordingEvents : public BatchEvents {
   }
   // "done a.jpg written"
   void FileFinished(std::size_t index, const FileResult& result) override {
-    static const char* const kOutcomes[] = {"written", "declined",  "not jpeg",
-                                            "failed",  "cancelled", "planned"};
+    static const char* const kOutcomes[] = {"written",   "declined", "not jpeg",    "failed",
+                                            "cancelled", "planned",  "already done"};
     Record("done " + files_.at(index) + " " + kOutcomes[static_cast<int>(result.Outcome)] +
            (result.TargetExists ? " (exists)" : ""));
     Results.push_back(result);

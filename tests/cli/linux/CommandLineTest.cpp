@@ -100,6 +100,46 @@ TEST_F(BatchRun, ClosedStandardStreamsTakeNoResult) {
   }
 }
 
+// Killed half-way through replacing its own photos and started again, a run resizes every
+// photo exactly once.
+TEST_F(BatchRun, AnInPlaceRunKilledAndStartedAgainResizesEachPhotoOnce) {
+  for (int i = 0; i < 60; ++i)
+    test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 400, 300, "-quality 90",
+                   static_cast<unsigned>(i));
+  const std::string journal = dir / "in/.imbrix-journal";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--quiet", "--in-place", "--replace", "--jobs", "2",
+          "--percent", "50", (dir / "in").c_str(), (dir / "in").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait, without a clock, until a third of the photos are recorded.
+  for (int spins = 0; spins < 100000000; ++spins) {
+    if (fs::exists(journal) && test::ReadText(journal).size() > 60 + 20 * 40) break;
+    std::this_thread::yield();
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  const std::string out = dir / "again.txt";
+  const int status =
+      std::system((std::string(IMBRIX_BATCH_EXE) + " --in-place --replace --jobs 2 --percent 50 " +
+                   test::Quote(dir / "in") + " " + test::Quote(dir / "in") + " </dev/null 2>" +
+                   test::Quote(out))
+                      .c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(test::ReadText(out).find("resuming the unfinished run"), std::string::npos)
+      << test::ReadText(out);
+  int photos = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "in")) {
+    ASSERT_NE(entry.path().filename().string().front(), '.') << entry.path() << " left";
+    EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(entry.path())).Width, 200) << entry.path();
+    ++photos;
+  }
+  EXPECT_EQ(photos, 60);
+}
+
 // A reader that goes away, or a disk that is full, loses lines but not the run, and the exit
 // status says so.
 TEST_F(BatchRun, LostOutputEndsNoRunButFailsIt) {
