@@ -25,9 +25,14 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
 
 # Some kernels are built or booted without 32-bit programs (ia32_emulation=off): there the
-# i686 build is made but cannot run.
-runs32=yes
-/usr/lib/wine/wine --version >/dev/null 2>&1 || runs32=no
+# i686 legs run under qemu-user, registered in a namespace of their own. Where the kernel runs
+# them, they run natively, and only the hardware-fault test checks the emulated way too;
+# IMBRIX_I386_EMULATION=1 takes the emulated way for all of them.
+i386=()
+if [[ ${IMBRIX_I386_EMULATION:-} == 1 ]] || ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  i386=(bash scripts/i386-emulation/run.sh)
+  echo "windows-x86: this kernel cannot start 32-bit programs; running them under qemu-user" >&2
+fi
 
 # A small disk for the full-disk test; wine writes through to it. Needs the right to mount.
 smallDisk=$(mktemp -d)
@@ -48,12 +53,17 @@ trap cleanup EXIT
 
 for preset in windows-x64 windows-x86; do
   timed "$preset: build" bash -c "cmake --preset $preset >/dev/null && cmake --build --preset $preset"
-  if [[ $preset == windows-x86 && $runs32 == no ]]; then
-    echo "windows-x86: built; not run, this kernel cannot start 32-bit programs" >&2
-    continue
+  if [[ $preset == windows-x86 ]]; then
+    timed "$preset: tests under wine" "${i386[@]}" ctest --preset "$preset" -j2
+  else
+    timed "$preset: tests under wine" ctest --preset "$preset" -j2
   fi
-  timed "$preset: tests under wine" ctest --preset "$preset" -j2
 done
+if ((${#i386[@]} == 0)); then
+  timed "windows-x86: hardware faults under qemu-user" bash scripts/i386-emulation/run.sh \
+    /usr/lib/wine/wine build/windows-x86/tests/platform/platform_tests.exe \
+    --gtest_filter='HardwareFault*' </dev/null >/dev/null
+fi
 timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
 
 # The corpus through both builds, in two sizing modes: byte for byte the same files.
@@ -62,16 +72,15 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch
 bash bench/corpus.sh >/dev/null
 work=$(mktemp -d)
-emulators=(windows-x64:/usr/lib/wine/wine64)
-[[ $runs32 == yes ]] && emulators+=(windows-x86:/usr/lib/wine/wine)
 for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
   rm -rf "${work:?}"/*
   # shellcheck disable=SC2086 # the options are words
   build/release/cli/imbrix-batch --quiet $options bench/corpus "$work/linux"
-  for pair in "${emulators[@]}"; do
-    preset=${pair%%:*} wine=${pair#*:}
+  for preset in windows-x64 windows-x86; do
+    wine=(/usr/lib/wine/wine64)
+    [[ $preset == windows-x64 ]] || wine=("${i386[@]}" /usr/lib/wine/wine)
     # shellcheck disable=SC2086
-    "$wine" "build/$preset/cli/imbrix-batch.exe" --quiet $options "Z:$PWD/bench/corpus" \
+    "${wine[@]}" "build/$preset/cli/imbrix-batch.exe" --quiet $options "Z:$PWD/bench/corpus" \
       "Z:$work/$preset" </dev/null
     diff -r "$work/linux" "$work/$preset"
     echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"

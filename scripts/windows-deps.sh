@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the mingw-w64 cross compilers and wine (64-bit, and 32-bit through the i386
-# architecture), and builds libjpeg-turbo and Little CMS (from Debian's source packages) and
+# architecture), qemu-user 10 from Debian 12's backports suite and gcc-multilib (for kernels
+# that cannot start 32-bit programs: scripts/i386-emulation/run.sh), and builds libjpeg-turbo and Little CMS (from Debian's source packages) and
 # GoogleTest for each Windows target, once per machine, into ~/.cache/imbrix-windows/<triple>,
 # keyed by their versions.
 set -euo pipefail
@@ -9,7 +10,8 @@ bash scripts/install-deps.sh
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools nasm googletest wine wine64
-  xdotool)  # the window's smoke test clicks and types on a virtual display
+  xdotool  # the window's smoke test clicks and types on a virtual display
+  gcc-multilib)  # the 32-bit library that fills in qemu's trap numbers
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,6 +24,19 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
     $(printf '%s\n' "${missing[@]}" | sort -u) >/dev/null
+fi
+# qemu 7.2 of Debian 12 maps where wine asked it not to and 32-bit wine cannot start; 10.0 of
+# the backports suite, from the same archive, can.
+backports=/etc/apt/sources.list.d/imbrix-bookworm-backports.sources
+if ! dpkg-query -W -f='${Version}' qemu-user 2>/dev/null | grep -q '^1:\(9\|[1-9][0-9]\)\.'; then
+  if ! apt-cache policy qemu-user | grep -q bookworm-backports; then
+    printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: bookworm-backports" \
+      "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+      $sudo tee "$backports" >/dev/null
+    $sudo apt-get update -qq
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+    -t bookworm-backports qemu-user >/dev/null
 fi
 
 cache=$HOME/.cache/imbrix-windows

@@ -111,7 +111,7 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
   test::WriteBytes(dir / "file", {'x'});
   std::string deep = dir.Path();
   while (deep.size() < 5000) deep.append(1, kPathSeparator).append(200, 'd');
-  const std::string ini = dir / "nul.ini";
+  const std::string ini = dir / "with-nul-byte.ini";
   test::WriteText(ini, std::string("[DIRECTORIES]\r\nSource=") + dir.Path() +
                            std::string("\0x", 2) + "\r\nTarget=" + (dir / "out") + "\r\n");
   const struct {

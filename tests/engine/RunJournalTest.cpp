@@ -13,7 +13,9 @@ using test::TempDir;
 TEST(RunJournal, OnlyAResultThatTookItsPlaceIsFinished) {
   TempDir dir;
   const std::string folder = dir.Path();
-  const std::string odd = "line\nbreak\\and slash.jpg";
+  // A line end and a backslash where a name can hold them.
+  const std::string odd =
+      IsPathSeparator('\\') ? "odd name & more.jpg" : "line\nbreak\\and slash.jpg";
   const std::vector<std::uint8_t> result = {1, 2, 3, 4};
   const std::vector<std::uint8_t> original = {9, 9, 9, 9};
   {
