@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -89,6 +90,7 @@ BatchSummary Batch::Run() {
   }
   if (!settings_.DryRun) {
     CreateTargetPath(settings_.TargetDir);
+    targetError_ = FolderError(settings_.TargetDir);
     RemoveStaleTemporaryFiles(settings_.TargetDir);  // left by runs that were killed
     if (SameFolder(settings_.SourceDir, settings_.TargetDir)) {
       try {
@@ -142,7 +144,16 @@ void Batch::Work() {
   while (Claim(index)) {
     const std::string& name = (*files_)[index];
     FileInHand host(*this, index);
-    if (journal_ && journal_->Finished(name, settings_.TargetDir + kPathSeparator + name)) {
+    const std::string target = settings_.TargetDir + kPathSeparator + name;
+    // No target folder to write into: each file fails at once, undecoded.
+    if (targetError_ != 0) {
+      host.Report({FileProblemKind::CannotCreate, name, target, std::strerror(targetError_)});
+      FileResult failed;
+      failed.Reason = std::strerror(targetError_);
+      Finish(index, failed);
+      continue;
+    }
+    if (journal_ && journal_->Finished(name, target)) {
       FileResult done;
       done.Outcome = FileOutcome::AlreadyDone;
       Finish(index, done);

@@ -106,6 +106,7 @@ class Batch {
 
   const BatchSettings settings_;
   std::unique_ptr<RunJournal> journal_;  // a run whose target folder is its source folder
+  int targetError_ = 0;                  // why the target folder cannot be, as an errno
   BatchEvents& events_;
   MemoryBudget& memory_;
   const std::atomic<bool>& stop_;

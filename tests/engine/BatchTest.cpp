@@ -221,6 +221,7 @@ TEST_F(BatchTest, TargetFolderThroughARegularFile) {
   Run();
   EXPECT_EQ(events.Only("problem"),
             std::vector<std::string>{"problem create " + Out("file") + kPathSeparator + "a.jpg"});
+  EXPECT_TRUE(events.Only("sized").empty()) << "failed at once, not after decoding";
 }
 
 TEST_F(BatchTest, CanEnlargeIsReadForEveryFile) {
