@@ -86,6 +86,24 @@ for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
     echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"
   done
 done
+# Colour conversion runs through the maths library of each build (x87 code on i686, emulated
+# under qemu): four photos with an Adobe RGB profile, converted, give the same bytes too.
+tagged=$(mktemp -d)
+for photo in $(ls bench/corpus/*.jpg | head -4); do
+  convert "$photo" -profile /usr/share/color/icc/compatibleWithAdobeRGB1998.icc \
+    "$tagged/$(basename "$photo")"
+done
+rm -rf "${work:?}"/*
+build/release/cli/imbrix-batch --quiet --srgb --max 800x800 "$tagged" "$work/linux" >/dev/null
+for preset in windows-x64 windows-x86; do
+  wine=(/usr/lib/wine/wine64)
+  [[ $preset == windows-x64 ]] || wine=("${i386[@]}" /usr/lib/wine/wine)
+  "${wine[@]}" "build/$preset/cli/imbrix-batch.exe" --quiet --srgb --max 800x800 "Z:$tagged" \
+    "Z:$work/$preset" </dev/null >/dev/null
+  diff -r "$work/linux" "$work/$preset"
+  echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux (--srgb)"
+done
+rm -rf "$tagged"
 
 [[ -z ${IMBRIX_STAGE_LOG:-} ]] ||
   printf '%6d s  %s\n' $((SECONDS - corpus_start)) "Windows: corpus identical to Linux" >>"$IMBRIX_STAGE_LOG"
