@@ -312,24 +312,18 @@ ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes) {
 }
 
 ByteVector OrientationExif(int orientation) {
-  // "Exif\0\0", a big-endian TIFF header, one IFD of one entry (orientation, SHORT, 1 value)
-  // and no next IFD.
-  return {'E',  'x',
-          'i',  'f',
-          0,    0,
-          'M',  'M',
-          0,    42,
-          0,    0,
-          0,    8,
-          0,    1,
-          0x01, 0x12,
-          0,    kShort,
-          0,    0,
-          0,    1,
-          0,    static_cast<std::uint8_t>(orientation),
-          0,    0,
-          0,    0,
-          0,    0};
+  // "Exif\0\0", a big-endian TIFF header and one IFD: the orientation and the four fields
+  // every EXIF IFD0 must hold (72 pixels per inch, YCbCr samples centred), no next IFD.
+  const auto o = static_cast<std::uint8_t>(orientation);
+  return {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0,  0, 8,         // header, IFD0 at 8
+          0,    5,                                                          // five entries
+          0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, o,  0, 0,                // Orientation
+          0x01, 0x1A, 0,   5,   0, 0, 0,   1,   0, 0,  0, 74,               // XResolution at 74
+          0x01, 0x1B, 0,   5,   0, 0, 0,   1,   0, 0,  0, 82,               // YResolution at 82
+          0x01, 0x28, 0,   3,   0, 0, 0,   1,   0, 2,  0, 0,                // ResolutionUnit: inch
+          0x02, 0x13, 0,   3,   0, 0, 0,   1,   0, 1,  0, 0,                // YCbCrPositioning
+          0,    0,    0,   0,                                               // no next IFD
+          0,    0,    0,   72,  0, 0, 0,   1,   0, 0,  0, 72, 0, 0, 0, 1};  // 72/1, 72/1
 }
 
 ByteVector XmpTurnedUpright(const ByteVector& xmp) {

@@ -60,7 +60,8 @@ struct ExifChanges {
 // changed written into it; every other byte as it stood. Empty when it cannot be read.
 ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes);
 
-// The smallest EXIF segment that holds an orientation, and nothing else.
+// The smallest EXIF segment that holds an orientation and what EXIF requires beside it
+// (resolution and sample position): no camera data, no date, no position, no thumbnail.
 ByteVector OrientationExif(int orientation);
 
 // An XMP segment whose orientation says 1, for pixels turned upright; as it was otherwise.

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-liberation
   imagemagick                # the benchmark corpus and the peers of the race
   icc-profiles-free          # an Adobe RGB profile for the photo benchmark
+  libimage-exiftool-perl     # exiftool -validate: the EXIF that results carry
   fonts-dejavu-extra         # the second fallback face that fits the designed captions
 )
 

@@ -106,7 +106,7 @@ TEST(ExifForResult, HostileOffsetsAndTypesLeaveTheTagsIntact) {
 TEST(OrientationExif, HoldsOnlyTheOrientation) {
   for (int orientation = 1; orientation <= 8; ++orientation)
     EXPECT_EQ(ExifOrientation(OrientationExif(orientation)), orientation);
-  EXPECT_LE(OrientationExif(6).size(), 32u);
+  EXPECT_LE(OrientationExif(6).size(), 96u);
 }
 
 TEST(XmpTurnedUpright, ResetsTheOrientationInEitherForm) {

@@ -140,6 +140,36 @@ TEST_F(BatchRun, AnInPlaceRunKilledAndStartedAgainResizesEachPhotoOnce) {
   EXPECT_EQ(photos, 60);
 }
 
+// What exiftool says of a file's metadata: "OK", or its warnings.
+std::string ExiftoolVerdict(const std::string& path, const std::string& dir) {
+  const std::string out = dir + "/verdict.txt";
+  test::Run("exiftool -s -s -s -validate -warning -a " + test::Quote(path) + " >" +
+            test::Quote(out));
+  return test::ReadText(out);
+}
+
+// A camera's EXIF that is valid stays valid through every option, and the default's one-tag
+// EXIF is valid too.
+TEST_F(BatchRun, ResultsCarryValidExif) {
+  test::MakeJpeg(dir / "in/a.jpg", 64, 48);
+  test::MakeJpeg(dir / "thumb.jpg", 16, 12);
+  test::Run(
+      "exiftool -q -overwrite_original -Make=Cam -Model=X1 -Orientation#=6 "
+      "-ColorSpace=Uncalibrated -InteropIndex=R03 -ExifImageWidth=64 -ExifImageHeight=48 "
+      "-GPSLatitude=48.1 -GPSLatitudeRef=N '-DateTimeOriginal=2026:01:01 10:00:00' "
+      "'-ThumbnailImage<=" +
+      dir / "thumb.jpg" + "' " + test::Quote(dir / "in/a.jpg"));
+  ASSERT_EQ(ExiftoolVerdict(dir / "in/a.jpg", dir.Path()), "OK\n");
+  for (const char* options : {"", "--keep-metadata", "--keep-metadata --auto-orient --srgb"}) {
+    fs::remove_all(dir / "out");
+    ASSERT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, std::string(options) + " --percent 50 " +
+                                                     test::Quote(dir / "in") + " " +
+                                                     test::Quote(dir / "out")),
+              0);
+    EXPECT_EQ(ExiftoolVerdict(dir / "out/a.jpg", dir.Path()), "OK\n") << options;
+  }
+}
+
 // A reader that goes away, or a disk that is full, loses lines but not the run, and the exit
 // status says so.
 TEST_F(BatchRun, LostOutputEndsNoRunButFailsIt) {
