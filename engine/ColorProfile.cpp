@@ -16,24 +16,30 @@ struct TransformDeleter {
 using Profile = std::unique_ptr<void, ProfileCloser>;
 using Transform = std::unique_ptr<void, TransformDeleter>;
 
-ProfileOutcome Convert(Raster& raster, const Profile& source) {
+// The pixels of in, of the colour space and layout given, as sRGB into out (may be in).
+ProfileOutcome Convert(const Profile& source, cmsColorSpaceSignature space, cmsUInt32Number layout,
+                       const Raster& in, Raster& out) {
   if (!source) return ProfileOutcome::Damaged;
-  if (cmsGetColorSpace(source.get()) != cmsSigRgbData) return ProfileOutcome::NotForRgb;
+  if (cmsGetColorSpace(source.get()) != space) return ProfileOutcome::NotForRgb;
   const Profile srgb(cmsCreate_sRGBProfile());
-  const Transform transform(cmsCreateTransform(source.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_8,
+  const Transform transform(cmsCreateTransform(source.get(), layout, srgb.get(), TYPE_RGB_8,
                                                INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
   if (!transform) return ProfileOutcome::Unusable;
-  for (std::int32_t y = 0; y < raster.Height(); ++y)
-    cmsDoTransform(transform.get(), raster.Row(y), raster.Row(y),
-                   static_cast<cmsUInt32Number>(raster.Width()));
+  for (std::int32_t y = 0; y < in.Height(); ++y)
+    cmsDoTransform(transform.get(), in.Row(y), out.Row(y),
+                   static_cast<cmsUInt32Number>(in.Width()));
   return ProfileOutcome::Converted;
+}
+
+Profile FromMemory(const ByteVector& profile) {
+  return Profile(
+      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
 }
 
 }  // namespace
 
 ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile) {
-  return Convert(raster, Profile(cmsOpenProfileFromMem(
-                             profile.data(), static_cast<cmsUInt32Number>(profile.size()))));
+  return Convert(FromMemory(profile), cmsSigRgbData, TYPE_RGB_8, raster, raster);
 }
 
 ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster) {
@@ -45,24 +51,13 @@ ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster) {
   cmsToneCurve* curves[3] = {gamma, gamma, gamma};
   Profile source(cmsCreateRGBProfile(&white, &primaries, curves));
   cmsFreeToneCurve(gamma);
-  return Convert(raster, source);
+  return Convert(source, cmsSigRgbData, TYPE_RGB_8, raster, raster);
 }
 
 ProfileOutcome ConvertCmykToSrgb(const Raster& cmyk, Raster& rgb, const ByteVector& profile,
                                  bool inverted) {
-  const Profile source(
-      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
-  if (!source) return ProfileOutcome::Damaged;
-  if (cmsGetColorSpace(source.get()) != cmsSigCmykData) return ProfileOutcome::NotForRgb;
-  const Profile srgb(cmsCreate_sRGBProfile());
-  const Transform transform(cmsCreateTransform(source.get(),
-                                               inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.get(),
-                                               TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
-  if (!transform) return ProfileOutcome::Unusable;
-  for (std::int32_t y = 0; y < cmyk.Height(); ++y)
-    cmsDoTransform(transform.get(), cmyk.Row(y), rgb.Row(y),
-                   static_cast<cmsUInt32Number>(cmyk.Width()));
-  return ProfileOutcome::Converted;
+  return Convert(FromMemory(profile), cmsSigCmykData, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                 cmyk, rgb);
 }
 
 }  // namespace imbrix
