@@ -99,15 +99,17 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
   const std::uint64_t data = Jpeg->Data().Size();
   const std::uint64_t source = pixels(SourceWidth, SourceHeight);
   const std::uint64_t target = pixels(width, height);
-  // The progressive encoder keeps every coefficient (4:2:0, 6 blocks of 128 bytes per 16 x 16
-  // pixels); the compressed result stays below the raster's size.
+  // The progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
+  // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the raster's size.
   const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
                                     static_cast<std::uint64_t>((height + 15) / 16);
-  const std::uint64_t encoding = target + macroblocks * 6 * 128 + target;
+  const std::uint64_t encoding = target + macroblocks * (Channels == 4 ? 16 : 6) * 128 + target;
+  // CMYK converted to sRGB: an RGB raster beside the CMYK one while scaling.
+  const std::uint64_t converted = Channels == 4 && Options.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into the result's segments.
   const std::uint64_t metadata = 2 * std::uint64_t{Metadata.Footprint()};
   return metadata + std::max({data + Jpeg->DecoderMemory() + source,  // decoding
-                              data + source + target,                 // scaling
+                              data + source + target + converted,     // scaling
                               encoding});
 }
 
