@@ -180,16 +180,29 @@ TEST_F(BatchRun, LostOutputEndsNoRunButFailsIt) {
   }
   const std::string run = std::string(IMBRIX_BATCH_EXE) + " --jobs 2 " + test::Quote(dir / "in") +
                           " " + test::Quote(dir / "out");
-  const auto status = [](const std::string& command) {
-    const int raw =
-        std::system(("bash -c " + test::Quote(command + "; exit ${PIPESTATUS[0]}")).c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const int full = std::system((run + " --dry-run >/dev/full").c_str());
+  EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 3);
+  // A reader that has gone before the first line (as head does after its first): the pipe's
+  // reading end is closed before the program starts.
+  const auto intoClosedPipe = [this](bool dryRun) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    close(ends[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(ends[1], 1), dup2(ends[1], 2);
+      execl(IMBRIX_BATCH_EXE, IMBRIX_BATCH_EXE, "--jobs", "2", dryRun ? "--dry-run" : "--quiet",
+            (dir / "in").c_str(), (dir / "out").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   };
-  EXPECT_EQ(status(run + " --dry-run >/dev/full"), 3);
-  EXPECT_EQ(status(run + " --dry-run | head -1 >/dev/null"), 3);
+  EXPECT_EQ(intoClosedPipe(true), 3);
   EXPECT_FALSE(fs::exists(dir / "out"));
-  const int piped = status(run + " 2>&1 | head -1 >/dev/null");
-  EXPECT_TRUE(piped == 3 || piped == 0) << piped << ": not ended by SIGPIPE (141)";
+  EXPECT_EQ(intoClosedPipe(false), 3) << "not ended by SIGPIPE (141)";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 30);
 }
 
