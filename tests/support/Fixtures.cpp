@@ -61,8 +61,9 @@ Pixels PhotoLike(int width, int height, unsigned seed, int channels) {
       const double d = std::hypot(x - cx, y - cy) / (width + height);
       const bool inDisc = d < 0.18;
       const double texture = 20 * std::sin(x * 0.35 + seed) * std::cos(y * 0.27);
-      const double base[3] = {60 + 150 * fx + texture, 90 + 120 * (1 - fy) - texture,
-                              140 + 80 * std::sin(6 * d + seed)};
+      // The fourth (CMYK's black) varies on its own.
+      const double base[4] = {60 + 150 * fx + texture, 90 + 120 * (1 - fy) - texture,
+                              140 + 80 * std::sin(6 * d + seed), 40 + 100 * fx * fy - texture};
       for (int c = 0; c < channels; ++c) {
         double v = channels == 1 ? (base[0] + base[1] + base[2]) / 3 : base[c];
         if (inDisc) v = 255 - v * 0.7;

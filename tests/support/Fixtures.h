@@ -34,7 +34,8 @@ struct Pixels {
   std::vector<std::uint8_t> Data;
 };
 
-// Deterministic photo-like content: smooth gradients, edges, fine texture and sensor noise.
+// Deterministic photo-like content: smooth gradients, edges, fine texture and sensor noise;
+// 1 (grey), 3 (RGB) or 4 (CMYK) channels.
 Pixels PhotoLike(int width, int height, unsigned seed, int channels = 3);
 
 void WritePnm(const std::string& path, const Pixels& pixels);
