@@ -86,7 +86,7 @@ void TProcessThread::FileFinished(std::size_t index, const FileResult& result) {
   // A file that could not be opened, loaded or created publishes nothing more; one that an
   // earlier run in the same folder finished counts as done.
   if (result.Outcome != FileOutcome::Written && result.Outcome != FileOutcome::Declined &&
-      result.Outcome != FileOutcome::AlreadyDone)
+      result.Outcome != FileOutcome::AlreadyDone && result.Outcome != FileOutcome::UpToDate)
     return;
   Percent = static_cast<int>((index + 1) * 100 / Files->size());
   ShowProgress();

@@ -102,6 +102,9 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
     case FileOutcome::Cancelled:
     case FileOutcome::AlreadyDone:
       break;
+    case FileOutcome::UpToDate:
+      if (line_.Run.DryRun) console_.Message(name + ": target up to date, skipped");
+      break;
   }
   if (const char* profile = ProfileText(result.Profile))
     console_.Message(name + ": " + profile + "; written unconverted");
@@ -132,6 +135,7 @@ std::string SummaryLine(const BatchSummary& summary) {
   return "written " + std::to_string(summary.Written) +
          (summary.Damaged > 0 ? " (" + std::to_string(summary.Damaged) + " from damaged data)"
                               : "") +
+         (summary.UpToDate > 0 ? ", up to date " + std::to_string(summary.UpToDate) : "") +
          (summary.AlreadyDone > 0
               ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)
               : "") +

@@ -212,6 +212,10 @@ const std::vector<Option>& Options() {
             "never replace existing target files (default: ask on a terminal; without one, "
             "replace nothing)",
             [](CommandLine& line, const std::string&) { line.Run.Replace = ReplacePolicy::Never; }),
+        Flag("--update", 'u',
+             "write a result only where the target is missing or older than its source (an "
+             "older one is replaced without asking)",
+             [](CommandLine& line) -> bool& { return line.Run.UpdateOnly; }),
         Flag("--in-place", 0,
              "allow the target folder to be the source folder: the results replace the "
              "originals",

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/Buffer.h"
 #include "platform/Failure.h"
+#include "platform/FileStream.h"
 #include "platform/Folders.h"
 #include "platform/TemporaryFiles.h"
 
@@ -153,17 +154,24 @@ void Batch::Work() {
       Finish(index, failed);
       continue;
     }
+    if (settings_.UpdateOnly && IsAsNewAs(target, settings_.SourceDir + kPathSeparator + name)) {
+      FileResult current;
+      current.Outcome = FileOutcome::UpToDate;
+      Finish(index, current);
+      continue;
+    }
     if (journal_ && journal_->Finished(name, target)) {
       FileResult done;
       done.Outcome = FileOutcome::AlreadyDone;
       Finish(index, done);
       continue;
     }
-    Finish(index,
-           ProcessFile(pipeline,
-                       JobInFolders(settings_.SourceDir, settings_.TargetDir, name,
-                                    settings_.Replace == ReplacePolicy::Always, settings_.DryRun),
-                       host, memory_));
+    Finish(index, ProcessFile(pipeline,
+                              JobInFolders(settings_.SourceDir, settings_.TargetDir, name,
+                                           settings_.Replace == ReplacePolicy::Always ||
+                                               settings_.UpdateOnly,
+                                           settings_.DryRun),
+                              host, memory_));
   }
 }
 
@@ -224,6 +232,9 @@ void Batch::Count(const FileResult& result) {
       break;
     case FileOutcome::AlreadyDone:
       ++summary_.AlreadyDone;
+      break;
+    case FileOutcome::UpToDate:
+      ++summary_.UpToDate;
       break;
   }
 }

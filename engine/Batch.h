@@ -33,6 +33,8 @@ struct BatchSettings {
   OutputOptions Output;  // beyond the window's results; all off by default
   int Jobs = 1;          // files resized at once; the results are the same bytes for any number
   bool DryRun = false;   // every file loaded and sized as the real run would; nothing written
+  // A target as new as its source is left as it is; an older one is replaced without asking.
+  bool UpdateOnly = false;
 };
 
 // The answers at a replace question: for this file, or for every file still to come.
@@ -46,6 +48,7 @@ struct BatchSummary {
   int Failed = 0;
   int Damaged = 0;         // written from data that was damaged or ended early
   int AlreadyDone = 0;     // resized by an earlier run of the same settings that did not end
+  int UpToDate = 0;        // UpdateOnly: the target was as new as its source
   bool NoFiles = false;    // the list was empty
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // the stop request left files untouched

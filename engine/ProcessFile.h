@@ -29,6 +29,7 @@ enum class FileOutcome {
   Cancelled,
   Planned,
   AlreadyDone,  // resized by an earlier run of the same settings that did not end
+  UpToDate,     // the target is as new as its source, and only older ones are to be written
 };
 
 struct FileResult {

@@ -93,6 +93,9 @@ class TargetExists : public IoFailure {
 // True when path names something that exists and is not a folder.
 bool FileExists(const std::string& path);
 
+// True when the file at path exists and was last modified no earlier than the one at other.
+bool IsAsNewAs(const std::string& path, const std::string& other);
+
 // Removes a file; false when it cannot.
 bool RemoveFile(const std::string& path);
 

@@ -90,10 +90,10 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
 }
 
 std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh) {
-  const int fd = open(path.c_str(),
-                      O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC |
-                          (fresh ? O_TRUNC : 0),
-                      0666);
+  const int fd = open(
+      path.c_str(),
+      O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (fresh ? O_TRUNC : 0),
+      0666);
   if (fd < 0) throw IoFailure("Cannot create " + path, errno);
   return std::unique_ptr<FileStream>(
       new FileStream(fd, path, {}, false, kNewMode, Placement::FollowLink));
@@ -227,6 +227,15 @@ void FileStream::Discard() noexcept {
   file_ = -1;
   if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
   temporaryPath_.clear();
+}
+
+bool IsAsNewAs(const std::string& path, const std::string& other) {
+  struct stat first {
+  }, second{};
+  if (stat(path.c_str(), &first) != 0 || stat(other.c_str(), &second) != 0) return false;
+  const timespec& a = first.st_mtim;
+  const timespec& b = second.st_mtim;
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
 
 bool RemoveFile(const std::string& path) {

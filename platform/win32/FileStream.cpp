@@ -247,6 +247,14 @@ void FileStream::Discard() noexcept {
   temporaryPath_.clear();
 }
 
+bool IsAsNewAs(const std::string& path, const std::string& other) {
+  WIN32_FILE_ATTRIBUTE_DATA first{}, second{};
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &first) ||
+      !GetFileAttributesExW(WidePath(other).c_str(), GetFileExInfoStandard, &second))
+    return false;
+  return CompareFileTime(&first.ftLastWriteTime, &second.ftLastWriteTime) >= 0;
+}
+
 bool RemoveFile(const std::string& path) {
   return DeleteFileW(WidePath(path).c_str()) != 0;
 }

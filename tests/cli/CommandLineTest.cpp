@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -203,6 +204,39 @@ TEST_F(BatchRun, DryRunWritesNothing) {
 // The real program: exit codes, and Ctrl-C in the middle of a run.
 int RunProgram(const std::string& arguments) {
   return test::RunProgram(IMBRIX_BATCH_EXE, arguments);
+}
+
+// --update writes where the target is missing or older than its source, replacing an older
+// one without asking, and leaves a target as new as its source alone.
+TEST_F(BatchRun, UpdateWritesOnlyMissingAndOlderTargets) {
+  MakePhotos(3);
+  fs::create_directory(dir / "out");
+  const auto now = fs::last_write_time(dir / "in/P0.jpg");
+  test::WriteBytes(dir / "out/P1.jpg", {'o', 'l', 'd'});  // older than its source
+  fs::last_write_time(dir / "out/P1.jpg", now - std::chrono::hours(1));
+  test::WriteBytes(dir / "out/P2.jpg", {'n', 'e', 'w'});  // newer than its source
+  fs::last_write_time(dir / "out/P2.jpg", now + std::chrono::hours(1));
+  options.UpdateOnly = true;
+  test::FakeConsole console;
+  console.CanAsk = true;  // a question would be recorded: none may be asked
+  BatchSummary summary = Run(console);
+  EXPECT_TRUE(console.Questions.empty());
+  EXPECT_EQ(summary.Written, 2);
+  EXPECT_EQ(summary.UpToDate, 1);
+  EXPECT_GT(test::ReadBytes(dir / "out/P1.jpg").size(), 3u) << "an older target is replaced";
+  EXPECT_EQ(test::ReadBytes(dir / "out/P2.jpg"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_NE(SummaryLine(summary).find("up to date 1"), std::string::npos) << SummaryLine(summary);
+
+  // A second run finds every result current, with or without the source's date on it.
+  for (const bool keepDate : {false, true}) {
+    options.Output.KeepDate = keepDate;
+    fs::remove_all(dir / "out");
+    Run(console);
+    summary = Run(console);
+    EXPECT_EQ(summary.Written, 0) << keepDate;
+    EXPECT_EQ(summary.UpToDate, 3) << keepDate;
+  }
+  EXPECT_EQ(Parse({"-u", dir / "in", dir / "o"}).Run.UpdateOnly, true);
 }
 
 TEST_F(BatchRun, ExitStatusOfTheProgram) {

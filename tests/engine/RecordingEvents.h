@@ -64,8 +64,8 @@ class RecordingEvents : public BatchEvents {
   }
   // "done a.jpg written"
   void FileFinished(std::size_t index, const FileResult& result) override {
-    static const char* const kOutcomes[] = {"written",   "declined", "not jpeg",    "failed",
-                                            "cancelled", "planned",  "already done"};
+    static const char* const kOutcomes[] = {"written",   "declined", "not jpeg",     "failed",
+                                            "cancelled", "planned",  "already done", "up to date"};
     Record("done " + files_.at(index) + " " + kOutcomes[static_cast<int>(result.Outcome)] +
            (result.TargetExists ? " (exists)" : ""));
     Results.push_back(result);
