@@ -143,36 +143,28 @@ void Batch::Work() {
   ImagePipeline pipeline(settings_.Quality, settings_.Output, memory_.Bytes());
   std::size_t index = 0;
   while (Claim(index)) {
-    const std::string& name = (*files_)[index];
+    const FileJob job = JobInFolders(
+        settings_.SourceDir, settings_.TargetDir, (*files_)[index],
+        settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly, settings_.DryRun);
     FileInHand host(*this, index);
-    const std::string target = settings_.TargetDir + kPathSeparator + name;
-    // No target folder to write into: each file fails at once, undecoded.
-    if (targetError_ != 0) {
-      host.Report({FileProblemKind::CannotCreate, name, target, std::strerror(targetError_)});
-      FileResult failed;
-      failed.Reason = std::strerror(targetError_);
-      Finish(index, failed);
-      continue;
-    }
-    if (settings_.UpdateOnly && IsAsNewAs(target, settings_.SourceDir + kPathSeparator + name)) {
-      FileResult current;
-      current.Outcome = FileOutcome::UpToDate;
-      Finish(index, current);
-      continue;
-    }
-    if (journal_ && journal_->Finished(name, target)) {
-      FileResult done;
-      done.Outcome = FileOutcome::AlreadyDone;
-      Finish(index, done);
-      continue;
-    }
-    Finish(index, ProcessFile(pipeline,
-                              JobInFolders(settings_.SourceDir, settings_.TargetDir, name,
-                                           settings_.Replace == ReplacePolicy::Always ||
-                                               settings_.UpdateOnly,
-                                           settings_.DryRun),
-                              host, memory_));
+    std::optional<FileResult> settled = SettledUnread(job, host);
+    Finish(index, settled ? *settled : ProcessFile(pipeline, job, host, memory_));
   }
+}
+
+std::optional<FileResult> Batch::SettledUnread(const FileJob& job, FileHost& host) const {
+  FileResult result;
+  if (targetError_ != 0) {  // no target folder to write into: failed at once, undecoded
+    result.Reason = std::strerror(targetError_);
+    host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
+  } else if (settings_.UpdateOnly && IsAsNewAs(job.TargetPath, job.SourcePath)) {
+    result.Outcome = FileOutcome::UpToDate;
+  } else if (journal_ && journal_->Finished(job.Name, job.TargetPath)) {
+    result.Outcome = FileOutcome::AlreadyDone;
+  } else {
+    return std::nullopt;
+  }
+  return result;
 }
 
 bool Batch::Claim(std::size_t& index) {

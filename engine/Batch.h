@@ -101,6 +101,9 @@ class Batch {
   };
 
   void Work();
+  // What a file comes to without being read: failed for want of a target folder, up to date,
+  // or done by an earlier run; none of these when it is to be processed.
+  std::optional<FileResult> SettledUnread(const FileJob& job, FileHost& host) const;
   bool Claim(std::size_t& index);
   void Finish(std::size_t index, const FileResult& result);
   void Deliver();
