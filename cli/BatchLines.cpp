@@ -50,9 +50,30 @@ void BatchLines::FoundEarlierRun(RunJournal::Earlier what) {
                      line_.Run.TargetDir + ": set aside, every photo is resized");
 }
 
+void BatchLines::FolderNoted(const FolderNote& note) {
+  const std::string folder =
+      note.Folder.empty() ? line_.Run.SourceDir : note.Folder + kPathSeparator;
+  switch (note.What) {
+    case FolderNote::Unreadable:
+      console_.Message("Cannot read folder " + folder + ": " + note.Reason);
+      break;
+    case FolderNote::LinkNotFollowed:
+      console_.Message(folder + ": a link to a folder, not followed (--follow-links does)");
+      break;
+    case FolderNote::Loop:
+      console_.Message(folder + ": a link back to a folder it lies in, left out");
+      break;
+    case FolderNote::TakenAlready:
+      console_.Message(folder + ": a link to a folder taken by another path, left out");
+      break;
+  }
+}
+
 void BatchLines::RunStarted(const FileNameList& files) {
   files_ = &files;
-  if (files.empty()) console_.Message("no JPEG files in " + line_.Run.SourceDir);
+  if (files.empty())
+    console_.Message("no JPEG files in " + line_.Run.SourceDir +
+                     (line_.Run.Scan.Recursive ? " or its subfolders" : ""));
 }
 
 void BatchLines::FileSized(std::size_t index, const FileSizes& sizes) {
@@ -139,9 +160,12 @@ std::string SummaryLine(const BatchSummary& summary) {
          (summary.AlreadyDone > 0
               ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)
               : "") +
-         ", skipped as not JPEG " + std::to_string(summary.NotJpeg) + ", declined " +
-         std::to_string(summary.Declined) + ", failed " + std::to_string(summary.Failed) + ", " +
-         seconds + " s" +
+         ", skipped as not JPEG " + std::to_string(summary.NotJpeg) +
+         (summary.UnreadFolders > 0
+              ? ", folders unreadable " + std::to_string(summary.UnreadFolders)
+              : "") +
+         ", declined " + std::to_string(summary.Declined) + ", failed " +
+         std::to_string(summary.Failed) + ", " + seconds + " s" +
          (summary.Stopped     ? " (stopped)"
           : summary.Cancelled ? " (cancelled)"
                               : "");
@@ -149,7 +173,8 @@ std::string SummaryLine(const BatchSummary& summary) {
 
 int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost) {
   if (stopRequested) return 130;
-  if (summary.Failed > 0 || summary.Cancelled || summary.NoFiles) return 1;
+  if (summary.Failed > 0 || summary.UnreadFolders > 0 || summary.Cancelled || summary.NoFiles)
+    return 1;
   return outputLost ? 3 : 0;
 }
 

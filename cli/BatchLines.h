@@ -30,6 +30,7 @@ class BatchLines : public BatchEvents {
   BatchLines(const CommandLine& line, BatchConsole& console) : line_(line), console_(console) {}
 
   void FoundEarlierRun(RunJournal::Earlier what) override;
+  void FolderNoted(const FolderNote& note) override;
   void RunStarted(const FileNameList& files) override;
   void FileStarted(std::size_t) override {}
   void FileSized(std::size_t index, const FileSizes& sizes) override;

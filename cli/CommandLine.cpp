@@ -131,6 +131,12 @@ Option First(Option option) {
   return option;
 }
 
+std::string Pattern(const std::string& option, const std::string& value) {
+  if (value.empty() || value.find('\0') != std::string::npos)
+    throw UsageError(option + " takes a pattern such as '*.jpg' or 'raw/'");
+  return value;
+}
+
 std::size_t ByteBudget(const std::string& value) {
   const std::optional<std::uint64_t> bytes = ParseByteSize(value);
   if (!bytes || *bytes < (std::uint64_t{1} << 20) || *bytes > SIZE_MAX)
@@ -194,6 +200,29 @@ const std::vector<Option>& Options() {
              [](CommandLine& line) -> bool& { return line.Run.Output.KeepMetadata; }),
         Flag("--keep-date", 0, "give each result its source's modification time",
              [](CommandLine& line) -> bool& { return line.Run.Output.KeepDate; }),
+        Heading("Folders (default: the JPEG files of SOURCE_FOLDER itself):"),
+        Flag("--recursive", 'r',
+             "take the subfolders too, at every depth; each result goes to the same path below "
+             "TARGET_FOLDER, folders created as needed. A target folder inside the source "
+             "folder is never scanned",
+             [](CommandLine& line) -> bool& { return line.Run.Scan.Recursive; }),
+        Flag("--follow-links", 0,
+             "with --recursive, enter links to folders too; a folder is taken once, whatever "
+             "links lead to it, and a link back into its own path is left out",
+             [](CommandLine& line) -> bool& { return line.Run.Scan.FollowLinks; }),
+        Valued("--include", 0, "GLOB",
+               "take only files whose path below SOURCE_FOLDER matches GLOB (repeatable: any of "
+               "them). As rsync reads them: * and ? stop at /, ** does not, a leading / anchors "
+               "at SOURCE_FOLDER, a GLOB without / matches the name",
+               [](CommandLine& line, const std::string& value) {
+                 line.Run.Scan.Filter.Include.push_back(Pattern("--include", value));
+               }),
+        Valued("--exclude", 0, "GLOB",
+               "leave out files and folders that match GLOB, and all below them (repeatable; a "
+               "GLOB ending in / matches folders only). Excluding wins over including",
+               [](CommandLine& line, const std::string& value) {
+                 line.Run.Scan.Filter.Exclude.push_back(Pattern("--exclude", value));
+               }),
         Heading(""),
         First(Valued(
             "--settings", 0, "FILE", "take every value from an Imbrix settings file first",
@@ -384,6 +413,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
   if (const std::string file = LevelThatIsNoFolder(run.TargetDir); !file.empty())
     throw UsageError("the target folder " + run.TargetDir + " cannot be created: " + file +
                      " is a file");
+  if (run.Scan.FollowLinks && !run.Scan.Recursive)
+    throw UsageError("--follow-links goes with --recursive");
+  if (!line.InPlace && !run.DryRun && run.Scan.Recursive &&
+      !SameFolder(run.SourceDir, run.TargetDir) && FolderWithin(run.SourceDir, run.TargetDir))
+    throw UsageError("the source folder " + run.SourceDir + " lies inside the target folder " +
+                     run.TargetDir +
+                     ": with --recursive, results could replace original photos. Give "
+                     "--in-place to do that on purpose");
   if (!line.InPlace && !run.DryRun && SameFolder(run.SourceDir, run.TargetDir))
     throw UsageError("the target folder " + run.TargetDir + " is the source folder " +
                      run.SourceDir +
@@ -410,10 +447,10 @@ std::string UsageText() {
   }
   return text +
          "\n"
-         "Exit status: 0 when every file was written or declined, 1 when any failed, the run\n"
-         "was cancelled or the source folder holds no JPEG files, 2 for a usage error, 3 when\n"
-         "all went well but lines could not be written (a closed pipe, a full disk), 130 when\n"
-         "stopped with Ctrl-C or a signal to end.\n";
+         "Exit status: 0 when every file was written or declined, 1 when any failed, a folder\n"
+         "could not be read, the run was cancelled or found no JPEG files, 2 for a usage\n"
+         "error, 3 when all went well but lines could not be written (a closed pipe, a full\n"
+         "disk), 130 when stopped with Ctrl-C or a signal to end.\n";
 }
 
 std::string BashCompletion() {

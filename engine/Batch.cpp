@@ -85,10 +85,15 @@ Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
 BatchSummary Batch::Run() {
   const auto start = std::chrono::steady_clock::now();
   files_ = settings_.Files;
+  std::vector<FolderNote> notes;
   if (files_ == nullptr) {
-    ScanSourceFolder(settings_.SourceDir, scanned_);
+    ScanOptions scan = settings_.Scan;
+    if (scan.Recursive) scan.SkipFolder = settings_.TargetDir;  // results are no sources
+    ScanSource(settings_.SourceDir, scan, scanned_, notes);
     files_ = &scanned_;
   }
+  for (const FolderNote& note : notes)
+    if (note.What == FolderNote::Unreadable) ++summary_.UnreadFolders;
   if (!settings_.DryRun) {
     CreateTargetPath(settings_.TargetDir);
     targetError_ = FolderError(settings_.TargetDir);
@@ -105,6 +110,7 @@ BatchSummary Batch::Run() {
   summary_.NoFiles = files_->empty();
   {
     std::lock_guard lock(mutex_);
+    for (const FolderNote& note : notes) events_.FolderNoted(note);
     if (journal_ && journal_->Found() != RunJournal::Earlier::None)
       events_.FoundEarlierRun(journal_->Found());
     events_.RunStarted(*files_);
@@ -147,15 +153,30 @@ void Batch::Work() {
         settings_.SourceDir, settings_.TargetDir, (*files_)[index],
         settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly, settings_.DryRun);
     FileInHand host(*this, index);
-    std::optional<FileResult> settled = SettledUnread(job, host);
+    const int folderError = targetError_ != 0 ? targetError_ : PrepareFolderOf(job);
+    std::optional<FileResult> settled = SettledUnread(job, host, folderError);
     Finish(index, settled ? *settled : ProcessFile(pipeline, job, host, memory_));
   }
 }
 
-std::optional<FileResult> Batch::SettledUnread(const FileJob& job, FileHost& host) const {
+int Batch::PrepareFolderOf(const FileJob& job) {
+  const auto slash = job.Name.rfind(kPathSeparator);
+  if (settings_.DryRun || slash == std::string::npos) return 0;
+  const std::string folder = settings_.TargetDir + kPathSeparator + job.Name.substr(0, slash);
+  std::lock_guard lock(mutex_);
+  if (preparedFolders_.contains(folder)) return 0;
+  CreateTargetPath(folder);
+  if (const int error = FolderError(folder); error != 0) return error;
+  RemoveStaleTemporaryFiles(folder);  // left by runs that were killed
+  preparedFolders_.insert(folder);
+  return 0;
+}
+
+std::optional<FileResult> Batch::SettledUnread(const FileJob& job, FileHost& host,
+                                               int folderError) const {
   FileResult result;
-  if (targetError_ != 0) {  // no target folder to write into: failed at once, undecoded
-    result.Reason = std::strerror(targetError_);
+  if (folderError != 0) {  // no target folder to write into: failed at once, undecoded
+    result.Reason = std::strerror(folderError);
     host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
   } else if (settings_.UpdateOnly && IsAsNewAs(job.TargetPath, job.SourcePath)) {
     result.Outcome = FileOutcome::UpToDate;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct BatchSettings {
   bool DryRun = false;   // every file loaded and sized as the real run would; nothing written
   // A target as new as its source is left as it is; an older one is replaced without asking.
   bool UpdateOnly = false;
+  // Which files a scan takes beyond the window's rule: subfolders, links, patterns. A tree's
+  // results go to the same paths below the target folder, which a scan never enters.
+  ScanOptions Scan;
 };
 
 // The answers at a replace question: for this file, or for every file still to come.
@@ -49,6 +53,7 @@ struct BatchSummary {
   int Damaged = 0;         // written from data that was damaged or ended early
   int AlreadyDone = 0;     // resized by an earlier run of the same settings that did not end
   int UpToDate = 0;        // UpdateOnly: the target was as new as its source
+  int UnreadFolders = 0;   // folders of the source tree that could not be read
   bool NoFiles = false;    // the list was empty
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // the stop request left files untouched
@@ -63,6 +68,8 @@ class BatchEvents {
  public:
   virtual ~BatchEvents() = default;
   virtual void RunStarted(const FileNameList& files) = 0;
+  // A folder of the source tree that was not scanned; before RunStarted.
+  virtual void FolderNoted(const FolderNote& /*note*/) {}
   // A run that replaces its own sources found the journal of an earlier one that did not end
   // (RunJournal): resumed, or set aside for other settings. Before RunStarted.
   virtual void FoundEarlierRun(RunJournal::Earlier /*what*/) {}
@@ -103,7 +110,11 @@ class Batch {
   void Work();
   // What a file comes to without being read: failed for want of a target folder, up to date,
   // or done by an earlier run; none of these when it is to be processed.
-  std::optional<FileResult> SettledUnread(const FileJob& job, FileHost& host) const;
+  std::optional<FileResult> SettledUnread(const FileJob& job, FileHost& host,
+                                          int folderError) const;
+  // Creates the folder a file's result goes into, below the target folder; why it cannot be,
+  // as an errno value, or 0.
+  int PrepareFolderOf(const FileJob& job);
   bool Claim(std::size_t& index);
   void Finish(std::size_t index, const FileResult& result);
   void Deliver();
@@ -111,8 +122,9 @@ class Batch {
   ReplaceAnswer AskReplace(std::size_t index, const std::string& targetPath);
 
   const BatchSettings settings_;
-  std::unique_ptr<RunJournal> journal_;  // a run whose target folder is its source folder
-  int targetError_ = 0;                  // why the target folder cannot be, as an errno
+  std::unique_ptr<RunJournal> journal_;    // a run whose target folder is its source folder
+  int targetError_ = 0;                    // why the target folder cannot be, as an errno
+  std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
   BatchEvents& events_;
   MemoryBudget& memory_;
   const std::atomic<bool>& stop_;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/PathFilter.h"
+
 namespace imbrix {
 
 // File names without folder, as the folder enumeration gives them: byte strings, case kept.
@@ -22,5 +24,34 @@ bool IsJpegName(std::string_view name);
 // gives an empty list.
 void ScanSourceFolder(const std::string& folderText, FileNameList& list,
                       const std::function<void(int count)>& onTaken = {});
+
+// Which files of the source a run takes beyond the window's rule.
+struct ScanOptions {
+  bool Recursive = false;    // the source folder's subfolders too, at every depth
+  bool FollowLinks = false;  // Recursive: links to folders are entered as folders
+  PathFilter Filter;         // matched against the path below the source folder
+  std::string SkipFolder;    // Recursive: a folder never entered (the target tree)
+};
+
+// A folder of a source tree that was not scanned, and why.
+struct FolderNote {
+  enum Kind {
+    Unreadable,       // Reason says why
+    LinkNotFollowed,  // a link to a folder, without FollowLinks
+    Loop,             // a link back to a folder it lies in
+    TakenAlready,     // a link to a folder that is scanned by another path
+  };
+  Kind What = Unreadable;
+  std::string Folder;  // below the source folder, levels joined by the system's separator
+  std::string Reason;
+};
+
+// The window's scan, where options ask no more of it; else the source's JPEG names that the
+// filter takes, as paths below the source folder joined by the system's separator. A tree is
+// taken folder by folder, each folder's files before its subfolders and both by name; folders
+// whose names begin with "." are left out like such files. A folder is scanned once, whatever
+// links lead to it. What could not be scanned is told in notes.
+void ScanSource(const std::string& folderText, const ScanOptions& options, FileNameList& list,
+                std::vector<FolderNote>& notes);
 
 }  // namespace imbrix

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +11,12 @@
 
 namespace imbrix {
 
+// What a folder entry is. A link that leads nowhere counts as a file, so that opening it
+// reports the problem.
+enum class EntryKind { File, Folder, LinkToFolder, Other };
+
 // The entries of one folder, in the order the system gives them; "." and ".." are not listed.
-// A folder that cannot be read lists nothing.
+// A folder that cannot be read lists nothing, and Error says why.
 class FolderListing {
  public:
   explicit FolderListing(const std::string& folder);
@@ -23,7 +30,11 @@ class FolderListing {
   const std::string& Name() const { return name_; }
   // A regular file or a link to one. A link that leads nowhere counts too, so that opening it
   // reports the problem; folders, FIFOs, sockets, devices and volume labels do not.
-  bool IsFile() const;
+  bool IsFile() const { return Kind() == EntryKind::File; }
+  // Other: FIFOs, sockets, devices, volume labels.
+  EntryKind Kind() const;
+  // Why the folder could not be listed, as an errno value; 0 when it could.
+  int Error() const { return error_; }
   // Removes the entry; failures are ignored.
   void Remove() const;
 
@@ -31,7 +42,21 @@ class FolderListing {
   struct State;
   std::unique_ptr<State> state_;
   std::string name_;
+  int error_ = 0;
 };
+
+// What tells one folder from another, however its path is spelled and whatever links lead to it.
+struct FolderId {
+  std::uint64_t Device = 0;
+  std::uint64_t Index = 0;
+  friend auto operator<=>(const FolderId&, const FolderId&) = default;
+};
+
+// The identity of the folder path names, links followed; none when it names no folder.
+std::optional<FolderId> IdentityOfFolder(const std::string& path);
+
+// True when the folder inner is the folder outer or lies somewhere below it, links resolved.
+bool FolderWithin(const std::string& inner, const std::string& outer);
 
 // True when path names a folder (the empty text: the root folder).
 bool IsFolder(const std::string& path);

@@ -18,6 +18,7 @@ struct FolderListing::State {
 
 FolderListing::FolderListing(const std::string& folder) : state_(std::make_unique<State>()) {
   state_->directory = opendir(folder.empty() ? "/" : folder.c_str());
+  if (state_->directory == nullptr) error_ = errno;
 }
 
 FolderListing::~FolderListing() {
@@ -34,14 +35,21 @@ bool FolderListing::Next() {
   }
 }
 
-bool FolderListing::IsFile() const {
+EntryKind FolderListing::Kind() const {
   const dirent& entry = *state_->entry;
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  if (entry.d_type == DT_REG) return EntryKind::File;
+  if (entry.d_type == DT_DIR) return EntryKind::Folder;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryKind::Other;
   const int folder = dirfd(state_->directory);
-  struct stat info {};
-  if (fstatat(folder, entry.d_name, &info, 0) == 0) return S_ISREG(info.st_mode);
-  return fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+  struct stat own {};
+  if (fstatat(folder, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+  if (S_ISREG(own.st_mode)) return EntryKind::File;
+  if (S_ISDIR(own.st_mode)) return EntryKind::Folder;
+  if (!S_ISLNK(own.st_mode)) return EntryKind::Other;
+  struct stat target {};
+  if (fstatat(folder, entry.d_name, &target, 0) != 0) return EntryKind::File;  // dangling
+  if (S_ISDIR(target.st_mode)) return EntryKind::LinkToFolder;
+  return S_ISREG(target.st_mode) ? EntryKind::File : EntryKind::Other;
 }
 
 void FolderListing::Remove() const {
@@ -100,6 +108,29 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return stat(a.empty() ? "/" : a.c_str(), &first) == 0 &&
          stat(b.empty() ? "/" : ResolvedOnceCreated(b).c_str(), &second) == 0 &&
          S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::optional<FolderId> IdentityOfFolder(const std::string& path) {
+  struct stat info {};
+  if (stat(path.empty() ? "/" : path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return std::nullopt;
+  return FolderId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool FolderWithin(const std::string& inner, const std::string& outer) {
+  const std::optional<FolderId> wanted = IdentityOfFolder(outer);
+  char* real = realpath(inner.empty() ? "/" : inner.c_str(), nullptr);
+  if (!wanted || real == nullptr) {
+    free(real);
+    return false;
+  }
+  std::string level = real;
+  free(real);
+  for (;;) {
+    if (IdentityOfFolder(level) == wanted) return true;
+    if (level == "/") return false;
+    level.erase(std::max<std::size_t>(level.rfind('/'), 1));
+  }
 }
 
 bool CreateFolder(const std::string& path) {

@@ -31,6 +31,7 @@ FolderListing::FolderListing(const std::string& folder) : state_(std::make_uniqu
   if (!state_->folder.empty() && state_->folder.back() != L'\\') state_->folder += L'\\';
   state_->find = FindFirstFileExW((state_->folder + L'*').c_str(), FindExInfoBasic, &state_->entry,
                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (state_->find == INVALID_HANDLE_VALUE) error_ = ErrnoOf(GetLastError());
 }
 
 FolderListing::~FolderListing() {
@@ -49,9 +50,14 @@ bool FolderListing::Next() {
   }
 }
 
-bool FolderListing::IsFile() const {
-  return (state_->entry.dwFileAttributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | kVolumeLabel)) == 0;
+EntryKind FolderListing::Kind() const {
+  const DWORD attributes = state_->entry.dwFileAttributes;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) !=
+      0)  // junctions and folder links are reparse points
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::LinkToFolder
+                                                            : EntryKind::Folder;
+  return (attributes & (FILE_ATTRIBUTE_DEVICE | kVolumeLabel)) == 0 ? EntryKind::File
+                                                                    : EntryKind::Other;
 }
 
 void FolderListing::Remove() const {
@@ -85,12 +91,41 @@ bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+std::optional<FolderId> IdentityOfFolder(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!FolderIdentity(path, info)) return std::nullopt;
+  return FolderId{info.dwVolumeSerialNumber,
+                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 bool SameFolder(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return FolderIdentity(a, first) && FolderIdentity(b, second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  const std::optional<FolderId> first = IdentityOfFolder(a);
+  return first && first == IdentityOfFolder(b);
+}
+
+bool FolderWithin(const std::string& inner, const std::string& outer) {
+  const std::optional<FolderId> wanted = IdentityOfFolder(outer);
+  if (!wanted) return false;
+  const std::wstring wide = FolderPath(inner);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return false;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  std::string level = Narrow(full);
+  for (;;) {
+    if (IdentityOfFolder(level) == wanted) return true;
+    const auto slash = level.find_last_of("\\/");
+    if (slash == std::string::npos || slash + 1 == level.size()) return false;
+    // "C:\photos" -> "C:\", whose own parent is no more
+    level.erase(level[slash - (slash > 0 ? 1 : 0)] == ':' || slash == 0 ? slash + 1 : slash);
+  }
 }
 
 bool CreateFolder(const std::string& path) {

@@ -98,6 +98,8 @@ TEST(ParseCommandLine, UsageErrors) {
       {in, "o", "extra"},
       {dir / "missing", "o"},
       {"--settings", dir / "missing.ini"},
+      {"--follow-links", in, "o"},
+      {"--include", "", in, "o"},
   };
   for (const auto& args : bad) {
     std::string line;
@@ -110,6 +112,7 @@ TEST(ParseCommandLine, UsageErrors) {
 TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
   TempDir dir;
   test::WriteBytes(dir / "file", {'x'});
+  fs::create_directories(dir / "library/photos");
   std::string deep = dir.Path();
   while (deep.size() < 5000) deep.append(1, kPathSeparator).append(200, 'd');
   const std::string ini = dir / "with-nul-byte.ini";
@@ -123,6 +126,7 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
       {{deep, dir / "out"}, "no source folder"},
       {{dir.Path(), dir / "file/sub/out"}, "cannot be created: "},
       {{dir / "file", dir / "out"}, "no source folder"},
+      {{"-r", dir / "library/photos", dir / "library/."}, "lies inside the target folder"},
   };
   for (const auto& c : cases) {
     try {
@@ -132,6 +136,9 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
     }
   }
+  EXPECT_NO_THROW(Parse({dir / "library/photos", dir / "library"})) << "no tree, no overlap";
+  EXPECT_NO_THROW(Parse({"-r", "--in-place", dir / "library/photos", dir / "library"}));
+  EXPECT_NO_THROW(Parse({"-r", dir / "library", dir / "library/photos"})) << "never scanned";
   try {
     Parse({dir.Path(), dir / "file/sub/out"});
   } catch (const UsageError& error) {
@@ -303,11 +310,12 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
     if (option == "--quality" || option == "--percent" || option == "--jobs") args.back() = "50";
     if (option == "--memory") args.back() = "64M";
+    if (option == "--follow-links") args.push_back("-r");
     args.insert(args.end(), {dir.Path(), "out"});
     EXPECT_NO_THROW(Parse(args)) << option;
   }
   EXPECT_GE(named, 20u);
-  for (const char* letters : {"-n", "-j", "-q", "-h", "-V"})
+  for (const char* letters : {"-n", "-j", "-q", "-h", "-V", "-r", "-u"})
     EXPECT_NE(completion.find(letters), std::string::npos) << letters;
   EXPECT_NE(completion.find("compgen -W \"5 4 3 2.5 2 1.5 1 0.75 0.5 0.25 0.2 0.1\""),
             std::string::npos);

@@ -43,6 +43,43 @@ TEST_F(BatchTest, OneFileFromStartToFinish) {
   EXPECT_EQ(events.Results.at(0).Sizes, (FileSizes{120, 90, 60, 45}));
 }
 
+// A tree's results go to the same paths below the target, folders made as needed; a target
+// inside the source is never taken as a source, so a second run finds only the photos.
+TEST_F(BatchTest, ATreeIsResizedIntoTheSameTreeBelowTheTarget) {
+  fs::create_directories(InDir() + "/2024/may");
+  test::MakeJpeg(In("a.jpg"), 120, 90, "", 1);
+  test::MakeJpeg(In(std::string("2024") + kPathSeparator + "may" + kPathSeparator + "b.jpg"), 80,
+                 60, "", 2);
+  settings.Scan.Recursive = true;
+  settings.TargetDir = In("small");
+  for (int run = 0; run < 2; ++run) {
+    RecordingEvents sink;
+    settings.Replace = ReplacePolicy::Always;
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(summary.Written, 2) << "run " << run;
+    EXPECT_EQ(sink.Lines.at(0), "started 2");
+  }
+  EXPECT_EQ(Width(In("small") + kPathSeparator + "a.jpg"), 60);
+  EXPECT_EQ(Width(In("small") + kPathSeparator + "2024" + kPathSeparator + "may" + kPathSeparator +
+                  "b.jpg"),
+            40);
+  EXPECT_EQ(Entries(In("small")), 2u);  // a.jpg and 2024, nothing temporary, no small/small
+
+  // A level of the tree that cannot be a folder fails its files alone.
+  fs::remove_all(In("small"));
+  fs::create_directories(In("2023"));
+  test::MakeJpeg(In(std::string("2023") + kPathSeparator + "c.jpg"), 80, 60, "", 3);
+  test::WriteBytes(Out("2023"), kOld);
+  settings.TargetDir = OutDir();
+  RecordingEvents sink;
+  const BatchSummary summary = Run(sink);
+  EXPECT_EQ(summary.Written, 2);
+  EXPECT_EQ(summary.Failed, 1);
+  EXPECT_EQ(sink.Only("problem"),
+            std::vector<std::string>{"problem create " +
+                                     Out(std::string("2023") + kPathSeparator + "c.jpg")});
+}
+
 TEST_F(BatchTest, AGivenListIsTakenInItsOrderAnEmptyOneEndsAtOnce) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   const FileNameList list = {"c.jpg", "a.jpg"};

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/FolderScan.h"
+#include "platform/Folders.h"
 #include "tests/support/Fixtures.h"
 
 namespace imbrix {
@@ -85,6 +86,90 @@ TEST(ScanSourceFolder, MissingEmptyAndUnreadableFoldersGiveAnEmptyList) {
   Touch(dir / "a.jpg");
   ScanSourceFolder(dir / "a.jpg", list);  // a file, not a folder
   EXPECT_TRUE(list.empty());
+}
+
+// A relative path as the scan gives it: levels joined by the system's separator.
+std::string Below(std::initializer_list<const char*> levels) {
+  std::string path;
+  for (const char* level : levels)
+    path += (path.empty() ? "" : std::string(1, kPathSeparator)) + level;
+  return path;
+}
+
+// in/ holds a small library; out/ (the target) lies inside it.
+class SourceTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"2024/may", "2023", ".thumbnails", "raw", "out", "empty"})
+      fs::create_directories(In() / folder);
+    for (const char* file :
+         {"b.jpg", "a.jpg", "notes.txt", "2024/may/c.jpg", "2024/d_orig.jpg", "2024/e.jpg",
+          "2023/f.jpg", ".thumbnails/g.jpg", "raw/h.jpg", "out/a.jpg", "2024/may/.i.jpg"})
+      Touch((In() / file).string());
+  }
+  FileNameList Scan(ScanOptions options) {
+    options.Recursive = true;
+    FileNameList list = {"stale"};
+    notes.clear();
+    ScanSource(In().string(), options, list, notes);
+    return list;
+  }
+  fs::path In() const { return fs::path(dir.Path()) / "in"; }
+  TempDir dir;
+  std::vector<FolderNote> notes;
+};
+
+TEST_F(SourceTree, EveryFolderOnceFilesFirstBothByName) {
+  ScanOptions options;
+  options.SkipFolder = (In() / "out" / ".").string();  // however the target is spelled
+  EXPECT_EQ(Scan(options),
+            (FileNameList{"a.jpg", "b.jpg", Below({"2023", "f.jpg"}), Below({"2024", "d_orig.jpg"}),
+                          Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"}),
+                          Below({"raw", "h.jpg"})}));
+  EXPECT_TRUE(notes.empty());
+  options.SkipFolder.clear();
+  EXPECT_EQ(Scan(options).size(), 8u) << "the target folder is left out only when it is one";
+}
+
+TEST_F(SourceTree, PatternsChooseFilesAndPruneFolders) {
+  const struct {
+    std::vector<std::string> include, exclude;
+    FileNameList taken;
+  } cases[] = {
+      {{}, {"raw/", "out/", "2024/"}, {"a.jpg", "b.jpg", Below({"2023", "f.jpg"})}},
+      {{},
+       {"*_orig.jpg", "/*.jpg", "/raw", "/out", "2023"},
+       {Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"})}},
+      {{"/2024/**"},
+       {},
+       {Below({"2024", "d_orig.jpg"}), Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"})}},
+      {{"may/*", "a.jpg"}, {"out/"}, {"a.jpg", Below({"2024", "may", "c.jpg"})}},
+      {{"*.png"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    ScanOptions options;
+    options.Filter = {c.include, c.exclude};
+    EXPECT_EQ(Scan(options), c.taken) << ::testing::PrintToString(c.exclude);
+  }
+}
+
+TEST_F(SourceTree, WithoutRecursionPatternsFilterTheFolderItself) {
+  ScanOptions options;
+  options.Filter.Exclude = {"b*"};
+  FileNameList list;
+  ScanSource(In().string(), options, list, notes);
+  EXPECT_EQ(list, FileNameList{"a.jpg"});
+}
+
+TEST_F(SourceTree, AMissingSourceIsANote) {
+  FileNameList list;
+  ScanOptions options;
+  options.Recursive = true;
+  ScanSource(dir / "gone", options, list, notes);
+  EXPECT_TRUE(list.empty());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].What, FolderNote::Unreadable);
+  EXPECT_FALSE(notes[0].Reason.empty());
 }
 
 }  // namespace

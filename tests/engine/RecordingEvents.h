@@ -25,6 +25,11 @@ class RecordingEvents : public BatchEvents {
   void FoundEarlierRun(RunJournal::Earlier what) override {
     Record(what == RunJournal::Earlier::Resumed ? "earlier run resumed" : "earlier run set aside");
   }
+  // "folder unreadable sub", "folder loop sub/up", ...
+  void FolderNoted(const FolderNote& note) override {
+    static const char* const kinds[] = {"unreadable", "link", "loop", "taken"};
+    Record(std::string("folder ") + kinds[note.What] + " " + note.Folder);
+  }
   // "started 3"
   void RunStarted(const FileNameList& files) override {
     files_ = files;

@@ -15,6 +15,7 @@
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
+#include "tests/support/System.h"
 #include "tests/support/linux/ChildProcess.h"
 
 namespace imbrix {
@@ -242,6 +243,30 @@ TEST_F(BatchRun, NoQuestionWhereItCannotBeSeen) {
 }
 
 // Root reads everything, so this runs as an unprivileged user.
+// A tree: a line for every folder not scanned, and an unreadable one fails the run.
+TEST_F(BatchRun, FoldersOfATreeThatAreNotScannedAreLines) {
+  fs::create_directories(dir / "in/closed");
+  fs::create_directories(dir / "elsewhere");
+  test::MakeJpeg(dir / "in/closed/a.jpg", 90, 70, "", 1);
+  test::MakeJpeg(dir / "in/b.jpg", 90, 70, "", 2);
+  fs::create_directory_symlink(dir / "elsewhere", dir / "in/linked");
+  fs::permissions(dir.Path(), fs::perms(0777));
+  fs::permissions(dir / "in", fs::perms(0777));
+  fs::permissions(dir / "in/closed", fs::perms(0));
+  options.Scan.Recursive = true;
+  EXPECT_TRUE(test::AsBoundUser([this] {
+    test::FakeConsole console;
+    const BatchSummary summary = Run(console);
+    return summary.Written == 1 && summary.UnreadFolders == 1 && ExitStatus(summary, false) == 1 &&
+           SummaryLine(summary).find("folders unreadable 1") != std::string::npos &&
+           console.Messages ==
+               std::vector<std::string>{
+                   "linked/: a link to a folder, not followed (--follow-links does)",
+                   "Cannot read folder closed/: Permission denied"};
+  }));
+  fs::permissions(dir / "in/closed", fs::perms(0755));
+}
+
 TEST(ParseCommandLine, UnreadableSettingsFileAsAUser) {
   TempDir dir;
   test::WriteText(dir / "secret.ini", "[PROCESS]\r\nQuality=50\r\n");

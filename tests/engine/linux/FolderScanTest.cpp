@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/FolderScan.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/System.h"
 #include "tests/support/linux/ChildProcess.h"
 
 namespace imbrix {
@@ -47,6 +50,73 @@ TEST(ScanSourceFolder, EmptyTextScansTheRootFolder) {
     ScanSourceFolder("", list);
     return list == FileNameList{"at-root.jpg"};
   }));
+}
+
+// Links to folders: left out unless followed; followed, a folder is taken once and a link back
+// into its own path ends nowhere.
+TEST(ScanSource, LinksToFoldersAndLoops) {
+  TempDir dir;
+  fs::create_directories(dir / "in/a/deep");
+  fs::create_directories(dir / "elsewhere");
+  test::WriteBytes(dir / "in/a/deep/p.jpg", {'x'});
+  test::WriteBytes(dir / "elsewhere/q.jpg", {'x'});
+  fs::create_directory_symlink(dir / "elsewhere", dir / "in/b-out");
+  fs::create_directory_symlink("../..", dir / "in/a/deep/up");  // back to in/
+  fs::create_directory_symlink("deep", dir / "in/a/z-again");   // a/deep by a second path
+  fs::create_directory_symlink(dir / "gone", dir / "in/dangling.jpg");
+
+  const struct {
+    bool follow;
+    FileNameList taken;
+    std::vector<std::pair<FolderNote::Kind, std::string>> notes;
+  } cases[] = {
+      {false,
+       {"dangling.jpg", "a/deep/p.jpg"},
+       {{FolderNote::LinkNotFollowed, "a/z-again"},
+        {FolderNote::LinkNotFollowed, "a/deep/up"},
+        {FolderNote::LinkNotFollowed, "b-out"}}},
+      {true,
+       {"dangling.jpg", "a/deep/p.jpg", "b-out/q.jpg"},
+       {{FolderNote::Loop, "a/deep/up"}, {FolderNote::TakenAlready, "a/z-again"}}},
+  };
+  for (const auto& c : cases) {
+    ScanOptions options;
+    options.Recursive = true;
+    options.FollowLinks = c.follow;
+    FileNameList list;
+    std::vector<FolderNote> notes;
+    ScanSource(dir / "in", options, list, notes);
+    EXPECT_EQ(list, c.taken);
+    std::vector<std::pair<FolderNote::Kind, std::string>> told;
+    for (const FolderNote& note : notes) told.emplace_back(note.What, note.Folder);
+    std::sort(told.begin(), told.end());
+    auto expected = c.notes;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected) << "follow " << c.follow;
+  }
+}
+
+TEST(ScanSource, AnUnreadableFolderIsANoteAndTheScanGoesOn) {
+  TempDir dir;
+  fs::create_directories(dir / "in/closed");
+  fs::create_directories(dir / "in/open");
+  test::WriteBytes(dir / "in/closed/p.jpg", {'x'});
+  test::WriteBytes(dir / "in/open/q.jpg", {'x'});
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::permissions(dir / "in", fs::perms(0755));
+  fs::permissions(dir / "in/open", fs::perms(0755));
+  fs::permissions(dir / "in/closed", fs::perms(0));
+  EXPECT_TRUE(test::AsBoundUser([&dir] {
+    ScanOptions options;
+    options.Recursive = true;
+    FileNameList list;
+    std::vector<FolderNote> notes;
+    ScanSource(dir / "in", options, list, notes);
+    return list == FileNameList{"open/q.jpg"} && notes.size() == 1 &&
+           notes[0].What == FolderNote::Unreadable && notes[0].Folder == "closed" &&
+           notes[0].Reason == std::strerror(EACCES);
+  }));
+  fs::permissions(dir / "in/closed", fs::perms(0755));
 }
 
 }  // namespace
