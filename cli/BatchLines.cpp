@@ -71,6 +71,7 @@ void BatchLines::FolderNoted(const FolderNote& note) {
 
 void BatchLines::RunStarted(const FileNameList& files) {
   files_ = &files;
+  start_ = std::chrono::steady_clock::now();
   if (files.empty())
     console_.Message("no JPEG files in " + line_.Run.SourceDir +
                      (line_.Run.Scan.Recursive ? " or its subfolders" : ""));
@@ -129,18 +130,49 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
   }
   if (const char* profile = ProfileText(result.Profile))
     console_.Message(name + ": " + profile + "; written unconverted");
+  if (report_ != nullptr) {
+    const bool lost = !report_->Failure().empty();
+    report_->Add(name, result);
+    if (!lost && !report_->Failure().empty())
+      console_.Message(report_->Failure() + ": the report is incomplete");
+  }
   ++finished_;
   ShowProgress(name, "");
 }
 
 void BatchLines::ShowProgress(const std::string& file, const std::string& sizes) {
-  if (!line_.Quiet)
-    console_.Progress(file, sizes, static_cast<int>(finished_ * 100 / files_->size()));
+  if (line_.Quiet) return;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  console_.Progress(ProgressText(finished_, files_->size(), seconds, file, sizes));
+}
+
+std::string ProgressText(std::size_t done, std::size_t total, double seconds,
+                         const std::string& file, const std::string& sizes) {
+  const int digits = static_cast<int>(std::to_string(total).size());
+  char text[96];
+  std::snprintf(text, sizeof text, "%*zu/%zu", digits, done, total);
+  std::string line = text;
+  if (done > 0 && seconds > 0) {
+    const double rate = static_cast<double>(done) / seconds;
+    std::snprintf(text, sizeof text, rate < 10 ? "  %.1f/s" : "  %.0f/s", rate);
+    line += text;
+    const auto left = static_cast<long long>(static_cast<double>(total - done) / rate + 0.5);
+    if (left >= 3600)
+      std::snprintf(text, sizeof text, "  %lld:%02lld:%02lld left", left / 3600, left / 60 % 60,
+                    left % 60);
+    else
+      std::snprintf(text, sizeof text, "  %lld:%02lld left", left / 60, left % 60);
+    line += text;
+  }
+  line += "  " + file;
+  if (!sizes.empty()) line += "  " + sizes;
+  return line;
 }
 
 BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
-                            const std::atomic<bool>& stop) {
-  BatchLines lines(line, console);
+                            const std::atomic<bool>& stop, RunReport* report) {
+  BatchLines lines(line, console, report);
   MemoryBudget memory(line.Memory != 0 ? line.Memory : MachineMemoryBudget());
   return Batch(line.Run, lines, memory, stop).Run();
 }

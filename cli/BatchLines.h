@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "cli/RunReport.h"
 #include "engine/Batch.h"
 
 namespace imbrix {
@@ -19,15 +21,16 @@ class BatchConsole {
   virtual bool Interactive() = 0;
   // "Target file <path> exists." Replace it?
   virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
-  // The progress line: file name, size text and percentage of the run.
-  virtual void Progress(const std::string& file, const std::string& sizes, int percent) = 0;
+  // The progress line (ProgressText).
+  virtual void Progress(const std::string& line) = 0;
 };
 
 // imbrix-batch's words for a batch's events: a line for every problem, every file skipped or
 // written from damaged data, every file of a dry run, and the progress line.
 class BatchLines : public BatchEvents {
  public:
-  BatchLines(const CommandLine& line, BatchConsole& console) : line_(line), console_(console) {}
+  BatchLines(const CommandLine& line, BatchConsole& console, RunReport* report = nullptr)
+      : line_(line), console_(console), report_(report) {}
 
   void FoundEarlierRun(RunJournal::Earlier what) override;
   void FolderNoted(const FolderNote& note) override;
@@ -44,14 +47,22 @@ class BatchLines : public BatchEvents {
 
   const CommandLine& line_;
   BatchConsole& console_;
+  RunReport* report_;
   const FileNameList* files_ = nullptr;
+  std::chrono::steady_clock::time_point start_;
   std::size_t finished_ = 0;
   std::map<std::size_t, std::string> unasked_;  // targets kept for want of a terminal
 };
 
-// The batch a command line asks for, told on console; stop ends it after the files in hand.
+// The batch a command line asks for, told on console and recorded in report where there is
+// one; stop ends it after the files in hand.
 BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
-                            const std::atomic<bool>& stop);
+                            const std::atomic<bool>& stop, RunReport* report = nullptr);
+
+// "  12/340  3.1/s  1:45 left  2024/a.jpg  4000 x 3000  ->  1155 x 866": files finished of all,
+// photos per second and the time left once a file has finished, then the file in hand.
+std::string ProgressText(std::size_t done, std::size_t total, double seconds,
+                         const std::string& file, const std::string& sizes);
 
 // "3264 x 2448  ->  1632 x 1224"
 std::string SizesText(const FileSizes& sizes);

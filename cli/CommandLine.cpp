@@ -261,6 +261,16 @@ const std::vector<Option>& Options() {
             "the memory all files may hold at once, such as 512M or 2G (K, M, G count in "
             "1024s, kB, MB, GB in 1000s; default: a quarter of this computer's memory)",
             [](CommandLine& line, const std::string& value) { line.Memory = ByteBudget(value); }),
+        Valued(
+            "--report", 0, "FILE",
+            "write a record of every file to FILE as the run goes: its paths, sizes, bytes, "
+            "quality, outcome, reason and milliseconds; JSON Lines, or CSV when FILE ends "
+            "in .csv",
+            [](CommandLine& line, const std::string& value) {
+              if (value.empty()) throw UsageError("--report takes a file name");
+              line.ReportPath = value;
+            },
+            "-f"),
         Flag("--quiet", 'q', "no progress line",
              [](CommandLine& line) -> bool& { return line.Quiet; }),
         Flag("--help", 'h', "show this help", [](CommandLine& line) -> bool& { return line.Help; }),
@@ -449,8 +459,8 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 when every file was written or declined, 1 when any failed, a folder\n"
          "could not be read, the run was cancelled or found no JPEG files, 2 for a usage\n"
-         "error, 3 when all went well but lines could not be written (a closed pipe, a full\n"
-         "disk), 130 when stopped with Ctrl-C or a signal to end.\n";
+         "error, 3 when all went well but lines or the report could not be written (a closed\n"
+         "pipe, a full disk), 130 when stopped with Ctrl-C or a signal to end.\n";
 }
 
 std::string BashCompletion() {

@@ -15,6 +15,7 @@ struct CommandLine {
   bool InPlace = false;  // the target folder may be the source folder
   bool Quiet = false;
   std::size_t Memory = 0;  // the memory budget in bytes; 0: this machine's
+  std::string ReportPath;  // --report: a record of every file goes there
   bool Help = false;
   bool Version = false;
 };

@@ -2,11 +2,13 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "cli/BatchLines.h"
 #include "cli/CommandLine.h"
+#include "cli/RunReport.h"
 #include "cli/TerminalText.h"
 #include "platform/Console.h"
 
@@ -43,12 +45,10 @@ class TerminalConsole : public imbrix::BatchConsole {
       if (answer == "c" || answer == "cancel") return ReplaceChoice::Cancel;
     }
   }
-  void Progress(const std::string& file, const std::string& sizes, int percent) override {
+  void Progress(const std::string& text) override {
     if (!progress_) return;
     ClearLine();
-    char share[8];
-    std::snprintf(share, sizeof share, "%3d%%", percent);
-    std::string line = share + ("  " + imbrix::TerminalText(file)) + "  " + sizes;
+    std::string line = imbrix::TerminalText(text);
     // One line that never wraps, so that the next one blanks it whole.
     if (const int columns = imbrix::TerminalColumns(stderr); columns > 1)
       line = imbrix::FitToColumns(line, columns - 1);
@@ -107,10 +107,20 @@ int main(int argc, char** argv) {
         IMBRIX_VERSION_TEXT);
     return 0;
   }
+  std::unique_ptr<imbrix::RunReport> report;
+  if (!line.ReportPath.empty()) {
+    try {
+      report = std::make_unique<imbrix::RunReport>(line.ReportPath);
+    } catch (const imbrix::IoFailure& failure) {
+      std::fprintf(stderr, "imbrix-batch: %s\n", imbrix::TerminalText(failure.what()).c_str());
+      return 2;
+    }
+  }
   TerminalConsole console(line.Run.DryRun);
   imbrix::StopOnRequest(stopRequested);
-  imbrix::BatchSummary summary = imbrix::RunCommandLine(line, console, stopRequested);
+  imbrix::BatchSummary summary = imbrix::RunCommandLine(line, console, stopRequested, report.get());
   summary.Stopped = summary.Stopped || stopRequested;
   if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary));
-  return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten());
+  const bool reportLost = report && !report->Failure().empty();
+  return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten() || reportLost);
 }

@@ -149,13 +149,18 @@ void Batch::Work() {
   ImagePipeline pipeline(settings_.Quality, settings_.Output, memory_.Bytes());
   std::size_t index = 0;
   while (Claim(index)) {
+    const auto start = std::chrono::steady_clock::now();
     const FileJob job = JobInFolders(
         settings_.SourceDir, settings_.TargetDir, (*files_)[index],
         settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly, settings_.DryRun);
     FileInHand host(*this, index);
     const int folderError = targetError_ != 0 ? targetError_ : PrepareFolderOf(job);
     std::optional<FileResult> settled = SettledUnread(job, host, folderError);
-    Finish(index, settled ? *settled : ProcessFile(pipeline, job, host, memory_));
+    FileResult result = settled ? *std::move(settled) : ProcessFile(pipeline, job, host, memory_);
+    result.TargetPath = job.TargetPath;
+    result.Milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    Finish(index, result);
   }
 }
 

@@ -78,17 +78,18 @@ void ImagePipeline::PrepareTarget() {
   Jpeg->SetMarkers(std::move(markers));
 }
 
-bool ImagePipeline::SaveTarget(const std::function<void(const Buffer&)>& beforePlacing) {
+ImagePipeline::Saved ImagePipeline::SaveTarget(
+    const std::function<void(const Buffer&)>& beforePlacing) {
   Jpeg->SetQuality(Quality);
   Jpeg->SetProgressive(true);
   Jpeg->Compress();
   if (beforePlacing) beforePlacing(Jpeg->Data());
   Jpeg->SaveToStream(*Stream);
   Stream->Close();
-  const bool ownerKept = Stream->OwnerKept();
+  const Saved saved{Stream->OwnerKept(), Jpeg->Data().Size()};
   Stream.reset();
   Jpeg.reset();
-  return ownerKept;
+  return saved;
 }
 
 std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height) const {

@@ -45,10 +45,15 @@ class ImagePipeline {
   void ScaleImage();
   void ReleaseSource();  // frees Jpeg (source or result) and SourceBitmap, if present
   void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for
-  // Compresses Jpeg progressively, writes and closes Stream, frees Jpeg; false when the file
-  // it replaced kept an owner the result could not be given. beforePlacing sees the result
-  // before it takes the target's place.
-  bool SaveTarget(const std::function<void(const Buffer&)>& beforePlacing = {});
+  // What SaveTarget wrote.
+  struct Saved {
+    bool OwnerKept =
+        true;  // false: the file it replaced kept an owner the result could not be given
+    std::uint64_t Bytes = 0;
+  };
+  // Compresses Jpeg progressively, writes and closes Stream, frees Jpeg. beforePlacing sees the
+  // result before it takes the target's place.
+  Saved SaveTarget(const std::function<void(const Buffer&)>& beforePlacing = {});
   void ReleaseTarget();  // frees TargetBitmap
 
   // With the source loaded: the most memory the file's remaining steps hold at once for a

@@ -38,7 +38,8 @@ enum class Loaded { Yes, CannotOpen, NotJpeg, NoMemory };
 // Opens the source and loads its compressed data, once memory for it is reserved; the source
 // is closed again afterwards.
 Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudget& memory,
-                   MemoryReservation& reservation, std::string& reason, struct timespec& modified) {
+                   MemoryReservation& reservation, FileResult& result, struct timespec& modified) {
+  std::string& reason = result.Reason;
   try {
     pipeline.Stream = FileStream::OpenRead(path);
   } catch (const IoFailure& failure) {
@@ -46,6 +47,7 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudge
     return Loaded::CannotOpen;
   }
   modified = pipeline.Stream->ModificationTime();
+  result.BytesIn = pipeline.Stream->Size();
   try {
     // The data, and what the metadata read from it can hold.
     const std::uint64_t data = pipeline.Stream->Size() + 1;
@@ -91,7 +93,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     return result;
   };
   struct timespec modified {};
-  switch (OpenAndLoad(pipeline, job.SourcePath, memory, reservation, result.Reason, modified)) {
+  switch (OpenAndLoad(pipeline, job.SourcePath, memory, reservation, result, modified)) {
     case Loaded::CannotOpen:
       return fail(FileProblemKind::CannotOpen, result.Reason);
     case Loaded::NoMemory:
@@ -163,8 +165,11 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       }
       if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
-        result.OwnerKept = pipeline.SaveTarget(
+        const ImagePipeline::Saved saved = pipeline.SaveTarget(
             [&host](const Buffer& data) { host.BeforePlacing(data.Data(), data.Size()); });
+        result.OwnerKept = saved.OwnerKept;
+        result.BytesOut = saved.Bytes;
+        result.Quality = pipeline.Quality;
         result.ExifDropped = pipeline.ExifDropped;
         result.MetadataCapped = pipeline.Metadata.Capped;
         break;

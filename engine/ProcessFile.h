@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/FileHost.h"
@@ -42,6 +43,11 @@ struct FileResult {
   bool ExifDropped = false;     // kept metadata: the source's EXIF could not be kept intact
   bool MetadataCapped = false;  // kept metadata: XMP or comments past the caps left out
   std::string Reason;           // why a source is not a JPEG, or why the file failed
+  std::string TargetPath;       // where the result goes or went
+  std::uint64_t BytesIn = 0;    // the source's size, once opened
+  std::uint64_t BytesOut = 0;   // the result's size, once written
+  int Quality = 0;              // the JPEG quality of the result, once written
+  double Milliseconds = 0;      // from the file's start to its end, waits included
 };
 
 // One file of a batch, from opening the source to releasing the target raster: a problem when

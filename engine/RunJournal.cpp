@@ -79,7 +79,7 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings)
             size, checksum};
     }
   }
-  file_ = FileStream::OpenAppend(path_, !same);
+  file_ = FileStream::OpenAppend(path_, !same, true);
   if (!same) {
     const std::string head = std::string(kHeader) + settingsLine;
     file_->Write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());

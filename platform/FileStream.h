@@ -33,9 +33,12 @@ class FileStream {
   static std::unique_ptr<FileStream> Create(const std::string& path,
                                             Placement placement = Placement::FollowLink);
 
-  // Opens path to add to its end, created where it is missing (on Windows hidden), emptied
-  // first when fresh. Writes go straight to the file; Sync makes them durable.
-  static std::unique_ptr<FileStream> OpenAppend(const std::string& path, bool fresh);
+  // Opens path to add to its end, created where it is missing, emptied first when fresh.
+  // Writes go straight to the file; Sync makes them durable. A file of the program's own is
+  // never reached through a link, and on Windows it is hidden (elsewhere its name begins with
+  // "."); a file the user named may be a link, to a device too.
+  static std::unique_ptr<FileStream> OpenAppend(const std::string& path, bool fresh,
+                                                bool programsOwn);
 
   ~FileStream();  // an unfinished target is discarded, the old file stays as it was
   FileStream(const FileStream&) = delete;

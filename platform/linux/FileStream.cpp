@@ -89,11 +89,12 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
   }
 }
 
-std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh) {
-  const int fd = open(
-      path.c_str(),
-      O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (fresh ? O_TRUNC : 0),
-      0666);
+std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh,
+                                                   bool programsOwn) {
+  const int fd = open(path.c_str(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC |
+                          (programsOwn ? O_NOFOLLOW : 0) | (fresh ? O_TRUNC : 0),
+                      0666);
   if (fd < 0) throw IoFailure("Cannot create " + path, errno);
   return std::unique_ptr<FileStream>(
       new FileStream(fd, path, {}, false, kNewMode, Placement::FollowLink));

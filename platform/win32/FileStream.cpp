@@ -105,10 +105,12 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& path, Placemen
   }
 }
 
-std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh) {
+std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh,
+                                                   bool programsOwn) {
   const HANDLE file =
       CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, fresh ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                  nullptr, fresh ? CREATE_ALWAYS : OPEN_ALWAYS,
+                  programsOwn ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail("Cannot create " + path, GetLastError());
   return std::unique_ptr<FileStream>(
       new FileStream(file, path, {}, false, kNoMode, Placement::FollowLink));

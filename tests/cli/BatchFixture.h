@@ -32,7 +32,8 @@ class FakeConsole : public BatchConsole {
     if (!Answers.empty()) Answers.pop_front();
     return answer;
   }
-  void Progress(const std::string&, const std::string&, int) override {}
+  std::vector<std::string> ProgressLines;
+  void Progress(const std::string& line) override { ProgressLines.push_back(line); }
 };
 
 // A batch from in/ to out/ of a fresh folder, 40 percent, quiet.
