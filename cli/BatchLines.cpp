@@ -111,6 +111,9 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
         console_.Message(name + ": written without some of its XMP and comments (more than " +
                          std::to_string(kMaxKeptSegments) + " segments or " +
                          std::to_string(kMaxKeptBytes >> 20) + " MiB)");
+      if (result.OverMaxBytes)
+        console_.Message(name + ": written at " + std::to_string(result.BytesOut) +
+                         " bytes, the smallest it got, over --max-bytes");
       if (!result.OwnerKept)
         console_.Message(name +
                          ": written, but the file it replaced belonged to another user;"
@@ -193,6 +196,8 @@ std::string SummaryLine(const BatchSummary& summary) {
               ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)
               : "") +
          ", skipped as not JPEG " + std::to_string(summary.NotJpeg) +
+         (summary.OverMaxBytes > 0 ? ", over --max-bytes " + std::to_string(summary.OverMaxBytes)
+                                   : "") +
          (summary.UnreadFolders > 0
               ? ", folders unreadable " + std::to_string(summary.UnreadFolders)
               : "") +
@@ -205,7 +210,8 @@ std::string SummaryLine(const BatchSummary& summary) {
 
 int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost) {
   if (stopRequested) return 130;
-  if (summary.Failed > 0 || summary.UnreadFolders > 0 || summary.Cancelled || summary.NoFiles)
+  if (summary.Failed > 0 || summary.UnreadFolders > 0 || summary.OverMaxBytes > 0 ||
+      summary.Cancelled || summary.NoFiles)
     return 1;
   return outputLost ? 3 : 0;
 }

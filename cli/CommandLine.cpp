@@ -137,6 +137,15 @@ std::string Pattern(const std::string& option, const std::string& value) {
   return value;
 }
 
+std::uint64_t MaxBytes(const std::string& value) {
+  const std::optional<std::uint64_t> bytes = ParseByteSize(value);
+  // Below a kilobyte no JPEG with its tables fits.
+  if (!bytes || *bytes < 1000)
+    throw UsageError("--max-bytes takes a size of at least 1kB, such as 200K, 1.5MB or 2M; not '" +
+                     value + "'");
+  return *bytes;
+}
+
 std::size_t ByteBudget(const std::string& value) {
   const std::optional<std::uint64_t> bytes = ParseByteSize(value);
   if (!bytes || *bytes < (std::uint64_t{1} << 20) || *bytes > SIZE_MAX)
@@ -184,6 +193,20 @@ const std::vector<Option>& Options() {
                [](CommandLine& line, const std::string& value) {
                  line.Run.Quality =
                      WholeNumber("--quality", value, kQualityRange.Min, kQualityRange.Max);
+               }),
+        Valued("--max-bytes", 0, "SIZE",
+               "make every result at most SIZE, such as 500K or 2M (K, M count in 1024s, kB, "
+               "MB in 1000s): the quality is lowered as little as needed, down to "
+               "--min-quality, then the pixels are shrunk in steps",
+               [](CommandLine& line, const std::string& value) {
+                 line.Run.Output.MaxBytes = MaxBytes(value);
+               }),
+        Valued("--min-quality", 0, "N",
+               "the lowest quality --max-bytes may use before it shrinks the pixels (default " +
+                   std::to_string(OutputOptions{}.MinQuality) + ")",
+               [](CommandLine& line, const std::string& value) {
+                 line.Run.Output.MinQuality =
+                     WholeNumber("--min-quality", value, kQualityRange.Min, kQualityRange.Max);
                }),
         Heading("Photographs (off by default: results hold the pixels only, as the window's do):"),
         Flag("--auto-orient", 0,
@@ -458,9 +481,10 @@ std::string UsageText() {
   return text +
          "\n"
          "Exit status: 0 when every file was written or declined, 1 when any failed, a folder\n"
-         "could not be read, the run was cancelled or found no JPEG files, 2 for a usage\n"
-         "error, 3 when all went well but lines or the report could not be written (a closed\n"
-         "pipe, a full disk), 130 when stopped with Ctrl-C or a signal to end.\n";
+         "could not be read, a result is over --max-bytes, the run was cancelled or found no\n"
+         "JPEG files, 2 for a usage error, 3 when all went well but lines or the report could\n"
+         "not be written (a closed pipe, a full disk), 130 when stopped with Ctrl-C or a\n"
+         "signal to end.\n";
 }
 
 std::string BashCompletion() {

@@ -86,15 +86,15 @@ std::vector<std::pair<const char*, std::string>> Fields(const FileResult& result
       {"source_width", known(sizes.SourceWidth)}, {"source_height", known(sizes.SourceHeight)},
       {"width", known(sizes.TargetWidth)},        {"height", known(sizes.TargetHeight)},
       {"bytes_in", known(result.BytesIn)},        {"bytes_out", known(result.BytesOut)},
-      {"quality", known(result.Quality)},
+      {"quality", known(result.Quality)},         {"encodes", known(result.Encodes)},
   };
 }
 
 }  // namespace
 
 const char* const RunReport::kCsvHeader =
-    "source,target,source_width,source_height,width,height,bytes_in,bytes_out,quality,outcome,"
-    "reason,ms\r\n";
+    "source,target,source_width,source_height,width,height,bytes_in,bytes_out,quality,encodes,"
+    "outcome,reason,ms\r\n";
 
 const char* OutcomeWord(FileOutcome outcome) {
   switch (outcome) {

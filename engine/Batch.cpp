@@ -26,7 +26,8 @@ std::string SettingsLine(const BatchSettings& settings) {
                 s.Mode ? static_cast<int>(*s.Mode) : -1, s.ResolutionIndex, s.Percent, s.SizeX,
                 s.SizeY, s.CanEnlarge ? 1 : 0, settings.Quality, o.AutoOrient ? 1 : 0,
                 o.ConvertToSrgb ? 1 : 0, o.KeepMetadata ? 1 : 0, o.KeepDate ? 1 : 0);
-  return line;
+  if (o.MaxBytes == 0) return line;  // as journals were before there was a size limit
+  return std::string(line) + " " + std::to_string(o.MaxBytes) + " " + std::to_string(o.MinQuality);
 }
 
 }  // namespace
@@ -232,6 +233,7 @@ void Batch::Count(const FileResult& result) {
     case FileOutcome::Written:
       ++summary_.Written;
       if (result.DecoderWarnings > 0) ++summary_.Damaged;
+      if (result.OverMaxBytes) ++summary_.OverMaxBytes;
       break;
     case FileOutcome::Planned:
       ++summary_.Planned;

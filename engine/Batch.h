@@ -54,6 +54,7 @@ struct BatchSummary {
   int AlreadyDone = 0;     // resized by an earlier run of the same settings that did not end
   int UpToDate = 0;        // UpdateOnly: the target was as new as its source
   int UnreadFolders = 0;   // folders of the source tree that could not be read
+  int OverMaxBytes = 0;    // written, but over the size limit at the smallest they got
   bool NoFiles = false;    // the list was empty
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // the stop request left files untouched

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/FitToBytes.h"
 #include "engine/Stretch.h"
 #include "platform/Failure.h"
 
@@ -80,13 +81,33 @@ void ImagePipeline::PrepareTarget() {
 
 ImagePipeline::Saved ImagePipeline::SaveTarget(
     const std::function<void(const Buffer&)>& beforePlacing) {
-  Jpeg->SetQuality(Quality);
   Jpeg->SetProgressive(true);
-  Jpeg->Compress();
+  Fitted fitted{Quality, true, 1};
+  if (Options.MaxBytes == 0) {
+    Jpeg->SetQuality(Quality);
+    Jpeg->Compress();
+  } else {
+    fitted = CompressWithin(*Jpeg, Quality, Options.MinQuality, Options.MaxBytes);
+    // Even the lowest quality is too large: fewer pixels, in steps sized by how far off it is.
+    for (int step = 0; !fitted.Met && step < kMaxShrinkSteps; ++step) {
+      const std::int32_t width = TargetBitmap->Width(), height = TargetBitmap->Height();
+      const ShrunkSize shrunk = ShrinkToward(width, height, Jpeg->Data().Size(), Options.MaxBytes);
+      if (shrunk.Width == width && shrunk.Height == height) break;  // 1 x 1 already
+      auto smaller = std::make_unique<Raster>(shrunk.Width, shrunk.Height, MemoryLimit, Channels);
+      StretchNearest(*TargetBitmap, *smaller);
+      TargetBitmap = std::move(smaller);
+      PrepareTarget();  // the metadata says the new size
+      Jpeg->SetProgressive(true);
+      const int encodes = fitted.Encodes;
+      fitted = CompressWithin(*Jpeg, Quality, Options.MinQuality, Options.MaxBytes);
+      fitted.Encodes += encodes;
+    }
+  }
   if (beforePlacing) beforePlacing(Jpeg->Data());
   Jpeg->SaveToStream(*Stream);
   Stream->Close();
-  const Saved saved{Stream->OwnerKept(), Jpeg->Data().Size()};
+  const Saved saved{Stream->OwnerKept(), Jpeg->Data().Size(), fitted.Quality, fitted.Met,
+                    fitted.Encodes};
   Stream.reset();
   Jpeg.reset();
   return saved;
@@ -104,7 +125,9 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
   // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the raster's size.
   const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
                                     static_cast<std::uint64_t>((height + 15) / 16);
-  const std::uint64_t encoding = target + macroblocks * (Channels == 4 ? 16 : 6) * 128 + target;
+  // A size limit keeps the best result so far beside the one being tried, and a shrunk raster.
+  const std::uint64_t encoding = target + macroblocks * (Channels == 4 ? 16 : 6) * 128 + target +
+                                 (Options.MaxBytes != 0 ? 2 * target : 0);
   // CMYK converted to sRGB: an RGB raster beside the CMYK one while scaling.
   const std::uint64_t converted = Channels == 4 && Options.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into the result's segments.

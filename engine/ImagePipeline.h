@@ -26,6 +26,10 @@ struct OutputOptions {
   bool ConvertToSrgb = false;  // convert from an embedded colour profile to sRGB
   bool KeepMetadata = false;   // copy EXIF (without thumbnail), profile, XMP and comments
   bool KeepDate = false;       // give the result its source's modification time
+  // Results of at most this many bytes (0: no limit): the quality searched down to MinQuality,
+  // then the pixels shrunk in steps (FitToBytes).
+  std::uint64_t MaxBytes = 0;
+  int MinQuality = 40;
 };
 
 class ImagePipeline {
@@ -47,12 +51,15 @@ class ImagePipeline {
   void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for
   // What SaveTarget wrote.
   struct Saved {
-    bool OwnerKept =
-        true;  // false: the file it replaced kept an owner the result could not be given
+    bool OwnerKept = true;  // false: the replaced file's owner could not be given to the result
     std::uint64_t Bytes = 0;
+    int Quality = 0;
+    bool WithinMaxBytes = true;  // false: even the smallest result tried is over MaxBytes
+    int Encodes = 0;
   };
-  // Compresses Jpeg progressively, writes and closes Stream, frees Jpeg. beforePlacing sees the
-  // result before it takes the target's place.
+  // Compresses Jpeg progressively, within MaxBytes where set (which may shrink TargetBitmap),
+  // writes and closes Stream, frees Jpeg. beforePlacing sees the result before it takes the
+  // target's place.
   Saved SaveTarget(const std::function<void(const Buffer&)>& beforePlacing = {});
   void ReleaseTarget();  // frees TargetBitmap
 

@@ -53,6 +53,9 @@ class JpegImage {
   void Compress();
 
   const Buffer& Data() const { return data_; }
+  // The compressed data handed out and back, to keep one result while another is tried.
+  Buffer TakeData() { return std::move(data_); }
+  void PutData(Buffer data) { data_ = std::move(data); }
   // Writes the compressed data in one piece.
   void SaveToStream(FileStream& stream) const;
 

@@ -169,7 +169,12 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
             [&host](const Buffer& data) { host.BeforePlacing(data.Data(), data.Size()); });
         result.OwnerKept = saved.OwnerKept;
         result.BytesOut = saved.Bytes;
-        result.Quality = pipeline.Quality;
+        result.Quality = saved.Quality;
+        result.OverMaxBytes = !saved.WithinMaxBytes;
+        result.Encodes = saved.Encodes;
+        // A size limit may have shrunk the pixels.
+        result.Sizes.TargetWidth = pipeline.TargetBitmap->Width();
+        result.Sizes.TargetHeight = pipeline.TargetBitmap->Height();
         result.ExifDropped = pipeline.ExifDropped;
         result.MetadataCapped = pipeline.Metadata.Capped;
         break;

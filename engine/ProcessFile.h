@@ -47,6 +47,8 @@ struct FileResult {
   std::uint64_t BytesIn = 0;    // the source's size, once opened
   std::uint64_t BytesOut = 0;   // the result's size, once written
   int Quality = 0;              // the JPEG quality of the result, once written
+  int Encodes = 0;              // how often it was compressed (more than once for a size limit)
+  bool OverMaxBytes = false;    // written at the smallest it got, still over the size limit
   double Milliseconds = 0;      // from the file's start to its end, waits included
 };
 

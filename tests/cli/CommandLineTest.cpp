@@ -58,6 +58,18 @@ TEST(ParseCommandLine, GoodCommandLines) {
   EXPECT_EQ(o->Replace, ReplacePolicy::Never);
   EXPECT_EQ(line.Memory, std::size_t{3} << 29);
   EXPECT_EQ(Parse({"--percent", "999", "--", in, "-o"}).Run.TargetDir, "-o");
+  EXPECT_EQ(o->Output.MaxBytes, 0u) << "no size limit unless asked";
+  for (const auto& [text, bytes] :
+       std::vector<std::pair<std::string, std::uint64_t>>{{"500K", 512000},
+                                                          {"500kB", 500000},
+                                                          {"1.5MB", 1500000},
+                                                          {"2M", 2097152},
+                                                          {"2MiB", 2097152},
+                                                          {"1000", 1000}}) {
+    line = Parse({"--max-bytes", text, "--min-quality", "55", in, "o"});
+    EXPECT_EQ(o->Output.MaxBytes, bytes) << text;
+    EXPECT_EQ(o->Output.MinQuality, 55);
+  }
   EXPECT_TRUE(Parse({"--help"}).Help);
 
   // A settings file gives every value; the command line overrides it.
@@ -99,6 +111,9 @@ TEST(ParseCommandLine, UsageErrors) {
       {dir / "missing", "o"},
       {"--settings", dir / "missing.ini"},
       {"--follow-links", in, "o"},
+      {"--max-bytes", "999", in, "o"},
+      {"--max-bytes", "lots", in, "o"},
+      {"--min-quality", "0", in, "o"},
       {"--include", "", in, "o"},
   };
   for (const auto& args : bad) {
@@ -308,8 +323,10 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--settings" || option == "--window-settings") continue;  // read files
     std::vector<std::string> args = {option};
     if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
-    if (option == "--quality" || option == "--percent" || option == "--jobs") args.back() = "50";
-    if (option == "--memory") args.back() = "64M";
+    if (option == "--quality" || option == "--percent" || option == "--jobs" ||
+        option == "--min-quality")
+      args.back() = "50";
+    if (option == "--memory" || option == "--max-bytes") args.back() = "64M";
     if (option == "--follow-links") args.push_back("-r");
     args.insert(args.end(), {dir.Path(), "out"});
     EXPECT_NO_THROW(Parse(args)) << option;

@@ -23,6 +23,7 @@ TEST(RunReport, RecordsQuoteWhatTheirFormatsNeed) {
   written.BytesIn = 5000000;
   written.BytesOut = 210000;
   written.Quality = 90;
+  written.Encodes = 1;
   written.Milliseconds = 151.26;
   FileResult failed;
   failed.TargetPath = "out/say \"cheese\", 2.jpg";
@@ -36,15 +37,17 @@ TEST(RunReport, RecordsQuoteWhatTheirFormatsNeed) {
       {"a.jpg", &written,
        "{\"source\":\"a.jpg\",\"target\":\"out/a.jpg\",\"source_width\":4000,"
        "\"source_height\":3000,\"width\":1155,\"height\":866,\"bytes_in\":5000000,"
-       "\"bytes_out\":210000,\"quality\":90,\"outcome\":\"written\",\"reason\":\"\",\"ms\":151.3}"
+       "\"bytes_out\":210000,\"quality\":90,\"encodes\":1,\"outcome\":\"written\",\"reason\":\"\","
+       "\"ms\":151.3}"
        "\n",
-       "a.jpg,out/a.jpg,4000,3000,1155,866,5000000,210000,90,written,,151.3\r\n"},
+       "a.jpg,out/a.jpg,4000,3000,1155,866,5000000,210000,90,1,written,,151.3\r\n"},
       {"say \"cheese\", 2.jpg", &failed,
        "{\"source\":\"say \\\"cheese\\\", 2.jpg\",\"target\":\"out/say \\\"cheese\\\", 2.jpg\","
        "\"source_width\":null,\"source_height\":null,\"width\":null,\"height\":null,"
-       "\"bytes_in\":null,\"bytes_out\":null,\"quality\":null,\"outcome\":\"failed\","
+       "\"bytes_in\":null,\"bytes_out\":null,\"quality\":null,\"encodes\":null,"
+       "\"outcome\":\"failed\","
        "\"reason\":\"Bad\\u000athings\",\"ms\":0.0}\n",
-       "\"say \"\"cheese\"\", 2.jpg\",\"out/say \"\"cheese\"\", 2.jpg\",,,,,,,,failed,"
+       "\"say \"\"cheese\"\", 2.jpg\",\"out/say \"\"cheese\"\", 2.jpg\",,,,,,,,,failed,"
        "\"Bad\nthings\",0.0\r\n"},
       // Names are bytes on Linux: what is not UTF-8 cannot stand in JSON.
       {"caf\xE9 \xC3\xA9\xF0\x9F\x93\xB7.jpg", &failed,

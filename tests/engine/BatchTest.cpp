@@ -80,6 +80,51 @@ TEST_F(BatchTest, ATreeIsResizedIntoTheSameTreeBelowTheTarget) {
                                      Out(std::string("2023") + kPathSeparator + "c.jpg")});
 }
 
+// A size limit: the quality searched, then the pixels shrunk; the same bytes for any number of
+// jobs; what cannot be met is written at the smallest it got, and counted.
+TEST_F(BatchTest, ResultsWithinASizeLimit) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 400, 300);
+  settings.Sizing.Percent = 100;
+  const struct {
+    std::uint64_t maxBytes;
+    bool shrunk;
+  } cases[] = {{1u << 20, false}, {6000, false}, {2500, true}};
+  for (const auto& c : cases) {
+    settings.Output.MaxBytes = c.maxBytes;
+    std::map<std::string, Bytes> first;
+    for (const int jobs : {1, 3}) {
+      fs::remove_all(OutDir());
+      settings.Jobs = jobs;
+      RecordingEvents sink;
+      const BatchSummary summary = Run(sink);
+      EXPECT_EQ(summary.Written, 4);
+      EXPECT_EQ(summary.OverMaxBytes, 0);
+      for (const FileResult& result : sink.Results) {
+        EXPECT_LE(result.BytesOut, c.maxBytes);
+        EXPECT_EQ(result.BytesOut, fs::file_size(result.TargetPath));
+        EXPECT_EQ(result.Sizes.TargetWidth < 400, c.shrunk) << c.maxBytes;
+        EXPECT_EQ(Width(result.TargetPath), result.Sizes.TargetWidth);
+        EXPECT_EQ(result.Quality < 90, c.maxBytes < (1u << 20));
+      }
+      if (jobs == 1)
+        first = Results(OutDir());
+      else
+        EXPECT_EQ(Results(OutDir()), first) << c.maxBytes;
+    }
+  }
+  settings.Output.MaxBytes = 1000;  // below what the markers alone take
+  settings.Output.KeepMetadata = true;
+  test::WriteBytes(In("a.jpg"),
+                   test::WithSegments(test::ReadBytes(In("a.jpg")), {{0xFE, Bytes(3000, 'c')}}));
+  RecordingEvents sink;
+  settings.Replace = ReplacePolicy::Always;
+  const BatchSummary summary = Run(sink);
+  EXPECT_EQ(summary.OverMaxBytes, 1);
+  EXPECT_TRUE(sink.Results.at(0).OverMaxBytes);
+  EXPECT_EQ(sink.Results.at(0).Sizes.TargetWidth, 1);
+  EXPECT_GT(fs::file_size(Out("a.jpg")), 3000u) << "the smallest it got is written";
+}
+
 TEST_F(BatchTest, AGivenListIsTakenInItsOrderAnEmptyOneEndsAtOnce) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   const FileNameList list = {"c.jpg", "a.jpg"};
