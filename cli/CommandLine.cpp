@@ -223,7 +223,7 @@ const std::vector<Option>& Options() {
              [](CommandLine& line) -> bool& { return line.Run.Output.KeepMetadata; }),
         Flag("--keep-date", 0, "give each result its source's modification time",
              [](CommandLine& line) -> bool& { return line.Run.Output.KeepDate; }),
-        Heading("Folders (default: the JPEG files of SOURCE_FOLDER itself):"),
+        Heading("Folders and names (default: SOURCE_FOLDER's own JPEG files, names kept):"),
         Flag("--recursive", 'r',
              "take the subfolders too, at every depth; each result goes to the same path below "
              "TARGET_FOLDER, folders created as needed. A target folder inside the source "
@@ -245,6 +245,19 @@ const std::vector<Option>& Options() {
                "GLOB ending in / matches folders only). Excluding wins over including",
                [](CommandLine& line, const std::string& value) {
                  line.Run.Scan.Filter.Exclude.push_back(Pattern("--exclude", value));
+               }),
+        Valued("--name", 0, "PATTERN",
+               "name each result by PATTERN, such as '{stem}-{width}x{height}.jpg': fields "
+               "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, max1600x1200); "
+               "{{ and }} for braces. Two photos given one name are reported, never "
+               "overwritten",
+               [](CommandLine& line, const std::string& value) {
+                 try {
+                   NamePattern{value};
+                 } catch (const std::invalid_argument& error) {
+                   throw UsageError("--name '" + value + "': " + error.what());
+                 }
+                 line.Run.ResultName = value;
                }),
         Heading(""),
         First(Valued(

@@ -30,6 +30,16 @@ std::string SettingsLine(const BatchSettings& settings) {
   return std::string(line) + " " + std::to_string(o.MaxBytes) + " " + std::to_string(o.MinQuality);
 }
 
+// Two results collide where the file system takes their paths for one: on Windows whatever
+// the case of their letters.
+std::string ClaimKey(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+  return path;
+}
+
 }  // namespace
 
 // One file's view of the run around it.
@@ -63,6 +73,9 @@ class Batch::FileInHand : public FileHost {
       std::lock_guard wait(batch_.mutex_);  // held by the open question
     }
   }
+  Target TargetFor(const std::string& path, const FileSizes& sizes) override {
+    return batch_.TargetFor(index_, path, sizes);
+  }
   void BeforePlacing(const std::uint8_t* data, std::size_t size) override {
     if (batch_.journal_) batch_.journal_->Record((*batch_.files_)[index_], data, size);
   }
@@ -81,6 +94,7 @@ Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
       canEnlarge_(settings_.Sizing.CanEnlarge) {
   if (settings_.Quality < 1 || settings_.Quality > 100)
     throw std::invalid_argument("a batch needs a quality from 1 to 100");
+  if (!settings_.ResultName.empty()) names_.emplace(settings_.ResultName);
 }
 
 BatchSummary Batch::Run() {
@@ -104,6 +118,17 @@ BatchSummary Batch::Run() {
         journal_ = std::make_unique<RunJournal>(settings_.TargetDir, SettingsLine(settings_));
       } catch (const IoFailure&) {
         // A folder that takes no journal takes no result either: each file says so.
+      }
+    }
+  }
+  // Names that do not hang on sizes are given out before the run, in the list's order: of two
+  // files with one result, the earlier has it, whatever the jobs.
+  if (names_ && !names_->UsesSizes()) {
+    for (std::size_t i = 0; i < files_->size(); ++i) {
+      try {
+        claimed_.try_emplace(ClaimKey(NamedTarget(i, {})), i);
+      } catch (const std::invalid_argument&) {
+        // no name for it: the file fails with the reason when it comes up
       }
     }
   }
@@ -151,14 +176,20 @@ void Batch::Work() {
   std::size_t index = 0;
   while (Claim(index)) {
     const auto start = std::chrono::steady_clock::now();
-    const FileJob job = JobInFolders(
-        settings_.SourceDir, settings_.TargetDir, (*files_)[index],
-        settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly, settings_.DryRun);
+    FileJob job = JobInFolders(settings_.SourceDir, settings_.TargetDir, (*files_)[index],
+                               settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly,
+                               settings_.DryRun);
     FileInHand host(*this, index);
+    if (names_ && !names_->UsesSizes()) {
+      try {
+        job.TargetPath = NamedTarget(index, {});  // known before reading, for --update
+      } catch (const std::invalid_argument&) {
+      }
+    }
     const int folderError = targetError_ != 0 ? targetError_ : PrepareFolderOf(job);
     std::optional<FileResult> settled = SettledUnread(job, host, folderError);
     FileResult result = settled ? *std::move(settled) : ProcessFile(pipeline, job, host, memory_);
-    result.TargetPath = job.TargetPath;
+    if (result.TargetPath.empty()) result.TargetPath = job.TargetPath;
     result.Milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Finish(index, result);
@@ -192,6 +223,35 @@ std::optional<FileResult> Batch::SettledUnread(const FileJob& job, FileHost& hos
     return std::nullopt;
   }
   return result;
+}
+
+std::string Batch::NamedTarget(std::size_t index, const FileSizes& sizes) const {
+  const std::string& name = (*files_)[index];
+  const auto slash = name.rfind(kPathSeparator);
+  const std::string folder =
+      settings_.TargetDir + kPathSeparator +
+      (slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
+  return folder + names_->Apply(slash == std::string::npos ? name : name.substr(slash + 1), sizes,
+                                settings_.Sizing);
+}
+
+FileHost::Target Batch::TargetFor(std::size_t index, const std::string& path,
+                                  const FileSizes& sizes) {
+  if (!names_) return {path};
+  FileHost::Target target{NamedTarget(index, sizes)};  // fails where the pattern gives no name
+  {
+    std::lock_guard lock(mutex_);
+    const auto [claim, taken] = claimed_.try_emplace(ClaimKey(target.Path), index);
+    if (!taken && claim->second != index)
+      throw Failure("its result " + target.Path + " is the result of " + (*files_)[claim->second] +
+                    " already");
+  }
+  // A name that hangs on the size is known only now.
+  if (names_->UsesSizes() && settings_.UpdateOnly) {
+    const std::string source = settings_.SourceDir + kPathSeparator + (*files_)[index];
+    target.UpToDate = IsAsNewAs(target.Path, source);
+  }
+  return target;
 }
 
 bool Batch::Claim(std::size_t& index) {

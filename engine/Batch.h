@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "engine/FolderScan.h"
 #include "engine/ImagePipeline.h"
 #include "engine/MemoryBudget.h"
+#include "engine/NamePattern.h"
 #include "engine/ProcessFile.h"
 #include "engine/RunJournal.h"
 #include "engine/SizeRule.h"
@@ -39,6 +41,8 @@ struct BatchSettings {
   // Which files a scan takes beyond the window's rule: subfolders, links, patterns. A tree's
   // results go to the same paths below the target folder, which a scan never enters.
   ScanOptions Scan;
+  // The results' names, a NamePattern; empty: the source's own name.
+  std::string ResultName;
 };
 
 // The answers at a replace question: for this file, or for every file still to come.
@@ -116,6 +120,9 @@ class Batch {
   // Creates the folder a file's result goes into, below the target folder; why it cannot be,
   // as an errno value, or 0.
   int PrepareFolderOf(const FileJob& job);
+  // Where the result of file index goes under the name pattern, for a file sized so.
+  std::string NamedTarget(std::size_t index, const FileSizes& sizes) const;
+  FileHost::Target TargetFor(std::size_t index, const std::string& path, const FileSizes& sizes);
   bool Claim(std::size_t& index);
   void Finish(std::size_t index, const FileResult& result);
   void Deliver();
@@ -126,6 +133,9 @@ class Batch {
   std::unique_ptr<RunJournal> journal_;    // a run whose target folder is its source folder
   int targetError_ = 0;                    // why the target folder cannot be, as an errno
   std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
+  std::optional<NamePattern> names_;
+  // Under a name pattern: each result path of the run, and the file that has it.
+  std::map<std::string, std::size_t> claimed_;  // guarded by mutex_
   BatchEvents& events_;
   MemoryBudget& memory_;
   const std::atomic<bool>& stop_;

@@ -40,6 +40,14 @@ class FileHost {
   virtual SizingSettings Sizing() = 0;
   // The file is loaded and sized.
   virtual void Sized(const FileSizes& sizes) = 0;
+  // Where the result of a file sized so goes, given where it would go by its name alone; up to
+  // date where only older targets are written and this one is not. Throws where the result
+  // can have no path (another file of the run has it already); the file then fails.
+  struct Target {
+    std::string Path;
+    bool UpToDate = false;
+  };
+  virtual Target TargetFor(const std::string& path, const FileSizes& /*sizes*/) { return {path}; }
   // Told once the file's objects are released; the run goes on with the next file.
   virtual void Report(const FileProblem& problem) = 0;
   // The target exists and is not replaced automatically.

@@ -86,8 +86,9 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
                         MemoryBudget& memory, MemoryReservation& reservation,
                         std::optional<FileProblem>& problem) {
   FileResult result;
+  result.TargetPath = job.TargetPath;
   const auto fail = [&](FileProblemKind kind, const std::string& reason) {
-    problem = FileProblem{kind, job.Name, job.TargetPath, reason};
+    problem = FileProblem{kind, job.Name, result.TargetPath, reason};
     result.Outcome = FileOutcome::Failed;
     result.Reason = reason;
     return result;
@@ -112,10 +113,17 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
         CalcTargetSize(pipeline.DisplayWidth(), pipeline.DisplayHeight(), host.Sizing());
     result.Sizes = {pipeline.DisplayWidth(), pipeline.DisplayHeight(), target.Width, target.Height};
     host.Sized(result.Sizes);
+    const FileHost::Target destination = host.TargetFor(job.TargetPath, result.Sizes);
+    result.TargetPath = destination.Path;
+    if (destination.UpToDate) {
+      result.Outcome = FileOutcome::UpToDate;
+      return result;
+    }
+    const std::string& targetPath = result.TargetPath;
     const std::size_t need = CheckAndMeasure(pipeline, result.Sizes);
     if (job.DryRun) {
       if (need > memory.Bytes()) memory.Reserve(need);  // fails with the real run's words
-      result.TargetExists = FileExists(job.TargetPath);
+      result.TargetExists = FileExists(targetPath);
       result.Outcome = FileOutcome::Planned;
       return result;
     }
@@ -132,11 +140,11 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     // A target that is there when the file is written but was not when the question was
     // due (another run into the same folder) is never overwritten unasked: it is treated as an
     // existing target.
-    bool exists = FileExists(job.TargetPath);
+    bool exists = FileExists(targetPath);
     bool replaceTarget = true;
     for (;;) {
       if (exists && !job.AutoReplace) {
-        switch (host.AskReplace(job.TargetPath)) {
+        switch (host.AskReplace(targetPath)) {
           case ReplaceAnswer::Cancel:
             result.Outcome = FileOutcome::Cancelled;
             return result;
@@ -158,8 +166,8 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
         // A link in the target folder is replaced as a link, never written through: a batch
         // changes nothing outside its target folder.
         pipeline.Stream =
-            FileStream::Create(job.TargetPath, exists || job.AutoReplace ? Placement::ReplaceEntry
-                                                                         : Placement::NewEntryOnly);
+            FileStream::Create(targetPath, exists || job.AutoReplace ? Placement::ReplaceEntry
+                                                                     : Placement::NewEntryOnly);
       } catch (const IoFailure& failure) {
         return fail(FileProblemKind::CannotCreate, ReasonOf(failure));
       }

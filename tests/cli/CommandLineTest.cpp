@@ -114,6 +114,8 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--max-bytes", "999", in, "o"},
       {"--max-bytes", "lots", in, "o"},
       {"--min-quality", "0", in, "o"},
+      {"--name", "{bogus}.jpg", in, "o"},
+      {"--name", "sub/{name}", in, "o"},
       {"--include", "", in, "o"},
   };
   for (const auto& args : bad) {

@@ -125,6 +125,44 @@ TEST_F(BatchTest, ResultsWithinASizeLimit) {
   EXPECT_GT(fs::file_size(Out("a.jpg")), 3000u) << "the smallest it got is written";
 }
 
+// A name pattern: results by their new names; of two photos given one name the earlier in the
+// list has it, whatever the jobs, and the other fails without touching it.
+TEST_F(BatchTest, NamedResultsNeverOverwriteEachOther) {
+  MakePhotos({"a.jpg", "a.jpeg", "b.jpg", "c.JPG"});
+  const struct {
+    const char* pattern;
+    std::vector<std::string> written;
+    std::vector<std::string> failed;
+  } cases[] = {
+      {"{stem}-small.jpg", {"a-small.jpg", "b-small.jpg", "c-small.jpg"}, {"a.jpeg"}},
+      {"{width}.jpg", {"60.jpg"}, {"a.jpeg", "b.jpg", "c.JPG"}},
+      {"{name}", {"a.jpeg", "a.jpg", "b.jpg", "c.JPG"}, {}},
+  };
+  for (const auto& c : cases) {
+    for (const int jobs : {1, 3}) {
+      if (std::string(c.pattern) == "{width}.jpg" && jobs == 3)
+        continue;  // which photo has a name that hangs on sizes depends on who is first
+      fs::remove_all(OutDir());
+      settings.ResultName = c.pattern;
+      settings.Jobs = jobs;
+      RecordingEvents sink;
+      Run(sink);
+      std::vector<std::string> written, failed;
+      for (const auto& [name, bytes] : Results(OutDir())) written.push_back(name);
+      for (const std::string& line : sink.Only("problem"))
+        failed.push_back(line.substr(std::string("problem process ").size(),
+                                     line.find(':') - std::string("problem process ").size()));
+      EXPECT_EQ(written, c.written) << c.pattern;
+      EXPECT_EQ(failed, c.failed) << c.pattern;
+      for (const FileResult& result : sink.Results) {
+        if (result.Outcome == FileOutcome::Written) {
+          EXPECT_EQ(Width(result.TargetPath), 60);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(BatchTest, AGivenListIsTakenInItsOrderAnEmptyOneEndsAtOnce) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   const FileNameList list = {"c.jpg", "a.jpg"};
