@@ -121,6 +121,7 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
       break;
     case FileOutcome::Planned:
       console_.Message(name + ": " + SizesText(result.Sizes) +
+                       (result.Copied ? ", copied unchanged" : "") +
                        (result.TargetExists ? ", target exists" : ""));
       break;
     case FileOutcome::Failed:
@@ -191,6 +192,7 @@ std::string SummaryLine(const BatchSummary& summary) {
   return "written " + std::to_string(summary.Written) +
          (summary.Damaged > 0 ? " (" + std::to_string(summary.Damaged) + " from damaged data)"
                               : "") +
+         (summary.Copied > 0 ? " (" + std::to_string(summary.Copied) + " copied unchanged)" : "") +
          (summary.UpToDate > 0 ? ", up to date " + std::to_string(summary.UpToDate) : "") +
          (summary.AlreadyDone > 0
               ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)

@@ -208,6 +208,11 @@ const std::vector<Option>& Options() {
                  line.Run.Output.MinQuality =
                      WholeNumber("--min-quality", value, kQualityRange.Min, kQualityRange.Max);
                }),
+        Flag("--copy-unchanged", 0,
+             "copy a photo as it is where its result would have its own size and nothing else "
+             "asked would change it (no turning, colour or metadata to drop, within "
+             "--max-bytes): no loss from compressing it again",
+             [](CommandLine& line) -> bool& { return line.Run.Output.CopyUnchanged; }),
         Heading("Photographs (off by default: results hold the pixels only, as the window's do):"),
         Flag("--auto-orient", 0,
              "turn each photo upright by its EXIF orientation, and size it as it is displayed",

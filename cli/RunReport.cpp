@@ -96,6 +96,15 @@ const char* const RunReport::kCsvHeader =
     "source,target,source_width,source_height,width,height,bytes_in,bytes_out,quality,encodes,"
     "outcome,reason,ms\r\n";
 
+namespace {
+
+const char* Outcome(const FileResult& result) {
+  return result.Copied && result.Outcome == FileOutcome::Written ? "copied"
+                                                                 : OutcomeWord(result.Outcome);
+}
+
+}  // namespace
+
 const char* OutcomeWord(FileOutcome outcome) {
   switch (outcome) {
     case FileOutcome::Written:
@@ -123,15 +132,14 @@ std::string RunReport::JsonRecord(const std::string& source, const FileResult& r
       "{\"source\":" + JsonString(source) + ",\"target\":" + JsonString(result.TargetPath);
   for (const auto& [name, value] : Fields(result))
     line.append(",\"").append(name).append("\":").append(value.empty() ? "null" : value);
-  return line + ",\"outcome\":\"" + OutcomeWord(result.Outcome) +
-         "\",\"reason\":" + JsonString(result.Reason) +
+  return line + ",\"outcome\":\"" + Outcome(result) + "\",\"reason\":" + JsonString(result.Reason) +
          ",\"ms\":" + Milliseconds(result.Milliseconds) + "}\n";
 }
 
 std::string RunReport::CsvRecord(const std::string& source, const FileResult& result) {
   std::string line = CsvField(source) + "," + CsvField(result.TargetPath);
   for (const auto& field : Fields(result)) line += "," + field.second;
-  return line + "," + OutcomeWord(result.Outcome) + "," + CsvField(result.Reason) + "," +
+  return line + "," + Outcome(result) + "," + CsvField(result.Reason) + "," +
          Milliseconds(result.Milliseconds) + "\r\n";
 }
 

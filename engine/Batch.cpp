@@ -21,13 +21,19 @@ namespace {
 std::string SettingsLine(const BatchSettings& settings) {
   const SizingSettings& s = settings.Sizing;
   const OutputOptions& o = settings.Output;
-  char line[256];
-  std::snprintf(line, sizeof line, "%d %d %.17Lg %.17Lg %.17Lg %d %d %d%d%d%d",
-                s.Mode ? static_cast<int>(*s.Mode) : -1, s.ResolutionIndex, s.Percent, s.SizeX,
-                s.SizeY, s.CanEnlarge ? 1 : 0, settings.Quality, o.AutoOrient ? 1 : 0,
-                o.ConvertToSrgb ? 1 : 0, o.KeepMetadata ? 1 : 0, o.KeepDate ? 1 : 0);
-  if (o.MaxBytes == 0) return line;  // as journals were before there was a size limit
-  return std::string(line) + " " + std::to_string(o.MaxBytes) + " " + std::to_string(o.MinQuality);
+  char line[320];
+  int length =
+      std::snprintf(line, sizeof line, "%d %d %.17Lg %.17Lg %.17Lg %d %d %d%d%d%d",
+                    s.Mode ? static_cast<int>(*s.Mode) : -1, s.ResolutionIndex, s.Percent, s.SizeX,
+                    s.SizeY, s.CanEnlarge ? 1 : 0, settings.Quality, o.AutoOrient ? 1 : 0,
+                    o.ConvertToSrgb ? 1 : 0, o.KeepMetadata ? 1 : 0, o.KeepDate ? 1 : 0);
+  // Later options only where set, so that journals of runs without them still match.
+  if (o.MaxBytes != 0)
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                            " %llu %d", static_cast<unsigned long long>(o.MaxBytes), o.MinQuality);
+  if (o.CopyUnchanged)
+    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " copy");
+  return line;
 }
 
 // Two results collide where the file system takes their paths for one: on Windows whatever
@@ -294,6 +300,7 @@ void Batch::Count(const FileResult& result) {
       ++summary_.Written;
       if (result.DecoderWarnings > 0) ++summary_.Damaged;
       if (result.OverMaxBytes) ++summary_.OverMaxBytes;
+      if (result.Copied) ++summary_.Copied;
       break;
     case FileOutcome::Planned:
       ++summary_.Planned;

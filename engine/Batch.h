@@ -59,6 +59,7 @@ struct BatchSummary {
   int UpToDate = 0;        // UpdateOnly: the target was as new as its source
   int UnreadFolders = 0;   // folders of the source tree that could not be read
   int OverMaxBytes = 0;    // written, but over the size limit at the smallest they got
+  int Copied = 0;          // written as their sources' own bytes
   bool NoFiles = false;    // the list was empty
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // the stop request left files untouched

@@ -137,6 +137,25 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
                               encoding});
 }
 
+bool ImagePipeline::Unchanged(std::int32_t width, std::int32_t height) const {
+  const bool converts = Options.ConvertToSrgb && (Metadata.IccDamaged || !Metadata.Icc.empty() ||
+                                                  ExifSaysAdobeRgb(Metadata.Exif));
+  return width == SourceWidth && height == SourceHeight && Orientation == 1 && !converts &&
+         (Options.MaxBytes == 0 || Jpeg->Data().Size() <= Options.MaxBytes) &&
+         (Options.KeepMetadata || !Metadata.HoldsMore);
+}
+
+ImagePipeline::Saved ImagePipeline::SaveSource(
+    const std::function<void(const Buffer&)>& beforePlacing) {
+  if (beforePlacing) beforePlacing(Jpeg->Data());
+  Jpeg->SaveToStream(*Stream);
+  Stream->Close();
+  const Saved saved{Stream->OwnerKept(), Jpeg->Data().Size(), 0, true, 0};
+  Stream.reset();
+  Jpeg.reset();
+  return saved;
+}
+
 void ImagePipeline::ReleaseTarget() {
   TargetBitmap.reset();
 }

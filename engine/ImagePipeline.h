@@ -30,6 +30,9 @@ struct OutputOptions {
   // then the pixels shrunk in steps (FitToBytes).
   std::uint64_t MaxBytes = 0;
   int MinQuality = 40;
+  // A photo that would come out at its own size with nothing else to change is copied as it
+  // is (Unchanged).
+  bool CopyUnchanged = false;
 };
 
 class ImagePipeline {
@@ -62,6 +65,13 @@ class ImagePipeline {
   // target's place.
   Saved SaveTarget(const std::function<void(const Buffer&)>& beforePlacing = {});
   void ReleaseTarget();  // frees TargetBitmap
+
+  // With the source loaded, for a result of width x height: the source's own bytes would do.
+  // Its pixels neither shrink nor turn nor change colour, it fits MaxBytes, and it holds no
+  // metadata that the result would leave out (with KeepMetadata it keeps all of its own).
+  bool Unchanged(std::int32_t width, std::int32_t height) const;
+  // Writes the loaded source's bytes as they are and closes Stream, frees Jpeg.
+  Saved SaveSource(const std::function<void(const Buffer&)>& beforePlacing = {});
 
   // With the source loaded: the most memory the file's remaining steps hold at once for a
   // target of width x height (compressed source, coefficient buffers, rasters, result).

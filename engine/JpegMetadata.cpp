@@ -182,6 +182,9 @@ JpegMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size, Metada
     if (length < 2 || at + 2 + length > size) break;
     const std::uint8_t* segment = data + at + 4;
     const std::size_t segmentSize = length - 2;
+    if ((code >= 0xE1 && code <= 0xEF && code != 0xEE && code != 0xE2) || code == 0xFE ||
+        (code == 0xE2 && !StartsWith(segment, segmentSize, kIccId)))
+      metadata.HoldsMore = true;
     if (code == 0xE1 && StartsWith(segment, segmentSize, kExifId)) {
       if (metadata.Exif.empty()) {  // the first that can be read: junk before it is passed over
         ByteVector exif(segment, segment + segmentSize);

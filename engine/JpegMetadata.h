@@ -24,6 +24,9 @@ struct JpegMetadata {
   std::vector<ByteVector> Xmp;  // APP1 XMP segments' data, as they stand
   std::vector<ByteVector> Comments;
   bool Capped = false;  // XMP and comment segments past kMaxKeptSegments or kMaxKeptBytes left out
+  // Segments beyond JFIF, the colour profile and Adobe's colour marker: EXIF, XMP, IPTC,
+  // comments, makers' own; what a result that keeps no metadata would not carry.
+  bool HoldsMore = false;
 
   // The memory the metadata holds, its bookkeeping included.
   std::size_t Footprint() const;

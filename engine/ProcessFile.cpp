@@ -121,21 +121,27 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     }
     const std::string& targetPath = result.TargetPath;
     const std::size_t need = CheckAndMeasure(pipeline, result.Sizes);
+    // Where re-encoding would change nothing that was asked for, it would only lose quality.
+    const bool copy =
+        pipeline.Options.CopyUnchanged && pipeline.Unchanged(target.Width, target.Height);
+    result.Copied = copy;
     if (job.DryRun) {
       if (need > memory.Bytes()) memory.Reserve(need);  // fails with the real run's words
       result.TargetExists = FileExists(targetPath);
       result.Outcome = FileOutcome::Planned;
       return result;
     }
-    memory.Grow(reservation, need);
-    host.BetweenSteps();
-    pipeline.DecodeSource();
-    result.DecoderWarnings = pipeline.Jpeg->Warnings();
-    pipeline.AllocateTarget(target.Width, target.Height);
-    host.BetweenSteps();
-    pipeline.ScaleImage();
-    result.Profile = pipeline.Profile;
-    pipeline.ReleaseSource();
+    if (!copy) {
+      memory.Grow(reservation, need);
+      host.BetweenSteps();
+      pipeline.DecodeSource();
+      result.DecoderWarnings = pipeline.Jpeg->Warnings();
+      pipeline.AllocateTarget(target.Width, target.Height);
+      host.BetweenSteps();
+      pipeline.ScaleImage();
+      result.Profile = pipeline.Profile;
+      pipeline.ReleaseSource();
+    }
 
     // A target that is there when the file is written but was not when the question was
     // due (another run into the same folder) is never overwritten unasked: it is treated as an
@@ -161,7 +167,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
         return result;
       }
       host.BetweenSteps();
-      pipeline.PrepareTarget();
+      if (!copy) pipeline.PrepareTarget();
       try {
         // A link in the target folder is replaced as a link, never written through: a batch
         // changes nothing outside its target folder.
@@ -173,16 +179,20 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       }
       if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
       try {
-        const ImagePipeline::Saved saved = pipeline.SaveTarget(
-            [&host](const Buffer& data) { host.BeforePlacing(data.Data(), data.Size()); });
+        const auto beforePlacing = [&host](const Buffer& data) {
+          host.BeforePlacing(data.Data(), data.Size());
+        };
+        const ImagePipeline::Saved saved =
+            copy ? pipeline.SaveSource(beforePlacing) : pipeline.SaveTarget(beforePlacing);
         result.OwnerKept = saved.OwnerKept;
         result.BytesOut = saved.Bytes;
         result.Quality = saved.Quality;
         result.OverMaxBytes = !saved.WithinMaxBytes;
         result.Encodes = saved.Encodes;
-        // A size limit may have shrunk the pixels.
-        result.Sizes.TargetWidth = pipeline.TargetBitmap->Width();
-        result.Sizes.TargetHeight = pipeline.TargetBitmap->Height();
+        if (!copy) {  // a size limit may have shrunk the pixels
+          result.Sizes.TargetWidth = pipeline.TargetBitmap->Width();
+          result.Sizes.TargetHeight = pipeline.TargetBitmap->Height();
+        }
         result.ExifDropped = pipeline.ExifDropped;
         result.MetadataCapped = pipeline.Metadata.Capped;
         break;

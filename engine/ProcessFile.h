@@ -49,6 +49,7 @@ struct FileResult {
   int Quality = 0;              // the JPEG quality of the result, once written
   int Encodes = 0;              // how often it was compressed (more than once for a size limit)
   bool OverMaxBytes = false;    // written at the smallest it got, still over the size limit
+  bool Copied = false;          // written as the source's own bytes (CopyUnchanged)
   double Milliseconds = 0;      // from the file's start to its end, waits included
 };
 

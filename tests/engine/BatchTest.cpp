@@ -163,6 +163,49 @@ TEST_F(BatchTest, NamedResultsNeverOverwriteEachOther) {
   }
 }
 
+// A photo whose result would change nothing that was asked for is copied, byte for byte.
+TEST_F(BatchTest, UnchangedPhotosAreCopiedAsTheyAre) {
+  MakePhotos({"plain.jpg"});
+  const Bytes plain = test::ReadBytes(In("plain.jpg"));
+  const struct {
+    const char* what;
+    Bytes source;
+    int percent;
+    OutputOptions output;
+    bool copied;
+  } cases[] = {
+      {"its own size", plain, 100, {}, true},
+      {"smaller", plain, 50, {}, false},
+      {"EXIF that a result drops", Oriented(plain, 1), 100, {}, false},
+      {"EXIF kept", Oriented(plain, 1), 100, {.KeepMetadata = true}, true},
+      {"turned upright",
+       Oriented(plain, 6),
+       100,
+       {.AutoOrient = true, .KeepMetadata = true},
+       false},
+      {"upright already",
+       Oriented(plain, 1),
+       100,
+       {.AutoOrient = true, .KeepMetadata = true},
+       true},
+      {"over the size limit", plain, 100, {.MaxBytes = plain.size() - 1}, false},
+      {"within it", plain, 100, {.MaxBytes = plain.size()}, true},
+  };
+  for (const auto& c : cases) {
+    test::WriteBytes(In("plain.jpg"), c.source);
+    fs::remove_all(OutDir());
+    settings.Sizing.Percent = c.percent;
+    settings.Output = c.output;
+    settings.Output.CopyUnchanged = true;
+    RecordingEvents sink;
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(summary.Written, 1) << c.what;
+    EXPECT_EQ(summary.Copied, c.copied ? 1 : 0) << c.what;
+    EXPECT_EQ(sink.Results.at(0).Copied, c.copied) << c.what;
+    EXPECT_EQ(test::ReadBytes(Out("plain.jpg")) == c.source, c.copied) << c.what;
+  }
+}
+
 TEST_F(BatchTest, AGivenListIsTakenInItsOrderAnEmptyOneEndsAtOnce) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   const FileNameList list = {"c.jpg", "a.jpg"};
