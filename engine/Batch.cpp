@@ -39,10 +39,9 @@ std::string SettingsLine(const BatchSettings& settings) {
 // Two results collide where the file system takes their paths for one: on Windows whatever
 // the case of their letters.
 std::string ClaimKey(std::string path) {
-#ifdef _WIN32
-  for (char& c : path)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-#endif
+  if (kNamesIgnoreCase)
+    for (char& c : path)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return path;
 }
 

@@ -1,14 +1,14 @@
 #include "engine/PathFilter.h"
 
+#include "platform/Folders.h"
+
 namespace imbrix {
 namespace {
 
 // Names compare as the system's file names do: case and all on Linux, case folded on Windows,
 // where "IMG_0001.JPG" is the file "*.jpg" is meant for.
 char Folded(char c) {
-#ifdef _WIN32
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-#endif
+  if (kNamesIgnoreCase && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
   return c;
 }
 

@@ -11,6 +11,8 @@ inline constexpr char kPathSeparator = '/';
 constexpr bool IsPathSeparator(char c) {
   return c == '/';
 }
+// Whether the file system takes names that differ in the case of their letters for one.
+inline constexpr bool kNamesIgnoreCase = false;
 // What a program's file name ends with.
 inline constexpr const char* kProgramSuffix = "";
 // An open file: a file descriptor.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PathFilter.h"
+#include "platform/Folders.h"
 
 namespace imbrix {
 namespace {
@@ -55,13 +56,8 @@ TEST(PatternMatches, ReadsPatternsAsRsyncDoes) {
 }
 
 TEST(PatternMatches, CaseCountsWhereTheSystemsNamesDo) {
-#ifdef _WIN32
-  EXPECT_TRUE(PatternMatches("*.jpg", "IMG_0001.JPG", false));
-  EXPECT_TRUE(PatternMatches("[a-c]*", "Bild.jpg", false));
-#else
-  EXPECT_FALSE(PatternMatches("*.jpg", "IMG_0001.JPG", false));
-  EXPECT_FALSE(PatternMatches("[a-c]*", "Bild.jpg", false));
-#endif
+  EXPECT_EQ(PatternMatches("*.jpg", "IMG_0001.JPG", false), kNamesIgnoreCase);
+  EXPECT_EQ(PatternMatches("[a-c]*", "Bild.jpg", false), kNamesIgnoreCase);
 }
 
 TEST(PathFilter, ExcludingWinsAndIncludesTakeFilesOnly) {
