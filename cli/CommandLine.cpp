@@ -498,11 +498,11 @@ std::string UsageText() {
   }
   return text +
          "\n"
-         "Exit status: 0 when every file was written or declined, 1 when any failed, a folder\n"
-         "could not be read, a result is over --max-bytes, the run was cancelled or found no\n"
-         "JPEG files, 2 for a usage error, 3 when all went well but lines or the report could\n"
-         "not be written (a closed pipe, a full disk), 130 when stopped with Ctrl-C or a\n"
-         "signal to end.\n";
+         "Exit status: 0 when every file was written or declined, 1 when any failed, a\n"
+         "folder could not be read, a result is over --max-bytes, the run was cancelled\n"
+         "or found no JPEG files, 2 for a usage error, 3 when all went well but lines or\n"
+         "the report could not be written (a closed pipe, a full disk), 130 when stopped\n"
+         "with Ctrl-C or a signal to end.\n";
 }
 
 std::string BashCompletion() {

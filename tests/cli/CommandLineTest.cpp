@@ -334,6 +334,11 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     EXPECT_NO_THROW(Parse(args)) << option;
   }
   EXPECT_GE(named, 20u);
+  for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+    end = help.find('\n', at);
+    EXPECT_LE(end - at, 79u) << "a line of --help wider than a terminal: "
+                             << help.substr(at, end - at);
+  }
   for (const char* letters : {"-n", "-j", "-q", "-h", "-V", "-r", "-u"})
     EXPECT_NE(completion.find(letters), std::string::npos) << letters;
   EXPECT_NE(completion.find("compgen -W \"5 4 3 2.5 2 1.5 1 0.75 0.5 0.25 0.2 0.1\""),
