@@ -18,12 +18,6 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$HOME/.cache/imbrix-windows/wine-prefix
-# One server for every program (it may run already), and wine's own background programs started
-# once by wineboot: with their output on /dev/null. Started by the first test program instead,
-# they would hold its output pipe open, and ctest would wait for it to the timeout.
-wineserver -p </dev/null >/dev/null 2>&1 || true
-/usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
-
 # Some kernels are built or booted without 32-bit programs (ia32_emulation=off): there the
 # i686 legs run under qemu-user, registered in a namespace of their own. Where the kernel runs
 # them, they run natively, and only the hardware-fault test checks the emulated way too;
@@ -33,6 +27,18 @@ if [[ ${IMBRIX_I386_EMULATION:-} == 1 ]] || ! /usr/lib/wine/wine --version >/dev
   i386=(bash scripts/i386-emulation/run.sh)
   echo "windows-x86: this kernel cannot start 32-bit programs; running them under qemu-user" >&2
 fi
+
+# A prefix made where 32-bit programs could not start has no 32-bit half (an empty syswow64):
+# it is made again. One server for every program (it may run already), and wine's own
+# background programs started once by wineboot, where 32-bit programs run, with their output
+# on /dev/null. Started by the first test program instead, they would hold its output pipe
+# open, and ctest would wait for it to the timeout.
+if [[ -d $WINEPREFIX && -z $(ls -A "$WINEPREFIX/drive_c/windows/syswow64" 2>/dev/null) ]]; then
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+fi
+wineserver -p </dev/null >/dev/null 2>&1 || true
+"${i386[@]}" /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
 
 # A small disk for the full-disk test; wine writes through to it. Needs the right to mount.
 smallDisk=$(mktemp -d)
