@@ -194,6 +194,19 @@ const std::vector<Option>& Options() {
                  line.Run.Quality =
                      WholeNumber("--quality", value, kQualityRange.Min, kQualityRange.Max);
                }),
+        Valued(
+            "--filter", 0, "NAME",
+            "how the pixels are resized: nearest (the default, the window's), box, triangle, "
+            "catrom, mitchell or lanczos3. A smooth filter decodes a large photo at 1/2, 1/4 or "
+            "1/8 of its size first where the result is small enough, and is faster for it",
+            [](CommandLine& line, const std::string& value) {
+              const std::optional<Filter> filter = FilterNamed(value);
+              if (!filter)
+                throw UsageError("--filter takes one of " + FilterNames() + "; not '" + value +
+                                 "'");
+              line.Run.Output.Scaling = *filter;
+            },
+            FilterNames()),
         Valued("--max-bytes", 0, "SIZE",
                "make every result at most SIZE, such as 500K or 2M (K, M count in 1024s, kB, "
                "MB in 1000s): the quality is lowered as little as needed, down to "

@@ -32,7 +32,10 @@ std::string SettingsLine(const BatchSettings& settings) {
     length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
                             " %llu %d", static_cast<unsigned long long>(o.MaxBytes), o.MinQuality);
   if (o.CopyUnchanged)
-    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " copy");
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " copy");
+  if (o.Scaling != Filter::Nearest)
+    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s",
+                  FilterName(o.Scaling));
   return line;
 }
 

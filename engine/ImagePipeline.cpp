@@ -23,10 +23,18 @@ void ImagePipeline::LoadSource() {
   Orientation = Options.AutoOrient ? StoredOrientation : 1;
 }
 
-void ImagePipeline::DecodeSource() {
+void ImagePipeline::DecodeSource(int reduction) {
   // The raster's size check comes before any pixel or coefficient memory is taken.
-  SourceBitmap = std::make_unique<Raster>(SourceWidth, SourceHeight, MemoryLimit, Channels);
-  Jpeg->DecodeInto(*SourceBitmap);
+  SourceBitmap =
+      std::make_unique<Raster>(JpegImage::Reduced(SourceWidth, reduction),
+                               JpegImage::Reduced(SourceHeight, reduction), MemoryLimit, Channels);
+  Jpeg->DecodeInto(*SourceBitmap, reduction);
+}
+
+int ImagePipeline::ReductionFor(std::int32_t width, std::int32_t height) const {
+  if (Options.Scaling == Filter::Nearest) return 1;
+  if (Orientation >= 5) std::swap(width, height);  // the stored picture's sides
+  return ShrinkOnLoad(SourceWidth, SourceHeight, width, height);
 }
 
 void ImagePipeline::AllocateTarget(std::int32_t width, std::int32_t height) {
@@ -34,7 +42,17 @@ void ImagePipeline::AllocateTarget(std::int32_t width, std::int32_t height) {
 }
 
 void ImagePipeline::ScaleImage() {
-  StretchNearest(*SourceBitmap, *TargetBitmap, Orientation);
+  if (Options.Scaling == Filter::Nearest) {
+    StretchNearest(*SourceBitmap, *TargetBitmap, Orientation);
+  } else if (Orientation == 1) {
+    Resample(*SourceBitmap, *TargetBitmap, Options.Scaling);
+  } else {  // resampled as stored, then turned: a stretch onto the same size only moves pixels
+    const bool swapped = Orientation >= 5;
+    Raster stored(swapped ? TargetBitmap->Height() : TargetBitmap->Width(),
+                  swapped ? TargetBitmap->Width() : TargetBitmap->Height(), MemoryLimit, Channels);
+    Resample(*SourceBitmap, stored, Options.Scaling);
+    StretchNearest(stored, *TargetBitmap, Orientation);
+  }
   if (!Options.ConvertToSrgb) return;
   if (Metadata.IccDamaged) {
     Profile = ProfileOutcome::Damaged;
@@ -119,8 +137,17 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
            static_cast<std::uint64_t>(h);
   };
   const std::uint64_t data = Jpeg->Data().Size();
-  const std::uint64_t source = pixels(SourceWidth, SourceHeight);
+  const int reduction = ReductionFor(width, height);
+  const std::int32_t decodedWidth = JpegImage::Reduced(SourceWidth, reduction);
+  const std::int32_t decodedHeight = JpegImage::Reduced(SourceHeight, reduction);
+  const std::uint64_t source = pixels(decodedWidth, decodedHeight);
   const std::uint64_t target = pixels(width, height);
+  // A smooth filter's sums, and the raster it resamples into before turning.
+  const std::uint64_t resampling = Options.Scaling == Filter::Nearest
+                                       ? 0
+                                       : ResampleMemory(decodedHeight, std::max(width, height),
+                                                        std::max(width, height), Channels) +
+                                             (Orientation != 1 ? target : 0);
   // The progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
   // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the raster's size.
   const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
@@ -132,8 +159,8 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
   const std::uint64_t converted = Channels == 4 && Options.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into the result's segments.
   const std::uint64_t metadata = 2 * std::uint64_t{Metadata.Footprint()};
-  return metadata + std::max({data + Jpeg->DecoderMemory() + source,  // decoding
-                              data + source + target + converted,     // scaling
+  return metadata + std::max({data + Jpeg->DecoderMemory() + source,            // decoding
+                              data + source + target + converted + resampling,  // scaling
                               encoding});
 }
 

@@ -10,6 +10,7 @@
 #include "engine/JpegMetadata.h"
 #include "engine/MemoryBudget.h"
 #include "engine/Raster.h"
+#include "engine/Resample.h"
 #include "platform/FileStream.h"
 
 namespace imbrix {
@@ -33,6 +34,9 @@ struct OutputOptions {
   // A photo that would come out at its own size with nothing else to change is copied as it
   // is (Unchanged).
   bool CopyUnchanged = false;
+  // Nearest neighbour is the window's; a smooth filter decodes at a reduced size where the
+  // result is small enough (ReductionFor), then resamples.
+  Filter Scaling = Filter::Nearest;
 };
 
 class ImagePipeline {
@@ -45,10 +49,14 @@ class ImagePipeline {
   // New Jpeg loaded from Stream; sets SourceWidth and SourceHeight, and the metadata and
   // orientation where the options need them.
   void LoadSource();
-  void DecodeSource();  // new SourceBitmap, the full-size decode of Jpeg
+  // New SourceBitmap, the decode of Jpeg at 1/reduction of its size (ReductionFor).
+  void DecodeSource(int reduction = 1);
+  // What a result of width x height (as displayed) lets the source be decoded at: 1, 2, 4 or
+  // 8; always 1 for nearest neighbour, which takes its pixels from the full-size decode.
+  int ReductionFor(std::int32_t width, std::int32_t height) const;
   void AllocateTarget(std::int32_t width, std::int32_t height);  // new TargetBitmap
-  // SourceBitmap stretched onto TargetBitmap, nearest neighbour, turned upright and converted
-  // to sRGB where the options ask.
+  // SourceBitmap stretched (nearest neighbour) or resampled (a smooth filter) onto
+  // TargetBitmap, turned upright and converted to sRGB where the options ask.
   void ScaleImage();
   void ReleaseSource();  // frees Jpeg (source or result) and SourceBitmap, if present
   void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for

@@ -126,7 +126,7 @@ bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
 
 bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
                 unsigned char* pixels, std::size_t stride, JDIMENSION width, JDIMENSION height,
-                int channels, long memoryLimit, int* warnings) {
+                int channels, unsigned reduction, long memoryLimit, int* warnings) {
   std::memset(d, 0, sizeof *d);
   d->cinfo.err = InstallErrorHandling(&d->errors);
   if (setjmp(d->errors.jump)) {
@@ -144,6 +144,9 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
   jpeg_read_header(&d->cinfo, TRUE);
   // RGB also turns a grey source into three equal channels; CMYK stays CMYK.
   d->cinfo.out_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
+  // 1/2, 1/4 or 1/8 of each side, scaled in the DCT domain while decoding.
+  d->cinfo.scale_num = 1;
+  d->cinfo.scale_denom = reduction;
   jpeg_start_decompress(&d->cinfo);
   if (d->cinfo.output_width != width || d->cinfo.output_height != height ||
       d->cinfo.output_components != channels) {
@@ -236,14 +239,17 @@ void JpegImage::LoadFromMemory(Buffer data) {
   tooLittleData_ = !facts.arithmetic && data_.Size() < facts.blocks / 8;
 }
 
-void JpegImage::DecodeInto(Raster& raster) {
-  if (raster.Width() != width_ || raster.Height() != height_ || raster.Channels() != channels_)
+void JpegImage::DecodeInto(Raster& raster, int reduction) {
+  if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+    throw Failure("A JPEG decodes at 1/2, 1/4 or 1/8 of its size, or whole.");
+  if (raster.Width() != Reduced(width_, reduction) ||
+      raster.Height() != Reduced(height_, reduction) || raster.Channels() != channels_)
     throw Failure("The raster does not have the image's size.");
   Decompressor decompressor;
-  const bool decoded =
-      DecodeRows(&decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
-                 static_cast<JDIMENSION>(width_), static_cast<JDIMENSION>(height_), channels_,
-                 LibjpegMemoryLimit(memoryLimit_), &warnings_);
+  const bool decoded = DecodeRows(
+      &decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
+      static_cast<JDIMENSION>(raster.Width()), static_cast<JDIMENSION>(raster.Height()), channels_,
+      static_cast<unsigned>(reduction), LibjpegMemoryLimit(memoryLimit_), &warnings_);
   if (!decoded) throw Failure(decompressor.errors.message);
 }
 

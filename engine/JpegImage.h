@@ -41,8 +41,13 @@ class JpegImage {
   // is damaged or cut, or made to cost a full decode of an image that is not there.
   bool TooLittleData() const { return tooLittleData_; }
 
-  // Decodes at full size into a raster of Width x Height with Channels.
-  void DecodeInto(Raster& raster);
+  // Decodes into a raster of Width x Height with Channels, or of Reduced sides where libjpeg
+  // scales by 1/reduction (2, 4 or 8) in the DCT domain as it decodes.
+  void DecodeInto(Raster& raster, int reduction = 1);
+  // A side of the image decoded at 1/reduction of its size, as libjpeg rounds it: up.
+  static std::int32_t Reduced(std::int32_t length, int reduction) {
+    return (length + reduction - 1) / reduction;
+  }
 
   // Takes a picture to compress (not owned); drops any compressed data.
   void Assign(const Raster* picture);

@@ -134,7 +134,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     if (!copy) {
       memory.Grow(reservation, need);
       host.BetweenSteps();
-      pipeline.DecodeSource();
+      pipeline.DecodeSource(pipeline.ReductionFor(target.Width, target.Height));
       result.DecoderWarnings = pipeline.Jpeg->Warnings();
       pipeline.AllocateTarget(target.Width, target.Height);
       host.BetweenSteps();

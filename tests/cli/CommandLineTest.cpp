@@ -116,6 +116,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--min-quality", "0", in, "o"},
       {"--name", "{bogus}.jpg", in, "o"},
       {"--name", "sub/{name}", in, "o"},
+      {"--filter", "sinc", in, "o"},
       {"--include", "", in, "o"},
   };
   for (const auto& args : bad) {
@@ -330,6 +331,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
       args.back() = "50";
     if (option == "--memory" || option == "--max-bytes") args.back() = "64M";
     if (option == "--follow-links") args.push_back("-r");
+    if (option == "--filter") args.back() = "lanczos3";
     args.insert(args.end(), {dir.Path(), "out"});
     EXPECT_NO_THROW(Parse(args)) << option;
   }
@@ -343,6 +345,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     EXPECT_NE(completion.find(letters), std::string::npos) << letters;
   EXPECT_NE(completion.find("compgen -W \"5 4 3 2.5 2 1.5 1 0.75 0.5 0.25 0.2 0.1\""),
             std::string::npos);
+  EXPECT_NE(completion.find("compgen -W \"" + FilterNames() + "\""), std::string::npos);
 }
 
 TEST(TerminalText, ControlCharactersAreEscaped) {

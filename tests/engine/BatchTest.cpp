@@ -17,6 +17,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 #include "tests/support/JpegSegments.h"
+#include "tests/support/LibjpegEncode.h"
 
 namespace imbrix {
 namespace {
@@ -203,6 +204,37 @@ TEST_F(BatchTest, UnchangedPhotosAreCopiedAsTheyAre) {
     EXPECT_EQ(summary.Copied, c.copied ? 1 : 0) << c.what;
     EXPECT_EQ(sink.Results.at(0).Copied, c.copied) << c.what;
     EXPECT_EQ(test::ReadBytes(Out("plain.jpg")) == c.source, c.copied) << c.what;
+  }
+}
+
+// Smooth filters give the size rule's sizes, decode large reductions at a reduced size, turn
+// as nearest neighbour does, and differ from its pixels only by being smooth.
+TEST_F(BatchTest, SmoothFiltersTakeTheSameSizesAndTurns) {
+  MakePhotos({"a.jpg"}, 400, 300);
+  test::WriteBytes(In("a.jpg"), Oriented(test::ReadBytes(In("a.jpg")), 6));
+  settings.Output.AutoOrient = true;
+  settings.Sizing.CanEnlarge = true;
+  for (const int percent : {10, 45, 130}) {
+    settings.Sizing.Percent = percent;
+    settings.Output.Scaling = Filter::Nearest;
+    Run();
+    const test::Pixels nearest = test::DecodeWithLibjpeg(test::ReadBytes(Out("a.jpg")), JCS_RGB);
+    for (const Filter filter :
+         {Filter::Box, Filter::Triangle, Filter::CatmullRom, Filter::Mitchell, Filter::Lanczos3}) {
+      settings.Output.Scaling = filter;
+      settings.Replace = ReplacePolicy::Always;
+      RecordingEvents sink;
+      Run(sink);
+      const test::Pixels smooth = test::DecodeWithLibjpeg(test::ReadBytes(Out("a.jpg")), JCS_RGB);
+      ASSERT_EQ(smooth.Width, nearest.Width) << FilterName(filter) << percent;
+      ASSERT_EQ(smooth.Height, nearest.Height);
+      EXPECT_EQ(smooth.Width, 300 * percent / 100) << "turned: the stored height is the width";
+      double difference = 0;
+      for (std::size_t i = 0; i < smooth.Data.size(); ++i)
+        difference += std::abs(smooth.Data[i] - nearest.Data[i]);
+      EXPECT_LT(difference / static_cast<double>(smooth.Data.size()), 12)
+          << FilterName(filter) << " " << percent << "%: turned another way?";
+    }
   }
 }
 

@@ -14,7 +14,8 @@ enum class Outcome { LoadFails, DecodeFails, Written };
 // warnings.
 inline Outcome RunSteps(const std::string& source, const std::string& target, int width, int height,
                         int quality = 90, std::string* failure = nullptr, int* warnings = nullptr,
-                        std::size_t memoryLimit = MachineMemoryBudget()) {
+                        std::size_t memoryLimit = MachineMemoryBudget(),
+                        OutputOptions options = {}) {
   class InlineHost : public FileHost {
    public:
     InlineHost(int width, int height) {
@@ -33,7 +34,7 @@ inline Outcome RunSteps(const std::string& source, const std::string& target, in
   } host(width, height);
 
   MemoryBudget memory(memoryLimit);
-  ImagePipeline pipeline(quality, {}, memoryLimit);
+  ImagePipeline pipeline(quality, options, memoryLimit);
   const FileResult result = ProcessFile(pipeline, {"", source, target, true}, host, memory);
   if (failure != nullptr) *failure = result.Reason;
   if (warnings != nullptr) *warnings = result.DecoderWarnings;

@@ -1,6 +1,8 @@
 // One file of a batch, from arbitrary bytes, with the engine's limits. The last three bytes
-// choose the target width (1 to 97), height (1 to 53) and quality (1 to 100). Oracle: every
-// written result must decode again without a single warning, at the size asked for.
+// choose the target width (1 to 97) and with what is left of that byte the filter (nearest,
+// triangle or Lanczos-3, the smooth ones through a reduced decode), the height (1 to 53) and
+// the quality (1 to 100). Oracle: every written result must decode again without a single
+// warning, at the size asked for.
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = 1 + data[size - 3] % 97;
   const int height = 1 + data[size - 2] % 53;
   const int quality = 1 + data[size - 1] % 100;
+  constexpr Filter kFilters[] = {Filter::Nearest, Filter::Triangle, Filter::Lanczos3};
+  OutputOptions options;
+  options.Scaling = kFilters[data[size - 3] / 97 % 3];
   size -= 3;
 
   FILE* file = std::fopen(source.c_str(), "wb");
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
   std::remove(target.c_str());
   constexpr std::size_t kMemory = std::size_t{3} << 20;  // about 1 MPix
-  if (test::RunSteps(source, target, width, height, quality, nullptr, nullptr, kMemory) !=
+  if (test::RunSteps(source, target, width, height, quality, nullptr, nullptr, kMemory, options) !=
       test::Outcome::Written)
     return 0;
 

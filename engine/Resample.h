@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Raster.h"
+
+namespace imbrix {
+
+// How a result's pixels are made from the source's. Nearest is the window's (Stretch); the
+// others weigh the source pixels around each result pixel, the kernel widened by the
+// reduction so that a large reduction averages what it drops instead of aliasing it.
+enum class Filter {
+  Nearest,
+  Box,         // the mean of the area a result pixel covers
+  Triangle,    // bilinear
+  CatmullRom,  // cubic, B = 0, C = 1/2: sharp
+  Mitchell,    // cubic, B = C = 1/3: the balance of sharpness and ringing
+  Lanczos3,    // windowed sinc over three lobes: the sharpest, a little ringing
+};
+
+// "nearest", "box", "triangle", "catrom", "mitchell", "lanczos3", and the names users of the
+// common tools type for them ("bilinear", "linear", "catmull-rom", "lanczos").
+std::optional<Filter> FilterNamed(std::string_view name);
+const char* FilterName(Filter filter);
+// Every name FilterNamed takes, for --help and the completion.
+std::string FilterNames();
+
+// source resampled onto the whole of target, each axis on its own, in whole numbers so that
+// every machine gives the same bytes. Edges repeat their outermost pixels. Same channels.
+// Fails for Nearest, which is StretchNearest's.
+void Resample(const Raster& source, Raster& target, Filter filter);
+
+// The reduction, 1, 2, 4 or 8, at which a source of sourceWidth x sourceHeight is decoded for
+// a smooth filter's result of width x height: the largest that still leaves the decoded
+// picture kShrinkOnLoadHeadroom times the result on both sides, so that the filter, not the
+// decoder's block scaling, makes most of the reduction.
+inline constexpr int kShrinkOnLoadHeadroom = 2;
+int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
+                 std::int32_t height);
+
+// The memory Resample holds beside its rasters: one row of sums per result column and
+// source row.
+std::uint64_t ResampleMemory(std::int32_t sourceHeight, std::int32_t targetWidth,
+                             std::int32_t targetHeight, int channels);
+
+}  // namespace imbrix

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/Resample.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/System.h"
+
+namespace imbrix {
+namespace {
+
+constexpr Filter kSmooth[] = {Filter::Box, Filter::Triangle, Filter::CatmullRom, Filter::Mitchell,
+                              Filter::Lanczos3};
+
+Raster Filled(int width, int height, std::uint8_t value, int channels = 3) {
+  Raster raster(width, height, SIZE_MAX, channels);
+  for (int y = 0; y < height; ++y) std::memset(raster.Row(y), value, raster.Stride());
+  return raster;
+}
+
+// Every filter fills exactly the result, and a flat picture stays flat: the weights of every
+// result pixel sum to one, at the edges too, reducing and enlarging alike.
+TEST(Resample, FlatStaysFlatAtEverySize) {
+  const int sizes[][4] = {{400, 300, 40, 30}, {400, 300, 3, 2}, {7, 5, 700, 500},
+                          {1, 1, 9, 4},       {300, 1, 16, 1},  {1000, 10, 999, 10},
+                          {33, 17, 32, 18},   {5000, 8, 1, 1}};
+  for (const Filter filter : kSmooth) {
+    for (const auto& s : sizes) {
+      const Raster source = Filled(s[0], s[1], 200, 3);
+      Raster target = Filled(s[2], s[3], 0, 3);
+      Resample(source, target, filter);
+      int worst = 0;
+      for (int y = 0; y < s[3]; ++y)
+        for (std::size_t i = 0; i < target.Stride(); ++i)
+          worst = std::max(worst, std::abs(target.Row(y)[i] - 200));
+      EXPECT_EQ(worst, 0) << FilterName(filter) << " " << s[0] << "x" << s[1] << " -> " << s[2]
+                          << "x" << s[3];
+    }
+  }
+}
+
+// The filters are the ones their names promise: ImageMagick's -resize with the same filter
+// gives nearly the same pixels inside the picture (its sums are floating point, and it
+// places the edges its own way).
+TEST(Resample, AsImageMagickResizesWithTheSameFilter) {
+  test::TempDir dir;
+  const test::Pixels photo = test::PhotoLike(240, 180, 3);
+  test::WritePnm(dir / "in.ppm", photo);
+  Raster source(240, 180);
+  std::memcpy(source.Row(0), photo.Data.data(), photo.Data.size());
+  const struct {
+    Filter filter;
+    const char* name;
+  } filters[] = {{Filter::Box, "Box"},
+                 {Filter::Triangle, "Triangle"},
+                 {Filter::CatmullRom, "Catrom"},
+                 {Filter::Mitchell, "Mitchell"},
+                 {Filter::Lanczos3, "Lanczos"}};
+  for (const auto& f : filters) {
+    for (const auto& size : {std::pair{80, 60}, std::pair{173, 130}, std::pair{500, 375}}) {
+      const std::string geometry = std::to_string(size.first) + "x" + std::to_string(size.second);
+      test::Run(std::string("convert ") + test::Quote(dir / "in.ppm") + " -filter " + f.name +
+                " -resize " + geometry + "! " + test::Quote(dir / "out.ppm"));
+      const test::Pixels expected = test::ReadPnm(dir / "out.ppm");
+      Raster target(size.first, size.second);
+      Resample(source, target, f.filter);
+      double total = 0;
+      int worst = 0, count = 0;
+      for (int y = 3; y < size.second - 3; ++y)
+        for (int x = 9; x < (size.first - 3) * 3; ++x) {
+          const int d = std::abs(target.Row(y)[x] -
+                                 expected.Data[static_cast<std::size_t>(y * size.first * 3 + x)]);
+          worst = std::max(worst, d);
+          total += d;
+          ++count;
+        }
+      EXPECT_LE(total / count, 0.6) << f.name << " " << geometry;
+      EXPECT_LE(worst, 4) << f.name << " " << geometry << " mean " << total / count;
+    }
+  }
+}
+
+TEST(ShrinkOnLoad, TheLargestReductionThatLeavesTwiceTheResult) {
+  const int cases[][5] = {
+      {4000, 3000, 1155, 866, 1},  // 3.5 times: decoded whole
+      {4000, 3000, 1000, 750, 2}, {4000, 3000, 500, 375, 4}, {4000, 3000, 250, 187, 8},
+      {4000, 3000, 100, 75, 8},   {4000, 3000, 250, 376, 2},  // each side counts
+      {4001, 3001, 1001, 751, 1}, {15, 15, 1, 1, 8},         {100, 100, 200, 200, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShrinkOnLoad(c[0], c[1], c[2], c[3]), c[4]) << c[2] << "x" << c[3];
+}
+
+TEST(FilterNamed, NamesUsersType) {
+  EXPECT_EQ(FilterNamed("lanczos"), Filter::Lanczos3);
+  EXPECT_EQ(FilterNamed("bilinear"), Filter::Triangle);
+  EXPECT_EQ(FilterNamed("catmull-rom"), Filter::CatmullRom);
+  EXPECT_EQ(FilterNamed("nearest"), Filter::Nearest);
+  EXPECT_EQ(FilterNamed("Lanczos"), std::nullopt);
+  for (const Filter filter : kSmooth) EXPECT_EQ(FilterNamed(FilterName(filter)), filter);
+}
+
+}  // namespace
+}  // namespace imbrix
