@@ -72,13 +72,14 @@ if ((${#i386[@]} == 0)); then
 fi
 timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
 
-# The corpus through both builds, in two sizing modes: byte for byte the same files.
+# The corpus through both builds, in two sizing modes and with a smooth filter (whose weights
+# come from each build's maths library, x87 code on i686): byte for byte the same files.
 corpus_start=$SECONDS
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch
 bash bench/corpus.sh >/dev/null
 work=$(mktemp -d)
-for options in "--resolution 1" "--max 1600x1200 --quality 75"; do
+for options in "--resolution 1" "--max 1600x1200 --quality 75" "--filter lanczos3 --resolution 0.5"; do
   rm -rf "${work:?}"/*
   # shellcheck disable=SC2086 # the options are words
   build/release/cli/imbrix-batch --quiet $options bench/corpus "$work/linux"
