@@ -82,7 +82,7 @@ Taps MakeTaps(Filter filter, int sourceLength, int targetLength) {
   const double widen = std::max(1.0, scale);  // reductions widen the kernel
   const double support = Support(filter) * widen;
   Taps taps;
-  taps.Count = std::min(static_cast<int>(std::ceil(support)) * 2 + 1, sourceLength + 1);
+  taps.Count = std::min(static_cast<int>(std::ceil(support)) * 2 + 1, sourceLength);
   taps.Count = std::max(taps.Count, 1);
   taps.First.resize(static_cast<std::size_t>(targetLength));
   taps.Weights.assign(static_cast<std::size_t>(targetLength) * static_cast<std::size_t>(taps.Count),
