@@ -1,8 +1,8 @@
-// The structural similarity of two pictures of one size (binary PPM), as Wang, Bovik, Sheikh
-// and Simoncelli define it: on luma (BT.601), an 11 x 11 Gaussian window of sigma 1.5, K1 0.01,
-// K2 0.03, averaged over the picture. Prints the mean SSIM. For the filter benchmarks, where
-// Debian 12's ImageMagick has no SSIM metric.
-//   imbrix-ssim A.ppm B.ppm
+// The structural similarity of two pictures of one size (binary PPM or PGM), as Wang, Bovik,
+// Sheikh and Simoncelli define it: on luma (BT.601), an 11 x 11 Gaussian window of sigma 1.5,
+// K1 0.01, K2 0.03, averaged over the picture. Prints the mean SSIM of each pair, a line each.
+// For the filter benchmarks, where Debian 12's ImageMagick has no SSIM metric.
+//   imbrix-ssim A.ppm B.ppm [A2.ppm B2.ppm]...
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -20,15 +20,19 @@ bool ReadPpm(const char* path, Luma& luma) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxValue = 0;
-  if (!(in >> magic >> luma.width >> luma.height >> maxValue) || magic != "P6" || maxValue != 255)
+  if (!(in >> magic >> luma.width >> luma.height >> maxValue) || (magic != "P6" && magic != "P5") ||
+      maxValue != 255)
     return false;
   in.get();
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(luma.width) * luma.height * 3);
-  if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
+  const int channels = magic == "P6" ? 3 : 1;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(luma.width) * luma.height * channels);
+  if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())))
     return false;
-  luma.values.resize(rgb.size() / 3);
+  luma.values.resize(pixels.size() / channels);
   for (std::size_t i = 0; i < luma.values.size(); ++i)
-    luma.values[i] = 0.299 * rgb[3 * i] + 0.587 * rgb[3 * i + 1] + 0.114 * rgb[3 * i + 2];
+    luma.values[i] = channels == 1 ? pixels[i]
+                                   : 0.299 * pixels[3 * i] + 0.587 * pixels[3 * i + 1] +
+                                         0.114 * pixels[3 * i + 2];
   return true;
 }
 
@@ -61,15 +65,7 @@ std::vector<double> Blurred(const std::vector<double>& in, int width, int height
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Luma a, b;
-  if (argc != 3 || !ReadPpm(argv[1], a) || !ReadPpm(argv[2], b) || a.width != b.width ||
-      a.height != b.height) {
-    std::fprintf(stderr, "usage: imbrix-ssim A.ppm B.ppm (binary PPM, 8 bits, one size)\n");
-    return 2;
-  }
+double Ssim(const Luma& a, const Luma& b) {
   const std::size_t n = a.values.size();
   std::vector<double> aa(n), bb(n), ab(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -88,6 +84,26 @@ int main(int argc, char** argv) {
     total += ((2 * ma[i] * mb[i] + c1) * (2 * cov + c2)) /
              ((ma[i] * ma[i] + mb[i] * mb[i] + c1) * (varA + varB + c2));
   }
-  std::printf("%.6f\n", total / static_cast<double>(n));
+  return total / static_cast<double>(n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: imbrix-ssim A.ppm B.ppm [A2.ppm B2.ppm]...\n");
+    return 2;
+  }
+  for (int i = 1; i + 1 < argc; i += 2) {
+    Luma a, b;
+    if (!ReadPpm(argv[i], a) || !ReadPpm(argv[i + 1], b) || a.width != b.width ||
+        a.height != b.height) {
+      std::fprintf(stderr,
+                   "imbrix-ssim: %s and %s are not binary PPM or PGM of 8 bits and one size\n",
+                   argv[i], argv[i + 1]);
+      return 2;
+    }
+    std::printf("%.6f\n", Ssim(a, b));
+  }
   return 0;
 }

@@ -97,12 +97,14 @@ Option Heading(std::string text) {
   return heading;
 }
 
-Option Flag(std::string name, char letter, std::string help, bool& (*field)(CommandLine&)) {
+// A flag sets its field to value: true, or false for a --no-... flag.
+Option Flag(std::string name, char letter, std::string help, bool& (*field)(CommandLine&),
+            bool value = true) {
   Option option;
   option.Name = std::move(name);
   option.Short = letter;
   option.Help = std::move(help);
-  option.Apply = [field](CommandLine& line, const std::string&) { field(line) = true; };
+  option.Apply = [field, value](CommandLine& line, const std::string&) { field(line) = value; };
   return option;
 }
 
@@ -207,6 +209,11 @@ const std::vector<Option>& Options() {
               line.Run.Output.Scaling = *filter;
             },
             FilterNames()),
+        Flag(
+            "--no-shrink-on-load", 0,
+            "with a smooth filter, decode every photo at its full size: slower, and rarely "
+            "visibly sharper",
+            [](CommandLine& line) -> bool& { return line.Run.Output.ShrinkOnLoad; }, false),
         Valued("--max-bytes", 0, "SIZE",
                "make every result at most SIZE, such as 500K or 2M (K, M count in 1024s, kB, "
                "MB in 1000s): the quality is lowered as little as needed, down to "
@@ -401,6 +408,7 @@ std::string Wrapped(const std::string& lead, const std::string& text, std::size_
   std::string out = lead, line;
   std::size_t column = lead.size();
   if (column > indent) {  // the option is wider than its column: the help starts below
+    out.erase(out.find_last_not_of(' ') + 1);
     out += "\n";
     column = 0;
   }

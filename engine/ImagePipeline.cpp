@@ -32,7 +32,7 @@ void ImagePipeline::DecodeSource(int reduction) {
 }
 
 int ImagePipeline::ReductionFor(std::int32_t width, std::int32_t height) const {
-  if (Options.Scaling == Filter::Nearest) return 1;
+  if (Options.Scaling == Filter::Nearest || !Options.ShrinkOnLoad) return 1;
   if (Orientation >= 5) std::swap(width, height);  // the stored picture's sides
   return ShrinkOnLoad(SourceWidth, SourceHeight, width, height);
 }
@@ -143,11 +143,13 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
   const std::uint64_t source = pixels(decodedWidth, decodedHeight);
   const std::uint64_t target = pixels(width, height);
   // A smooth filter's sums, and the raster it resamples into before turning.
-  const std::uint64_t resampling = Options.Scaling == Filter::Nearest
-                                       ? 0
-                                       : ResampleMemory(decodedHeight, std::max(width, height),
-                                                        std::max(width, height), Channels) +
-                                             (Orientation != 1 ? target : 0);
+  const bool swapped = Orientation >= 5;
+  const std::uint64_t resampling =
+      Options.Scaling == Filter::Nearest
+          ? 0
+          : ResampleMemory(Options.Scaling, decodedWidth, decodedHeight, swapped ? height : width,
+                           swapped ? width : height, Channels) +
+                (Orientation != 1 ? target : 0);
   // The progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
   // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the raster's size.
   const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *

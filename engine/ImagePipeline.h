@@ -37,6 +37,7 @@ struct OutputOptions {
   // Nearest neighbour is the window's; a smooth filter decodes at a reduced size where the
   // result is small enough (ReductionFor), then resamples.
   Filter Scaling = Filter::Nearest;
+  bool ShrinkOnLoad = true;  // off: a smooth filter reads the full-size decode too
 };
 
 class ImagePipeline {

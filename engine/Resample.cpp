@@ -9,12 +9,14 @@ namespace imbrix {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Weights are whole numbers of 1/4096: fine enough for 8-bit pixels, and two passes of sums
-// stay inside 32 bits even with the negative lobes.
+// Weights are whole numbers of 1/4096: fine enough for 8-bit pixels. The pass down keeps
+// kCarryBits below the pixel value in 16 bits (the negative lobes' overshoot included), so
+// that the pass across is a dot product of 16-bit numbers, which compilers vectorise.
 constexpr int kWeightBits = 12;
 constexpr int kWeightOne = 1 << kWeightBits;
-// The first pass keeps this many bits below the pixel value for the second.
-constexpr int kCarryBits = 8;
+constexpr int kCarryBits = 6;
+// Weights per result pixel are padded with zeros to a multiple of this, a vector's width.
+constexpr int kTapBlock = 8;
 
 double Sinc(double x) {
   if (x == 0) return 1;
@@ -69,12 +71,27 @@ double Kernel(Filter filter, double x) {
   return 0;
 }
 
+int TapCount(Filter filter, int sourceLength, int targetLength) {
+  const double widen = std::max(1.0, static_cast<double>(sourceLength) / targetLength);
+  const int count = static_cast<int>(std::ceil(Support(filter) * widen)) * 2 + 1;
+  return std::max(std::min(count, sourceLength), 1);
+}
+
+int Padded(int count) {
+  return (count + kTapBlock - 1) / kTapBlock * kTapBlock;
+}
+
 // For every result pixel along one axis: the first source pixel it reads and the weights of
 // it and those after it, in whole numbers that sum to exactly kWeightOne.
 struct Taps {
-  int Count = 0;             // weights per result pixel
-  std::vector<int> First;    // per result pixel
-  std::vector<int> Weights;  // Count per result pixel
+  int Count = 0;                      // weights per result pixel
+  int Stride = 0;                     // Count padded with zero weights
+  std::vector<int> First;             // per result pixel
+  std::vector<std::int16_t> Weights;  // Stride per result pixel
+
+  const std::int16_t* Of(int i) const {
+    return &Weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(Stride)];
+  }
 };
 
 Taps MakeTaps(Filter filter, int sourceLength, int targetLength) {
@@ -82,12 +99,13 @@ Taps MakeTaps(Filter filter, int sourceLength, int targetLength) {
   const double widen = std::max(1.0, scale);  // reductions widen the kernel
   const double support = Support(filter) * widen;
   Taps taps;
-  taps.Count = std::min(static_cast<int>(std::ceil(support)) * 2 + 1, sourceLength);
-  taps.Count = std::max(taps.Count, 1);
+  taps.Count = TapCount(filter, sourceLength, targetLength);
+  taps.Stride = Padded(taps.Count);
   taps.First.resize(static_cast<std::size_t>(targetLength));
-  taps.Weights.assign(static_cast<std::size_t>(targetLength) * static_cast<std::size_t>(taps.Count),
-                      0);
+  taps.Weights.assign(
+      static_cast<std::size_t>(targetLength) * static_cast<std::size_t>(taps.Stride), 0);
   std::vector<double> weights(static_cast<std::size_t>(taps.Count));
+  std::vector<int> whole(static_cast<std::size_t>(taps.Count));
   for (int i = 0; i < targetLength; ++i) {
     const double centre = (i + 0.5) * scale - 0.5;  // in source pixels
     int first = static_cast<int>(std::floor(centre - support)) + 1;
@@ -96,8 +114,6 @@ Taps MakeTaps(Filter filter, int sourceLength, int targetLength) {
       weights[static_cast<std::size_t>(k)] = Kernel(filter, (first + k - centre) / widen);
       sum += weights[static_cast<std::size_t>(k)];
     }
-    // Taps beyond an edge read the edge pixel: moved onto it here, so the row needs no bounds.
-    std::vector<int> whole(static_cast<std::size_t>(taps.Count), 0);
     int total = 0;
     int largest = 0;
     for (int k = 0; k < taps.Count; ++k) {
@@ -108,13 +124,18 @@ Taps MakeTaps(Filter filter, int sourceLength, int targetLength) {
       if (std::abs(w) > std::abs(whole[static_cast<std::size_t>(largest)])) largest = k;
     }
     whole[static_cast<std::size_t>(largest)] += kWeightOne - total;  // exactly one in sum
-    const int lowest = 0, highest = sourceLength - taps.Count;
-    const int start = std::clamp(first, lowest, std::max(highest, 0));
-    int* out = &taps.Weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(taps.Count)];
+    // Taps beyond an edge read the edge pixel: moved onto it here, so the row needs no bounds.
+    const int start = std::clamp(first, 0, std::max(sourceLength - taps.Count, 0));
+    std::vector<int> folded(static_cast<std::size_t>(taps.Count), 0);
     for (int k = 0; k < taps.Count; ++k) {
       const int at = std::clamp(first + k, 0, sourceLength - 1) - start;
-      out[std::clamp(at, 0, taps.Count - 1)] += whole[static_cast<std::size_t>(k)];
+      folded[static_cast<std::size_t>(std::clamp(at, 0, taps.Count - 1))] +=
+          whole[static_cast<std::size_t>(k)];
     }
+    std::int16_t* out =
+        &taps.Weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(taps.Stride)];
+    for (int k = 0; k < taps.Count; ++k)
+      out[k] = static_cast<std::int16_t>(folded[static_cast<std::size_t>(k)]);
     taps.First[static_cast<std::size_t>(i)] = start;
   }
   return taps;
@@ -174,12 +195,18 @@ std::string FilterNames() {
   return "nearest box triangle catrom mitchell lanczos3";
 }
 
-std::uint64_t ResampleMemory(std::int32_t sourceHeight, std::int32_t targetWidth,
-                             std::int32_t targetHeight, int channels) {
-  const std::uint64_t row = static_cast<std::uint64_t>(targetWidth) * channels;
-  return row * static_cast<std::uint64_t>(sourceHeight) * sizeof(std::int32_t) +
-         row * sizeof(std::int32_t) +
-         (static_cast<std::uint64_t>(targetWidth) + targetHeight) * 16 * sizeof(int);
+std::uint64_t ResampleMemory(Filter filter, std::int32_t sourceWidth, std::int32_t sourceHeight,
+                             std::int32_t targetWidth, std::int32_t targetHeight, int channels) {
+  const auto taps = [filter](std::int32_t from, std::int32_t to) {
+    const int stride = Padded(TapCount(filter, from, to));
+    return static_cast<std::uint64_t>(to) *
+           (static_cast<std::uint64_t>(stride) * sizeof(std::int16_t) + sizeof(int));
+  };
+  const std::uint64_t row = static_cast<std::uint64_t>(sourceWidth) * channels;
+  const std::uint64_t padding =
+      static_cast<std::uint64_t>(Padded(TapCount(filter, sourceWidth, targetWidth))) * channels;
+  return row * sizeof(std::int32_t) + (row + padding) * sizeof(std::int16_t) +
+         taps(sourceWidth, targetWidth) + taps(sourceHeight, targetHeight);
 }
 
 int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
@@ -188,8 +215,10 @@ int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32
     const auto reduced = [reduction](std::int64_t length) {
       return (length + reduction - 1) / reduction;
     };
-    if (reduced(sourceWidth) >= std::int64_t{kShrinkOnLoadHeadroom} * width &&
-        reduced(sourceHeight) >= std::int64_t{kShrinkOnLoadHeadroom} * height)
+    if (reduced(sourceWidth) * kShrinkOnLoadHeadroom.Below >=
+            std::int64_t{width} * kShrinkOnLoadHeadroom.Above &&
+        reduced(sourceHeight) * kShrinkOnLoadHeadroom.Below >=
+            std::int64_t{height} * kShrinkOnLoadHeadroom.Above)
       return reduction;
   }
   return 1;
@@ -203,43 +232,50 @@ void Resample(const Raster& source, Raster& target, Filter filter) {
   const int width = target.Width(), height = target.Height();
   const Taps across = MakeTaps(filter, sourceWidth, width);
   const Taps down = MakeTaps(filter, sourceHeight, height);
-  const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+  const std::size_t row =
+      static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(channels);
+  // One plane per channel, padded so that every result pixel reads a whole block of weights.
+  const std::size_t plane = static_cast<std::size_t>(sourceWidth + across.Stride);
 
-  // Across first: every source row to the result's width, kCarryBits below the pixel value.
-  std::vector<std::int32_t> narrow(row * static_cast<std::size_t>(sourceHeight));
-  for (int y = 0; y < sourceHeight; ++y) {
-    const std::uint8_t* in = source.Row(y);
-    std::int32_t* out = &narrow[row * static_cast<std::size_t>(y)];
-    for (int x = 0; x < width; ++x) {
-      const int* w =
-          &across.Weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(across.Count)];
-      const std::uint8_t* p =
-          in + static_cast<std::size_t>(across.First[static_cast<std::size_t>(x)]) *
-                   static_cast<std::size_t>(channels);
-      for (int c = 0; c < channels; ++c) {
-        std::int32_t sum = 0;
-        for (int k = 0; k < across.Count; ++k) sum += w[k] * p[k * channels + c];
-        out[x * channels + c] =
-            (sum + (1 << (kWeightBits - kCarryBits - 1))) >> (kWeightBits - kCarryBits);
-      }
-    }
-  }
-  // Then down, a whole row at a time.
+  // Down first: the source rows are contiguous bytes, the widest and cheapest pass to
+  // vectorise, and only the result's rows go on across. No more than a row is held.
   std::vector<std::int32_t> sums(row);
+  std::vector<std::int16_t> planes(plane * static_cast<std::size_t>(channels), 0);
   for (int y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
-    const int* w =
-        &down.Weights[static_cast<std::size_t>(y) * static_cast<std::size_t>(down.Count)];
+    const std::int16_t* w = down.Of(y);
     const int first = down.First[static_cast<std::size_t>(y)];
-    for (int k = 0; k < down.Count; ++k) {
+    {
+      const std::uint8_t* in = source.Row(first);
+      const std::int32_t weight = w[0];
+      for (std::size_t i = 0; i < row; ++i) sums[i] = weight * in[i];
+    }
+    for (int k = 1; k < down.Count; ++k) {
       if (w[k] == 0) continue;
-      const std::int32_t* in =
-          &narrow[row * static_cast<std::size_t>(std::min(first + k, sourceHeight - 1))];
+      const std::uint8_t* in = source.Row(first + k);
       const std::int32_t weight = w[k];
       for (std::size_t i = 0; i < row; ++i) sums[i] += weight * in[i];
     }
+    constexpr int shift = kWeightBits - kCarryBits;
+    for (int c = 0; c < channels; ++c) {
+      std::int16_t* out = &planes[plane * static_cast<std::size_t>(c)];
+      for (int x = 0; x < sourceWidth; ++x) {
+        const std::int32_t sum = sums[static_cast<std::size_t>(x) * channels + c];
+        out[x] = static_cast<std::int16_t>(
+            std::clamp((sum + (1 << (shift - 1))) >> shift, INT16_MIN + 0, INT16_MAX + 0));
+      }
+    }
     std::uint8_t* out = target.Row(y);
-    for (std::size_t i = 0; i < row; ++i) out[i] = Pixel(sums[i]);
+    for (int c = 0; c < channels; ++c) {
+      const std::int16_t* in = &planes[plane * static_cast<std::size_t>(c)];
+      for (int x = 0; x < width; ++x) {
+        const std::int16_t* wx = across.Of(x);
+        const std::int16_t* p = in + across.First[static_cast<std::size_t>(x)];
+        std::int32_t sum = 0;
+        for (int k = 0; k < across.Stride; k += kTapBlock)
+          for (int j = 0; j < kTapBlock; ++j) sum += wx[k + j] * p[k + j];
+        out[static_cast<std::size_t>(x) * channels + c] = Pixel(sum);
+      }
+    }
   }
 }
 

@@ -35,15 +35,19 @@ void Resample(const Raster& source, Raster& target, Filter filter);
 
 // The reduction, 1, 2, 4 or 8, at which a source of sourceWidth x sourceHeight is decoded for
 // a smooth filter's result of width x height: the largest that still leaves the decoded
-// picture kShrinkOnLoadHeadroom times the result on both sides, so that the filter, not the
-// decoder's block scaling, makes most of the reduction.
-inline constexpr int kShrinkOnLoadHeadroom = 2;
+// picture kShrinkOnLoadHeadroom times the result on both sides. The decoder's scaling works
+// block by block; with half as much again left to it, the filter still makes the result (at
+// 25 percent too, where the decoder alone could), while 12 MPix to 1 MPix decodes at 1/2.
+// Its cost against a full decode, in SSIM and seconds: bench/FILTERS.md.
+struct Ratio {
+  std::int64_t Above, Below;
+};
+inline constexpr Ratio kShrinkOnLoadHeadroom{3, 2};
 int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
                  std::int32_t height);
 
-// The memory Resample holds beside its rasters: one row of sums per result column and
-// source row.
-std::uint64_t ResampleMemory(std::int32_t sourceHeight, std::int32_t targetWidth,
-                             std::int32_t targetHeight, int channels);
+// The memory Resample holds beside its rasters: a source row's sums and the weights.
+std::uint64_t ResampleMemory(Filter filter, std::int32_t sourceWidth, std::int32_t sourceHeight,
+                             std::int32_t targetWidth, std::int32_t targetHeight, int channels);
 
 }  // namespace imbrix

@@ -340,6 +340,8 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     end = help.find('\n', at);
     EXPECT_LE(end - at, 79u) << "a line of --help wider than a terminal: "
                              << help.substr(at, end - at);
+    EXPECT_TRUE(end == at || help[end - 1] != ' ')
+        << "a line of --help ends in blanks: " << help.substr(at, end - at);
   }
   for (const char* letters : {"-n", "-j", "-q", "-h", "-V", "-r", "-u"})
     EXPECT_NE(completion.find(letters), std::string::npos) << letters;

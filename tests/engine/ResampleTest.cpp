@@ -40,12 +40,14 @@ TEST(Resample, FlatStaysFlatAtEverySize) {
   }
 }
 
-TEST(ShrinkOnLoad, TheLargestReductionThatLeavesTwiceTheResult) {
+TEST(ShrinkOnLoad, TheLargestReductionThatLeavesHalfAsMuchAgainAsTheResult) {
   const int cases[][5] = {
-      {4000, 3000, 1155, 866, 1},  // 3.5 times: decoded whole
-      {4000, 3000, 1000, 750, 2}, {4000, 3000, 500, 375, 4}, {4000, 3000, 250, 187, 8},
-      {4000, 3000, 100, 75, 8},   {4000, 3000, 250, 376, 2},  // each side counts
-      {4001, 3001, 1001, 751, 1}, {15, 15, 1, 1, 8},         {100, 100, 200, 200, 1},
+      {4000, 3000, 1155, 866, 2},  // 3.5 times: 2000 x 1500 is 1.7 times the result
+      {4000, 3000, 1000, 750, 2},  // exactly 4 times: not the decoder's 1/4 alone
+      {4000, 3000, 1334, 1000, 1}, {4000, 3000, 1333, 1000, 2},  // 1.5 times, just
+      {4000, 3000, 500, 375, 4},   {4000, 3000, 250, 187, 8},   {4000, 3000, 100, 75, 8},
+      {4000, 3000, 500, 751, 2},  // each side counts
+      {4001, 3001, 1334, 1001, 1}, {15, 15, 1, 1, 8},           {100, 100, 200, 200, 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ShrinkOnLoad(c[0], c[1], c[2], c[3]), c[4]) << c[2] << "x" << c[3];
