@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 export PATH=/usr/bin:$PATH  # ImageMagick itself, not a wrapper of the machine's
 
 filters=(nearest box triangle catrom mitchell lanczos3)
-tools=(floor "${filters[@]}" lanczos3_full vipsthumbnail imagemagick imagemagick_hint)
+tools=(floor "${filters[@]}" lanczos3_full lanczos3_linear vipsthumbnail imagemagick imagemagick_hint)
 sizing() { case $1 in mp1) echo "--resolution 1";; p25) echo "--percent 25";; esac; }
 
 # Every tool makes the sizes Imbrix makes (taken from its nearest-neighbour results), so that
@@ -45,6 +45,9 @@ run_tool() {  # tool job jobs out
     lanczos3_full)
       "$bin/cli/imbrix-batch" --jobs "$jobs" --replace --quiet $(sizing "$job") --filter lanczos3 \
         --no-shrink-on-load "$corpus" "$out" 2>/dev/null;;
+    lanczos3_linear)
+      "$bin/cli/imbrix-batch" --jobs "$jobs" --replace --quiet $(sizing "$job") --filter lanczos3 \
+        --linear "$corpus" "$out" 2>/dev/null;;
     vipsthumbnail)
       printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
         'vipsthumbnail "$1" -s "$(cat "$2/$(basename "$1").size")!" -o "$3/%s.jpg[Q=90,interlace]"' \
@@ -122,7 +125,8 @@ notes=$(sed -n '/^## Reading the figures/,$p' bench/FILTERS.md 2>/dev/null || tr
   echo "time and peak memory (the largest process), median of $RUNS alternating runs; \"2 jobs\" is"
   echo "\`--jobs 2\` for Imbrix, two photos at a time for the floor's and the peers' processes."
   echo "\`floor\`: libjpeg's full decode, nearest neighbour and encode (\`bench/floor.cpp\`);"
-  echo "\`lanczos3_full\`: \`--no-shrink-on-load\`; \`imagemagick_hint\`: \`-define jpeg:size\` at twice"
+  echo "\`lanczos3_full\`: \`--no-shrink-on-load\`; \`lanczos3_linear\`: \`--linear\`;"
+  echo "\`imagemagick_hint\`: \`-define jpeg:size\` at twice"
   echo "the result (ImageMagick's shrink-on-load)."
   for job in mp1 p25; do
     case $job in mp1) title="about 1 megapixel";; p25) title="25 percent";; esac

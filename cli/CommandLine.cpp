@@ -214,6 +214,10 @@ const std::vector<Option>& Options() {
             "with a smooth filter, decode every photo at its full size: slower, and rarely "
             "visibly sharper",
             [](CommandLine& line) -> bool& { return line.Run.Output.ShrinkOnLoad; }, false),
+        Flag("--linear", 0,
+             "with a smooth filter, resize in linear light: fine bright detail on dark (stars, "
+             "branches against the sky) keeps its brightness. A little slower",
+             [](CommandLine& line) -> bool& { return line.Run.Output.LinearLight; }),
         Valued("--max-bytes", 0, "SIZE",
                "make every result at most SIZE, such as 500K or 2M (K, M count in 1024s, kB, "
                "MB in 1000s): the quality is lowered as little as needed, down to "
@@ -487,6 +491,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
                      " is a file");
   if (run.Scan.FollowLinks && !run.Scan.Recursive)
     throw UsageError("--follow-links goes with --recursive");
+  if (run.Output.Scaling == Filter::Nearest && (run.Output.LinearLight || !run.Output.ShrinkOnLoad))
+    throw UsageError(std::string(run.Output.LinearLight ? "--linear" : "--no-shrink-on-load") +
+                     " goes with a smooth --filter");
   if (!line.InPlace && !run.DryRun && run.Scan.Recursive &&
       !SameFolder(run.SourceDir, run.TargetDir) && FolderWithin(run.SourceDir, run.TargetDir))
     throw UsageError("the source folder " + run.SourceDir + " lies inside the target folder " +

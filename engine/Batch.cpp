@@ -34,8 +34,9 @@ std::string SettingsLine(const BatchSettings& settings) {
   if (o.CopyUnchanged)
     length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " copy");
   if (o.Scaling != Filter::Nearest)
-    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s",
-                  FilterName(o.Scaling), o.ShrinkOnLoad ? "" : " full-decode");
+    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s%s",
+                  FilterName(o.Scaling), o.ShrinkOnLoad ? "" : " full-decode",
+                  o.LinearLight ? " linear" : "");
   return line;
 }
 

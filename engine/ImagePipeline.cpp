@@ -45,12 +45,12 @@ void ImagePipeline::ScaleImage() {
   if (Options.Scaling == Filter::Nearest) {
     StretchNearest(*SourceBitmap, *TargetBitmap, Orientation);
   } else if (Orientation == 1) {
-    Resample(*SourceBitmap, *TargetBitmap, Options.Scaling);
+    Resample(*SourceBitmap, *TargetBitmap, Options.Scaling, Options.LinearLight);
   } else {  // resampled as stored, then turned: a stretch onto the same size only moves pixels
     const bool swapped = Orientation >= 5;
     Raster stored(swapped ? TargetBitmap->Height() : TargetBitmap->Width(),
                   swapped ? TargetBitmap->Width() : TargetBitmap->Height(), MemoryLimit, Channels);
-    Resample(*SourceBitmap, stored, Options.Scaling);
+    Resample(*SourceBitmap, stored, Options.Scaling, Options.LinearLight);
     StretchNearest(stored, *TargetBitmap, Orientation);
   }
   if (!Options.ConvertToSrgb) return;
@@ -148,7 +148,7 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
       Options.Scaling == Filter::Nearest
           ? 0
           : ResampleMemory(Options.Scaling, decodedWidth, decodedHeight, swapped ? height : width,
-                           swapped ? width : height, Channels) +
+                           swapped ? width : height, Channels, Options.LinearLight) +
                 (Orientation != 1 ? target : 0);
   // The progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
   // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the raster's size.

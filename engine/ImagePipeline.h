@@ -38,6 +38,7 @@ struct OutputOptions {
   // result is small enough (ReductionFor), then resamples.
   Filter Scaling = Filter::Nearest;
   bool ShrinkOnLoad = true;  // off: a smooth filter reads the full-size decode too
+  bool LinearLight = false;  // a smooth filter weighs light, not sRGB levels (Resample)
 };
 
 class ImagePipeline {

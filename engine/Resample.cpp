@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -196,7 +197,8 @@ std::string FilterNames() {
 }
 
 std::uint64_t ResampleMemory(Filter filter, std::int32_t sourceWidth, std::int32_t sourceHeight,
-                             std::int32_t targetWidth, std::int32_t targetHeight, int channels) {
+                             std::int32_t targetWidth, std::int32_t targetHeight, int channels,
+                             bool linearLight) {
   const auto taps = [filter](std::int32_t from, std::int32_t to) {
     const int stride = Padded(TapCount(filter, from, to));
     return static_cast<std::uint64_t>(to) *
@@ -205,8 +207,12 @@ std::uint64_t ResampleMemory(Filter filter, std::int32_t sourceWidth, std::int32
   const std::uint64_t row = static_cast<std::uint64_t>(sourceWidth) * channels;
   const std::uint64_t padding =
       static_cast<std::uint64_t>(Padded(TapCount(filter, sourceWidth, targetWidth))) * channels;
+  const std::uint64_t linearRows =
+      linearLight ? row * static_cast<std::uint64_t>(TapCount(filter, sourceHeight, targetHeight)) *
+                        sizeof(std::uint16_t)
+                  : 0;
   return row * sizeof(std::int32_t) + (row + padding) * sizeof(std::int16_t) +
-         taps(sourceWidth, targetWidth) + taps(sourceHeight, targetHeight);
+         taps(sourceWidth, targetWidth) + taps(sourceHeight, targetHeight) + linearRows;
 }
 
 int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
@@ -224,20 +230,82 @@ int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32
   return 1;
 }
 
-void Resample(const Raster& source, Raster& target, Filter filter) {
-  if (source.Channels() != target.Channels())
-    throw std::invalid_argument("a resample keeps the channels");
-  const int channels = source.Channels();
-  const int sourceWidth = source.Width(), sourceHeight = source.Height();
+namespace {
+
+// Linear light in 15 bits, enough that every sRGB level stays its own; back from 14 bits
+// (half, as the pass down keeps it) through a table to the nearest sRGB level.
+constexpr int kLinearBits = 15;
+constexpr int kLinearBackBits = kLinearBits - 1;
+
+double SrgbToLinear(double v) {
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double LinearToSrgb(double v) {
+  return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+struct LinearTables {
+  std::uint16_t ToLinear[256];
+  std::uint8_t ToSrgb[1 << kLinearBackBits];
+  LinearTables() {
+    for (int i = 0; i < 256; ++i)
+      ToLinear[i] = static_cast<std::uint16_t>(
+          std::lround(SrgbToLinear(i / 255.0) * ((1 << kLinearBits) - 1)));
+    for (int i = 0; i < (1 << kLinearBackBits); ++i)
+      ToSrgb[i] = static_cast<std::uint8_t>(
+          std::lround(LinearToSrgb(i / double((1 << kLinearBackBits) - 1)) * 255));
+  }
+};
+
+const LinearTables& Linear() {
+  static const LinearTables tables;
+  return tables;
+}
+
+// The source rows the pass down reads, in linear light: each converted once, kept while the
+// taps of a result row may reach it (row y in slot y % count, as the window only moves down).
+class LinearRows {
+ public:
+  LinearRows(const Raster& source, int count)
+      : source_(source),
+        count_(count),
+        row_(source.Stride()),
+        rows_(row_ * static_cast<std::size_t>(count)),
+        held_(static_cast<std::size_t>(count), -1) {}
+
+  const std::uint16_t* Row(int y) {
+    const std::size_t slot = static_cast<std::size_t>(y % count_);
+    std::uint16_t* out = &rows_[slot * row_];
+    if (held_[slot] != y) {
+      const std::uint8_t* in = source_.Row(y);
+      const std::uint16_t* table = Linear().ToLinear;
+      for (std::size_t i = 0; i < row_; ++i) out[i] = table[in[i]];
+      held_[slot] = y;
+    }
+    return out;
+  }
+
+ private:
+  const Raster& source_;
+  int count_;
+  std::size_t row_;
+  std::vector<std::uint16_t> rows_;
+  std::vector<int> held_;
+};
+
+// rowOf(y) gives source row y as samples; downShift brings a sum of the pass down into 16
+// bits; pixelOf turns a sum of the pass across into the result's byte.
+template <typename RowOf, typename PixelOf>
+void ResampleRows(const Taps& across, const Taps& down, int sourceWidth, int channels,
+                  int downShift, RowOf rowOf, PixelOf pixelOf, Raster& target) {
   const int width = target.Width(), height = target.Height();
-  const Taps across = MakeTaps(filter, sourceWidth, width);
-  const Taps down = MakeTaps(filter, sourceHeight, height);
   const std::size_t row =
       static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(channels);
   // One plane per channel, padded so that every result pixel reads a whole block of weights.
   const std::size_t plane = static_cast<std::size_t>(sourceWidth + across.Stride);
 
-  // Down first: the source rows are contiguous bytes, the widest and cheapest pass to
+  // Down first: the source rows are contiguous samples, the widest and cheapest pass to
   // vectorise, and only the result's rows go on across. No more than a row is held.
   std::vector<std::int32_t> sums(row);
   std::vector<std::int16_t> planes(plane * static_cast<std::size_t>(channels), 0);
@@ -245,23 +313,22 @@ void Resample(const Raster& source, Raster& target, Filter filter) {
     const std::int16_t* w = down.Of(y);
     const int first = down.First[static_cast<std::size_t>(y)];
     {
-      const std::uint8_t* in = source.Row(first);
+      const auto* in = rowOf(first);
       const std::int32_t weight = w[0];
       for (std::size_t i = 0; i < row; ++i) sums[i] = weight * in[i];
     }
     for (int k = 1; k < down.Count; ++k) {
       if (w[k] == 0) continue;
-      const std::uint8_t* in = source.Row(first + k);
+      const auto* in = rowOf(first + k);
       const std::int32_t weight = w[k];
       for (std::size_t i = 0; i < row; ++i) sums[i] += weight * in[i];
     }
-    constexpr int shift = kWeightBits - kCarryBits;
     for (int c = 0; c < channels; ++c) {
       std::int16_t* out = &planes[plane * static_cast<std::size_t>(c)];
       for (int x = 0; x < sourceWidth; ++x) {
         const std::int32_t sum = sums[static_cast<std::size_t>(x) * channels + c];
         out[x] = static_cast<std::int16_t>(
-            std::clamp((sum + (1 << (shift - 1))) >> shift, INT16_MIN + 0, INT16_MAX + 0));
+            std::clamp((sum + (1 << (downShift - 1))) >> downShift, INT16_MIN + 0, INT16_MAX + 0));
       }
     }
     std::uint8_t* out = target.Row(y);
@@ -273,10 +340,37 @@ void Resample(const Raster& source, Raster& target, Filter filter) {
         std::int32_t sum = 0;
         for (int k = 0; k < across.Stride; k += kTapBlock)
           for (int j = 0; j < kTapBlock; ++j) sum += wx[k + j] * p[k + j];
-        out[static_cast<std::size_t>(x) * channels + c] = Pixel(sum);
+        out[static_cast<std::size_t>(x) * channels + c] = pixelOf(sum);
       }
     }
   }
+}
+
+}  // namespace
+
+void Resample(const Raster& source, Raster& target, Filter filter, bool linearLight) {
+  if (source.Channels() != target.Channels())
+    throw std::invalid_argument("a resample keeps the channels");
+  const Taps across = MakeTaps(filter, source.Width(), target.Width());
+  const Taps down = MakeTaps(filter, source.Height(), target.Height());
+  if (!linearLight || source.Channels() == 4) {  // ink is no light: CMYK as stored
+    ResampleRows(
+        across, down, source.Width(), source.Channels(), kWeightBits - kCarryBits,
+        [&source](int y) { return source.Row(y); }, [](std::int32_t sum) { return Pixel(sum); },
+        target);
+    return;
+  }
+  LinearRows rows(source, down.Count);
+  const std::uint8_t* toSrgb = Linear().ToSrgb;
+  ResampleRows(
+      across, down, source.Width(), source.Channels(), kWeightBits + kLinearBits - kLinearBackBits,
+      [&rows](int y) { return rows.Row(y); },
+      [toSrgb](std::int32_t sum) {
+        constexpr int shift = kWeightBits;
+        return toSrgb[std::clamp((sum + (1 << (shift - 1))) >> shift, 0,
+                                 (1 << kLinearBackBits) - 1)];
+      },
+      target);
 }
 
 }  // namespace imbrix

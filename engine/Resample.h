@@ -30,8 +30,10 @@ std::string FilterNames();
 
 // source resampled onto the whole of target, each axis on its own, in whole numbers so that
 // every machine gives the same bytes. Edges repeat their outermost pixels. Same channels.
-// Fails for Nearest, which is StretchNearest's.
-void Resample(const Raster& source, Raster& target, Filter filter);
+// Fails for Nearest, which is StretchNearest's. linearLight: RGB weighed as light, through
+// the sRGB curve and back (dark detail and bright edges keep their brightness); CMYK is
+// resampled as stored either way.
+void Resample(const Raster& source, Raster& target, Filter filter, bool linearLight = false);
 
 // The reduction, 1, 2, 4 or 8, at which a source of sourceWidth x sourceHeight is decoded for
 // a smooth filter's result of width x height: the largest that still leaves the decoded
@@ -46,8 +48,10 @@ inline constexpr Ratio kShrinkOnLoadHeadroom{3, 2};
 int ShrinkOnLoad(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
                  std::int32_t height);
 
-// The memory Resample holds beside its rasters: a source row's sums and the weights.
+// The memory Resample holds beside its rasters: a source row's sums, the weights, and in
+// linear light the source rows the taps reach.
 std::uint64_t ResampleMemory(Filter filter, std::int32_t sourceWidth, std::int32_t sourceHeight,
-                             std::int32_t targetWidth, std::int32_t targetHeight, int channels);
+                             std::int32_t targetWidth, std::int32_t targetHeight, int channels,
+                             bool linearLight);
 
 }  // namespace imbrix

@@ -79,7 +79,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch
 bash bench/corpus.sh >/dev/null
 work=$(mktemp -d)
-for options in "--resolution 1" "--max 1600x1200 --quality 75" "--filter lanczos3 --resolution 0.5"; do
+for options in "--resolution 1" "--max 1600x1200 --quality 75" "--filter lanczos3 --resolution 0.5" \
+  "--filter mitchell --linear --percent 25"; do
   rm -rf "${work:?}"/*
   # shellcheck disable=SC2086 # the options are words
   build/release/cli/imbrix-batch --quiet $options bench/corpus "$work/linux"

@@ -117,6 +117,8 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--name", "{bogus}.jpg", in, "o"},
       {"--name", "sub/{name}", in, "o"},
       {"--filter", "sinc", in, "o"},
+      {"--linear", in, "o"},  // nearest neighbour weighs nothing
+      {"--filter", "nearest", "--no-shrink-on-load", in, "o"},
       {"--include", "", in, "o"},
   };
   for (const auto& args : bad) {
@@ -332,6 +334,8 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--memory" || option == "--max-bytes") args.back() = "64M";
     if (option == "--follow-links") args.push_back("-r");
     if (option == "--filter") args.back() = "lanczos3";
+    if (option == "--linear" || option == "--no-shrink-on-load")
+      args.insert(args.end(), {"--filter", "box"});
     args.insert(args.end(), {dir.Path(), "out"});
     EXPECT_NO_THROW(Parse(args)) << option;
   }

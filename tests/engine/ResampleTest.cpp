@@ -25,17 +25,37 @@ TEST(Resample, FlatStaysFlatAtEverySize) {
   const int sizes[][4] = {{400, 300, 40, 30}, {400, 300, 3, 2}, {7, 5, 700, 500},
                           {1, 1, 9, 4},       {300, 1, 16, 1},  {1000, 10, 999, 10},
                           {33, 17, 32, 18},   {5000, 8, 1, 1}};
-  for (const Filter filter : kSmooth) {
-    for (const auto& s : sizes) {
-      const Raster source = Filled(s[0], s[1], 200, 3);
-      Raster target = Filled(s[2], s[3], 0, 3);
-      Resample(source, target, filter);
-      int worst = 0;
-      for (int y = 0; y < s[3]; ++y)
+  for (const bool linear : {false, true})
+    for (const Filter filter : kSmooth) {
+      for (const auto& s : sizes) {
+        for (const int value : {0, 1, 200, 255}) {
+          const Raster source = Filled(s[0], s[1], static_cast<std::uint8_t>(value), 3);
+          Raster target = Filled(s[2], s[3], 0, 3);
+          Resample(source, target, filter, linear);
+          int worst = 0;
+          for (int y = 0; y < s[3]; ++y)
+            for (std::size_t i = 0; i < target.Stride(); ++i)
+              worst = std::max(worst, std::abs(target.Row(y)[i] - value));
+          EXPECT_EQ(worst, 0) << FilterName(filter) << (linear ? " linear " : " ") << value << " "
+                              << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
+        }
+      }
+    }
+}
+
+// Black and white lines averaged: half the sRGB level, or in linear light half the light,
+// which sRGB writes as 188. CMYK ink is averaged as stored either way.
+TEST(Resample, LinearLightAveragesLightNotLevels) {
+  for (const int channels : {3, 4}) {
+    Raster lines(4, 4, SIZE_MAX, channels);
+    for (int y = 0; y < 4; ++y) std::memset(lines.Row(y), y % 2 == 0 ? 0 : 255, lines.Stride());
+    for (const bool linear : {false, true}) {
+      Raster target(2, 2, SIZE_MAX, channels);
+      Resample(lines, target, Filter::Box, linear);
+      const int expected = linear && channels == 3 ? 188 : 128;
+      for (int y = 0; y < 2; ++y)
         for (std::size_t i = 0; i < target.Stride(); ++i)
-          worst = std::max(worst, std::abs(target.Row(y)[i] - 200));
-      EXPECT_EQ(worst, 0) << FilterName(filter) << " " << s[0] << "x" << s[1] << " -> " << s[2]
-                          << "x" << s[3];
+          EXPECT_EQ(target.Row(y)[i], expected) << channels << (linear ? " linear" : "");
     }
   }
 }

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr Filter kFilters[] = {Filter::Nearest, Filter::Triangle, Filter::Lanczos3};
   OutputOptions options;
   options.Scaling = kFilters[data[size - 3] / 97 % 3];
+  options.LinearLight = data[size - 2] / 53 % 2 == 1;
   size -= 3;
 
   FILE* file = std::fopen(source.c_str(), "wb");
