@@ -108,6 +108,15 @@ resampling=$(for f in "${files[@]}"; do
     "$work/rs-$b.swscale.ppm" "$work/ref-mp1/$b.ppm" | tr '\n' ' ')"
 done | awk '{t1 += $1; t2 += $2; s1 += $3; s2 += $4; n++}
   END {printf "| Imbrix | %.4f | %.4f |\n| libswscale | %.4f | %.4f |\n", s1 / n, t1 / n, s2 / n, t2 / n}')
+# A mild unsharp mask after the reduction (ImageMagick's), which a --sharpen would add.
+sharpened=$(for amount in 0x0.5+0.3+0 0x0.75+0.5+0; do
+  for f in "${files[@]}"; do
+    b=$(basename "$f")
+    [[ -f $work/rs-$b.imbrix.ppm ]] || continue
+    convert "$work/rs-$b.imbrix.ppm" -unsharp "$amount" "$work/sharp.ppm"
+    "$bin/bench/imbrix-ssim" "$work/sharp.ppm" "$work/ref-mp1/$b.ppm"
+  done | awk -v a="$amount" '{s += $1; n++} END {printf "| Imbrix, then -unsharp %s | %.4f | |\n", a, s / n}'
+done)
 planes=$("$bin/bench/imbrix-planes" "${files[@]}")
 
 median() { printf '%s\n' $1 | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
@@ -164,6 +173,7 @@ notes=$(sed -n '/^## Reading the figures/,$p' bench/FILTERS.md 2>/dev/null || tr
   echo "| resampler | SSIM mean | s/photo |"
   echo "|---|---|---|"
   echo "$resampling"
+  echo "$sharpened"
   echo
   echo "## RGB or YCbCr planes"
   echo

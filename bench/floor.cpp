@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 2; i < argc; ++i) {
     FILE* in = std::fopen(argv[i], "rb");
+    if (in == nullptr) {
+      std::perror(argv[i]);
+      return 1;
+    }
     std::fseek(in, 0, SEEK_END);
     input.resize(static_cast<std::size_t>(std::ftell(in)));
     std::fseek(in, 0, SEEK_SET);
@@ -90,8 +94,11 @@ int main(int argc, char** argv) {
     const std::string name = argv[i];
     const std::string out = std::string(argv[1]) + "/" + name.substr(name.rfind('/') + 1);
     FILE* file = std::fopen(out.c_str(), "wb");
-    std::fwrite(output, 1, outputSize, file);
-    std::fclose(file);
+    if (file == nullptr || std::fwrite(output, 1, outputSize, file) != outputSize ||
+        std::fclose(file) != 0) {
+      std::perror(out.c_str());
+      return 1;
+    }
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -294,11 +297,32 @@ class LinearRows {
   std::vector<int> held_;
 };
 
+// The sum of weights times samples over whole blocks of taps: 16-bit products summed in 32
+// bits, a block at a time where the machine has the instruction for it. Whole numbers: the
+// same sum either way.
+std::int32_t Dot(const std::int16_t* weights, const std::int16_t* samples, int stride) {
+#if defined(__SSE2__)
+  static_assert(kTapBlock == 8);
+  __m128i sums = _mm_setzero_si128();
+  for (int k = 0; k < stride; k += kTapBlock)
+    sums = _mm_add_epi32(
+        sums, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + k)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k))));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(sums);
+#else
+  std::int32_t sum = 0;
+  for (int k = 0; k < stride; ++k) sum += weights[k] * samples[k];
+  return sum;
+#endif
+}
+
 // rowOf(y) gives source row y as samples; downShift brings a sum of the pass down into 16
 // bits; pixelOf turns a sum of the pass across into the result's byte.
-template <typename RowOf, typename PixelOf>
-void ResampleRows(const Taps& across, const Taps& down, int sourceWidth, int channels,
-                  int downShift, RowOf rowOf, PixelOf pixelOf, Raster& target) {
+template <int downShift, typename RowOf, typename PixelOf>
+void ResampleRows(const Taps& across, const Taps& down, int sourceWidth, int channels, RowOf rowOf,
+                  PixelOf pixelOf, Raster& target) {
   const int width = target.Width(), height = target.Height();
   const std::size_t row =
       static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(channels);
@@ -307,7 +331,8 @@ void ResampleRows(const Taps& across, const Taps& down, int sourceWidth, int cha
 
   // Down first: the source rows are contiguous samples, the widest and cheapest pass to
   // vectorise, and only the result's rows go on across. No more than a row is held.
-  std::vector<std::int32_t> sums(row);
+  std::vector<std::int32_t> sumsHeld(row);
+  std::int32_t* __restrict sums = sumsHeld.data();  // no source row lies in it
   std::vector<std::int16_t> planes(plane * static_cast<std::size_t>(channels), 0);
   for (int y = 0; y < height; ++y) {
     const std::int16_t* w = down.Of(y);
@@ -332,15 +357,17 @@ void ResampleRows(const Taps& across, const Taps& down, int sourceWidth, int cha
       }
     }
     std::uint8_t* out = target.Row(y);
+    // Held apart from the taps: a byte written through out could be any of them otherwise.
+    const int stride = across.Stride;
+    const std::int16_t* weights = across.Weights.data();
+    const int* firsts = across.First.data();
     for (int c = 0; c < channels; ++c) {
       const std::int16_t* in = &planes[plane * static_cast<std::size_t>(c)];
       for (int x = 0; x < width; ++x) {
-        const std::int16_t* wx = across.Of(x);
-        const std::int16_t* p = in + across.First[static_cast<std::size_t>(x)];
-        std::int32_t sum = 0;
-        for (int k = 0; k < across.Stride; k += kTapBlock)
-          for (int j = 0; j < kTapBlock; ++j) sum += wx[k + j] * p[k + j];
-        out[static_cast<std::size_t>(x) * channels + c] = pixelOf(sum);
+        const std::int16_t* wx =
+            weights + static_cast<std::size_t>(x) * static_cast<std::size_t>(stride);
+        const std::int16_t* p = in + firsts[x];
+        out[static_cast<std::size_t>(x) * channels + c] = pixelOf(Dot(wx, p, stride));
       }
     }
   }
@@ -354,17 +381,15 @@ void Resample(const Raster& source, Raster& target, Filter filter, bool linearLi
   const Taps across = MakeTaps(filter, source.Width(), target.Width());
   const Taps down = MakeTaps(filter, source.Height(), target.Height());
   if (!linearLight || source.Channels() == 4) {  // ink is no light: CMYK as stored
-    ResampleRows(
-        across, down, source.Width(), source.Channels(), kWeightBits - kCarryBits,
-        [&source](int y) { return source.Row(y); }, [](std::int32_t sum) { return Pixel(sum); },
-        target);
+    ResampleRows<kWeightBits - kCarryBits>(
+        across, down, source.Width(), source.Channels(), [&source](int y) { return source.Row(y); },
+        [](std::int32_t sum) { return Pixel(sum); }, target);
     return;
   }
   LinearRows rows(source, down.Count);
   const std::uint8_t* toSrgb = Linear().ToSrgb;
-  ResampleRows(
-      across, down, source.Width(), source.Channels(), kWeightBits + kLinearBits - kLinearBackBits,
-      [&rows](int y) { return rows.Row(y); },
+  ResampleRows<kWeightBits + kLinearBits - kLinearBackBits>(
+      across, down, source.Width(), source.Channels(), [&rows](int y) { return rows.Row(y); },
       [toSrgb](std::int32_t sum) {
         constexpr int shift = kWeightBits;
         return toSrgb[std::clamp((sum + (1 << (shift - 1))) >> shift, 0,
