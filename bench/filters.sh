@@ -125,7 +125,7 @@ notes=$(sed -n '/^## Reading the figures/,$p' bench/FILTERS.md 2>/dev/null || tr
   echo "# Smooth filters: quality, speed and memory"
   echo
   echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)."
-  echo "Versions: libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo), $(convert -version | head -1 | cut -d' ' -f2-3), $(vips --version)."
+  echo "Versions: libjpeg-turbo $(dpkg-query -W -f='${Version}\n' libjpeg62-turbo | head -1), $(convert -version | head -1 | cut -d' ' -f2-3), $(vips --version)."
   echo
   echo "Corpus: $n photos (\`bench/corpus.sh\`), 12 and 24 MPix. Every tool makes Imbrix's sizes,"
   echo "quality 90, progressive. SSIM (luma, \`bench/ssim.cpp\`) of each result against a full decode"
@@ -135,8 +135,7 @@ notes=$(sed -n '/^## Reading the figures/,$p' bench/FILTERS.md 2>/dev/null || tr
   echo "\`--jobs 2\` for Imbrix, two photos at a time for the floor's and the peers' processes."
   echo "\`floor\`: libjpeg's full decode, nearest neighbour and encode (\`bench/floor.cpp\`);"
   echo "\`lanczos3_full\`: \`--no-shrink-on-load\`; \`lanczos3_linear\`: \`--linear\`;"
-  echo "\`imagemagick_hint\`: \`-define jpeg:size\` at twice"
-  echo "the result (ImageMagick's shrink-on-load)."
+  echo "\`imagemagick_hint\`: \`-define jpeg:size\` at twice the result (ImageMagick's shrink-on-load)."
   for job in mp1 p25; do
     case $job in mp1) title="about 1 megapixel";; p25) title="25 percent";; esac
     echo

@@ -80,7 +80,7 @@ notes=$(sed -n '/^## Reading the figures/,$p' bench/RACE.md 2>/dev/null || true)
   echo "# The race: Imbrix against its peers"
   echo
   echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)."
-  echo "Versions: libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg62-turbo), $(convert -version | head -1 | cut -d' ' -f2-3),"
+  echo "Versions: libjpeg-turbo $(dpkg-query -W -f='${Version}\n' libjpeg62-turbo | head -1), $(convert -version | head -1 | cut -d' ' -f2-3),"
   echo "GraphicsMagick $(gm -version | head -1 | cut -d' ' -f2), $(vips --version), Pillow $(/usr/bin/python3 -c 'import PIL; print(PIL.__version__)')."
   echo
   echo "Corpus: $n photo-like JPEGs, $mpix MPix in all (\`bench/corpus.sh\`). Median of"
