@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imbrix {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Weights are whole numbers of 1/4096: fine enough for 8-bit pixels. The pass down keeps
 // kCarryBits below the pixel value in 16 bits (the negative lobes' overshoot included), so
-// that the pass across is a dot product of 16-bit numbers, which compilers vectorise.
+// that the pass across is a dot product of 16-bit numbers (Dot).
 constexpr int kWeightBits = 12;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kCarryBits = 6;
