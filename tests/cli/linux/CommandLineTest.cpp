@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "cli/CommandLine.h"
@@ -24,6 +26,24 @@ namespace {
 namespace fs = std::filesystem;
 using test::BatchRun;
 using test::TempDir;
+
+// The manual page, which the Linux package installs, describes every option --help names.
+TEST(ManualPage, DescribesEveryOption) {
+  std::ifstream in(IMBRIX_BATCH_MANUAL);
+  std::stringstream page;
+  page << in.rdbuf();
+  std::string manual = page.str();
+  for (std::size_t at = 0; (at = manual.find("\\-", at)) != std::string::npos;)
+    manual.replace(at, 2, "-");  // groff's minus sign, as a terminal shows it
+  ASSERT_GT(manual.size(), 1000u);
+  const std::string help = UsageText();
+  for (std::size_t at = help.find("\n  -"); at != std::string::npos;
+       at = help.find("\n  -", at + 1)) {
+    std::size_t name = help.find("--", at);
+    const std::string option = help.substr(name, help.find_first_of(" \n", name) - name);
+    EXPECT_NE(manual.find("\\fB" + option + "\\fR"), std::string::npos) << option;
+  }
+}
 
 // Ctrl-C, a closed terminal and a polite kill each finish the files in hand and end the run.
 TEST_F(BatchRun, StopSignalsStopCleanly) {
