@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and benchmarking Imbrix needs.
-# Idempotent: packages already present are not fetched again.
+# Installs every Debian package that building, running, testing and benchmarking Imbrix needs,
+# and the packages named as arguments (a benchmark's peers). Idempotent: packages already
+# present are not fetched again.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
   icc-profiles-free          # an Adobe RGB profile for the photo benchmark
   libimage-exiftool-perl     # exiftool -validate: the EXIF that results carry
   fonts-dejavu-extra         # the second fallback face that fits the designed captions
+  "$@"
 )
 
 missing=()
