@@ -73,8 +73,9 @@ void BatchLines::RunStarted(const FileNameList& files) {
   files_ = &files;
   start_ = std::chrono::steady_clock::now();
   if (files.empty())
-    console_.Message("no JPEG files in " + line_.Run.SourceDir +
-                     (line_.Run.Scan.Recursive ? " or its subfolders" : ""));
+    console_.Message(
+        std::string(line_.Run.Output.Formats == kJpegOnly ? "no JPEG files in " : "no files in ") +
+        line_.Run.SourceDir + (line_.Run.Scan.Recursive ? " or its subfolders" : ""));
 }
 
 void BatchLines::FileSized(std::size_t index, const FileSizes& sizes) {
@@ -95,7 +96,13 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
   const std::string& name = (*files_)[index];
   switch (result.Outcome) {
     case FileOutcome::NotJpeg:
-      console_.Message(name + ": not a JPEG, skipped (" + result.Reason + ")");
+      if (result.Format)
+        console_.Message(name + ": a " + FormatTitle(*result.Format) +
+                         " picture, skipped (--formats takes it)");
+      else if (line_.Run.Output.Formats == kJpegOnly)
+        console_.Message(name + ": not a JPEG, skipped (" + result.Reason + ")");
+      else
+        console_.Message(name + ": no picture of a format taken, skipped (" + result.Reason + ")");
       break;
     case FileOutcome::Declined:
       if (const auto unasked = unasked_.find(index); unasked != unasked_.end())
@@ -103,6 +110,7 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
                          " exists: not replaced, there is no terminal to ask");
       break;
     case FileOutcome::Written:
+      if (result.Animated) console_.Message(name + ": an animation, its first frame written");
       if (result.DecoderWarnings > 0)
         console_.Message(name + ": written, but its data is damaged or ends early");
       if (result.ExifDropped)
@@ -186,7 +194,7 @@ std::string SizesText(const FileSizes& sizes) {
          std::to_string(sizes.TargetWidth) + " x " + std::to_string(sizes.TargetHeight);
 }
 
-std::string SummaryLine(const BatchSummary& summary) {
+std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", summary.Seconds);
   return "written " + std::to_string(summary.Written) +
@@ -197,7 +205,11 @@ std::string SummaryLine(const BatchSummary& summary) {
          (summary.AlreadyDone > 0
               ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)
               : "") +
-         ", skipped as not JPEG " + std::to_string(summary.NotJpeg) +
+         (formats == kJpegOnly ? ", skipped as not JPEG " : ", skipped as no picture ") +
+         std::to_string(summary.NotJpeg) +
+         (summary.OtherFormats > 0 ? ", other formats " + std::to_string(summary.OtherFormats) +
+                                         " (--formats takes them)"
+                                   : "") +
          (summary.OverMaxBytes > 0 ? ", over --max-bytes " + std::to_string(summary.OverMaxBytes)
                                    : "") +
          (summary.UnreadFolders > 0

@@ -68,7 +68,7 @@ std::string ProgressText(std::size_t done, std::size_t total, double seconds,
 std::string SizesText(const FileSizes& sizes);
 
 // "written 7, skipped as not JPEG 1, declined 0, failed 1, 0.3 s"
-std::string SummaryLine(const BatchSummary& summary);
+std::string SummaryLine(const BatchSummary& summary, FormatSet formats = kJpegOnly);
 
 // 130 when stopped by a signal, 1 when a file failed, the run was cancelled or found no files,
 // 3 when all else went well but lines were lost (a closed pipe, a full disk).

@@ -156,6 +156,48 @@ std::size_t ByteBudget(const std::string& value) {
   return static_cast<std::size_t>(*bytes);
 }
 
+FormatSet Formats(const std::string& value) {
+  FormatSet formats = 0;
+  try {
+    formats = FormatsNamed(value);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError("--formats takes jpeg, heic, avif, webp, png or all; " +
+                     std::string(error.what()));
+  }
+  for (int i = 0; i < kImageFormats; ++i) {
+    const auto format = static_cast<ImageFormat>(i);
+    if ((formats & FormatBit(format)) != 0 && !FormatReadable(format) && value != "all")
+      throw UsageError(std::string("this build of imbrix-batch reads no ") + FormatTitle(format) +
+                       " files");
+    if (!FormatReadable(format)) formats &= ~FormatBit(format);
+  }
+  return formats;
+}
+
+ImageFormat OutputFormat(const std::string& value) {
+  const std::optional<ImageFormat> format = FormatNamed(value);
+  if (!format ||
+      (*format != ImageFormat::Jpeg && *format != ImageFormat::WebP && *format != ImageFormat::Png))
+    throw UsageError("--output-format takes jpeg, webp or png; not '" + value + "'");
+  if (!FormatWritable(*format))
+    throw UsageError(std::string("this build of imbrix-batch writes no ") + FormatTitle(*format) +
+                     " files");
+  return *format;
+}
+
+Rgb Colour(const std::string& value) {
+  if (value == "white") return {255, 255, 255};
+  if (value == "black") return {0, 0, 0};
+  if (value == "grey" || value == "gray") return {128, 128, 128};
+  const std::string hex = value.starts_with('#') ? value.substr(1) : value;
+  if (hex.size() == 6 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+    const unsigned long rgb = std::stoul(hex, nullptr, 16);
+    return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+            static_cast<std::uint8_t>(rgb)};
+  }
+  throw UsageError("--background takes white, black, grey or #RRGGBB; not '" + value + "'");
+}
+
 const std::vector<Option>& Options() {
   static const std::vector<Option> options = [] {
     const Settings defaults;
@@ -252,6 +294,34 @@ const std::vector<Option>& Options() {
              [](CommandLine& line) -> bool& { return line.Run.Output.KeepMetadata; }),
         Flag("--keep-date", 0, "give each result its source's modification time",
              [](CommandLine& line) -> bool& { return line.Run.Output.KeepDate; }),
+        Heading("Formats (default: JPEG in, progressive JPEG out, as the window's):"),
+        Valued(
+            "--formats", 0, "LIST",
+            "which pictures to take, by their content: jpeg, heic (HEIF), avif, webp, png, "
+            "comma-separated, or all. Beyond jpeg every file is read, whatever its name; a "
+            "HEIF's own rotation is applied, an animation gives its first frame",
+            [](CommandLine& line, const std::string& value) {
+              line.Run.Output.Formats = Formats(value);
+            },
+            "all jpeg heic avif webp png"),
+        Valued(
+            "--output-format", 0, "FORMAT",
+            "jpeg (the default), webp (lossy at --quality) or png; a result's extension "
+            "follows its format",
+            [](CommandLine& line, const std::string& value) {
+              line.Run.Output.Output = OutputFormat(value);
+            },
+            "jpeg webp png"),
+        Flag("--lossless", 0, "with --output-format webp, lossless WebP",
+             [](CommandLine& line) -> bool& { return line.Run.Output.Lossless; }),
+        Valued(
+            "--background", 0, "COLOUR",
+            "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: "
+            "white (the default), black, grey or #RRGGBB",
+            [](CommandLine& line, const std::string& value) {
+              line.Run.Output.Background = Colour(value);
+            },
+            "white black grey"),
         Heading("Folders and names (default: SOURCE_FOLDER's own JPEG files, names kept):"),
         Flag("--recursive", 'r',
              "take the subfolders too, at every depth; each result goes to the same path below "
@@ -494,6 +564,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
   if (run.Output.Scaling == Filter::Nearest && (run.Output.LinearLight || !run.Output.ShrinkOnLoad))
     throw UsageError(std::string(run.Output.LinearLight ? "--linear" : "--no-shrink-on-load") +
                      " goes with a smooth --filter");
+  if (run.Output.Lossless && run.Output.Output != ImageFormat::WebP)
+    throw UsageError("--lossless goes with --output-format webp");
+  if (run.Output.MaxBytes != 0 && run.Output.Output != ImageFormat::Jpeg)
+    throw UsageError("--max-bytes goes with JPEG results");
   if (!line.InPlace && !run.DryRun && run.Scan.Recursive &&
       !SameFolder(run.SourceDir, run.TargetDir) && FolderWithin(run.SourceDir, run.TargetDir))
     throw UsageError("the source folder " + run.SourceDir + " lies inside the target folder " +

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   imbrix::StopOnRequest(stopRequested);
   imbrix::BatchSummary summary = imbrix::RunCommandLine(line, console, stopRequested, report.get());
   summary.Stopped = summary.Stopped || stopRequested;
-  if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary));
+  if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary, line.Run.Output.Formats));
   const bool reportLost = report && !report->Failure().empty();
   return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten() || reportLost);
 }

@@ -34,9 +34,16 @@ std::string SettingsLine(const BatchSettings& settings) {
   if (o.CopyUnchanged)
     length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " copy");
   if (o.Scaling != Filter::Nearest)
-    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s%s",
-                  FilterName(o.Scaling), o.ShrinkOnLoad ? "" : " full-decode",
-                  o.LinearLight ? " linear" : "");
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                            " %s%s%s", FilterName(o.Scaling), o.ShrinkOnLoad ? "" : " full-decode",
+                            o.LinearLight ? " linear" : "");
+  if (o.Formats != kJpegOnly)
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                            " formats %u %02x%02x%02x", o.Formats, o.Background.R, o.Background.G,
+                            o.Background.B);
+  if (o.Output != ImageFormat::Jpeg)
+    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s",
+                  FormatName(o.Output), o.Lossless ? " lossless" : "");
   return line;
 }
 
@@ -113,7 +120,8 @@ BatchSummary Batch::Run() {
   if (files_ == nullptr) {
     ScanOptions scan = settings_.Scan;
     if (scan.Recursive) scan.SkipFolder = settings_.TargetDir;  // results are no sources
-    ScanSource(settings_.SourceDir, scan, scanned_, notes);
+    scan.Formats = settings_.Output.Formats;
+    ScanSource(settings_.SourceDir, scan, scanned_, notes, &summary_.OtherFormats);
     files_ = &scanned_;
   }
   for (const FolderNote& note : notes)
@@ -188,6 +196,8 @@ void Batch::Work() {
     FileJob job = JobInFolders(settings_.SourceDir, settings_.TargetDir, (*files_)[index],
                                settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly,
                                settings_.DryRun);
+    job.TargetPath =
+        ResultFileName(job.TargetPath, settings_.Output.Formats, settings_.Output.Output);
     FileInHand host(*this, index);
     if (names_ && !names_->UsesSizes()) {
       try {
@@ -312,7 +322,7 @@ void Batch::Count(const FileResult& result) {
       ++summary_.Declined;
       break;
     case FileOutcome::NotJpeg:
-      ++summary_.NotJpeg;
+      ++(result.Format ? summary_.OtherFormats : summary_.NotJpeg);
       break;
     case FileOutcome::Failed:
       ++summary_.Failed;

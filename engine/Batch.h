@@ -50,8 +50,9 @@ enum class ReplaceChoice { Yes, No, YesToAll, NoToAll, Cancel };
 
 struct BatchSummary {
   int Written = 0;
-  int Planned = 0;  // in a dry run
-  int NotJpeg = 0;
+  int Planned = 0;       // in a dry run
+  int NotJpeg = 0;       // no picture of a format Imbrix reads
+  int OtherFormats = 0;  // pictures of formats the run does not take, by name or content
   int Declined = 0;
   int Failed = 0;
   int Damaged = 0;         // written from data that was damaged or ended early

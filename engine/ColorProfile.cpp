@@ -60,4 +60,41 @@ ProfileOutcome ConvertCmykToSrgb(const Raster& cmyk, Raster& rgb, const ByteVect
                  cmyk, rgb);
 }
 
+ByteVector RgbProfile(const std::array<float, 8>& xy, ToneCurve curve) {
+  const cmsCIExyY white = {xy[6], xy[7], 1.0};
+  const cmsCIExyYTRIPLE primaries = {{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
+  cmsToneCurve* tone = nullptr;
+  switch (curve) {
+    case ToneCurve::Srgb: {  // IEC 61966-2-1
+      const cmsFloat64Number parameters[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+      tone = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+      break;
+    }
+    case ToneCurve::Bt709: {  // ITU-R BT.709, inverted: the camera's curve
+      const cmsFloat64Number parameters[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+      tone = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+      break;
+    }
+    case ToneCurve::Linear:
+      tone = cmsBuildGamma(nullptr, 1.0);
+      break;
+    case ToneCurve::Gamma22:
+      tone = cmsBuildGamma(nullptr, 2.2);
+      break;
+    case ToneCurve::Gamma28:
+      tone = cmsBuildGamma(nullptr, 2.8);
+      break;
+  }
+  if (tone == nullptr) return {};
+  cmsToneCurve* curves[3] = {tone, tone, tone};
+  const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+  cmsFreeToneCurve(tone);
+  cmsUInt32Number size = 0;
+  if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return {};
+  ByteVector bytes(size);
+  if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
 }  // namespace imbrix

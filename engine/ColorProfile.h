@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/JpegMetadata.h"
 #include "engine/Raster.h"
 
@@ -22,5 +24,12 @@ ProfileOutcome ConvertAdobeRgbToSrgb(Raster& raster);
 // size; rgb is unchanged unless Converted.
 ProfileOutcome ConvertCmykToSrgb(const Raster& cmyk, Raster& rgb, const ByteVector& profile,
                                  bool inverted);
+
+// The curves of the colour descriptions that pictures without an ICC profile carry (HEIF's
+// nclx): sRGB's, BT.709's (video, and phones' HEVC), a straight line, pure gamma 2.2 and 2.8.
+enum class ToneCurve { Srgb, Bt709, Linear, Gamma22, Gamma28 };
+// An ICC profile of the RGB space with these primaries and white (x, y of red, green, blue and
+// white) and curve; empty where Little CMS cannot make one.
+ByteVector RgbProfile(const std::array<float, 8>& xy, ToneCurve curve);
 
 }  // namespace imbrix

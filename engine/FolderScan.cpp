@@ -21,15 +21,35 @@ bool IsJpegName(std::string_view name) {
 
 namespace {
 
-void ScanFolder(const std::string& folderText, const PathFilter& filter, FileNameList& list,
-                const std::function<void(int count)>& onTaken) {
+// Which names a scan takes, and the count of those it leaves out for another format.
+struct NameRule {
+  bool AnyName = false;  // formats beyond JPEG: content decides
+  int* OtherNames = nullptr;
+
+  bool Takes(const std::string& name) const { return AnyName || IsJpegName(name); }
+  // A name not taken that says it is a picture of another format: counted, once its entry
+  // is known to be a file the filter takes.
+  bool Counts(const std::string& name) const {
+    if (OtherNames == nullptr) return false;
+    const std::optional<ImageFormat> format = FormatOfName(name);
+    return format && *format != ImageFormat::Jpeg;
+  }
+};
+
+void ScanFolder(const std::string& folderText, const PathFilter& filter, const NameRule& rule,
+                FileNameList& list, const std::function<void(int count)>& onTaken) {
   list.clear();
   FolderListing folder(folderText);
   int count = 0;
   while (folder.Next()) {
     const std::string& name = folder.Name();
-    if (name.front() == '.' || !IsJpegName(name) || !folder.IsFile() || !filter.TakesFile(name))
+    if (name.front() == '.') continue;
+    const bool take = rule.Takes(name);
+    if ((!take && !rule.Counts(name)) || !folder.IsFile() || !filter.TakesFile(name)) continue;
+    if (!take) {
+      ++*rule.OtherNames;
       continue;
+    }
     list.push_back(name);
     if (onTaken) onTaken(++count);
   }
@@ -39,7 +59,7 @@ void ScanFolder(const std::string& folderText, const PathFilter& filter, FileNam
 
 void ScanSourceFolder(const std::string& folderText, FileNameList& list,
                       const std::function<void(int count)>& onTaken) {
-  ScanFolder(folderText, {}, list, onTaken);
+  ScanFolder(folderText, {}, {}, list, onTaken);
 }
 
 namespace {
@@ -65,8 +85,8 @@ std::string ForFilter(std::string path) {
   return path;
 }
 
-void ScanTree(const std::string& root, const ScanOptions& options, FileNameList& list,
-              std::vector<FolderNote>& notes) {
+void ScanTree(const std::string& root, const ScanOptions& options, const NameRule& rule,
+              FileNameList& list, std::vector<FolderNote>& notes) {
   const std::optional<FolderId> rootId = IdentityOfFolder(root);
   const std::optional<FolderId> skip =
       options.SkipFolder.empty() ? std::nullopt : IdentityOfFolder(options.SkipFolder);
@@ -101,8 +121,11 @@ void ScanTree(const std::string& root, const ScanOptions& options, FileNameList&
       const std::string relative = Joined(folder.Relative, name, kPathSeparator);
       switch (listing.Kind()) {
         case EntryKind::File:
-          if (IsJpegName(name) && options.Filter.TakesFile(ForFilter(relative)))
+          if (!options.Filter.TakesFile(ForFilter(relative))) break;
+          if (rule.Takes(name))
             files.push_back(relative);
+          else if (rule.Counts(name))
+            ++*rule.OtherNames;
           break;
         case EntryKind::LinkToFolder:
           if (!options.FollowLinks) {
@@ -143,12 +166,13 @@ void ScanTree(const std::string& root, const ScanOptions& options, FileNameList&
 }  // namespace
 
 void ScanSource(const std::string& folderText, const ScanOptions& options, FileNameList& list,
-                std::vector<FolderNote>& notes) {
+                std::vector<FolderNote>& notes, int* otherNames) {
   list.clear();
+  const NameRule rule{options.Formats != kJpegOnly, otherNames};
   if (options.Recursive)
-    ScanTree(folderText, options, list, notes);
+    ScanTree(folderText, options, rule, list, notes);
   else
-    ScanFolder(folderText, options.Filter, list, {});
+    ScanFolder(folderText, options.Filter, rule, list, {});
 }
 
 }  // namespace imbrix

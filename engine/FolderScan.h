@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ImageFormat.h"
 #include "engine/PathFilter.h"
 
 namespace imbrix {
@@ -31,6 +32,8 @@ struct ScanOptions {
   bool FollowLinks = false;  // Recursive: links to folders are entered as folders
   PathFilter Filter;         // matched against the path below the source folder
   std::string SkipFolder;    // Recursive: a folder never entered (the target tree)
+  // Formats beyond JPEG: every file is taken, whatever its name, and its content decides.
+  FormatSet Formats = kJpegOnly;
 };
 
 // A folder of a source tree that was not scanned, and why.
@@ -50,8 +53,10 @@ struct FolderNote {
 // filter takes, as paths below the source folder joined by the system's separator. A tree is
 // taken folder by folder, each folder's files before its subfolders and both by name; folders
 // whose names begin with "." are left out like such files. A folder is scanned once, whatever
-// links lead to it. What could not be scanned is told in notes.
+// links lead to it. What could not be scanned is told in notes. Where the scan takes JPEG names
+// only, otherNames counts the files it left out whose names say they are pictures of the other
+// formats (".heic", ".png", ...).
 void ScanSource(const std::string& folderText, const ScanOptions& options, FileNameList& list,
-                std::vector<FolderNote>& notes);
+                std::vector<FolderNote>& notes, int* otherNames = nullptr);
 
 }  // namespace imbrix

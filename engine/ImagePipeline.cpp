@@ -9,18 +9,39 @@
 namespace imbrix {
 
 void ImagePipeline::LoadSource() {
-  Jpeg = std::make_unique<JpegImage>(MemoryLimit);
-  Jpeg->LoadFromStream(*Stream);
-  SourceWidth = Jpeg->Width();
-  SourceHeight = Jpeg->Height();
-  Channels = Jpeg->Channels();
   Profile = ProfileOutcome::None;
   ExifDropped = false;
-  Metadata = ReadJpegMetadata(
-      Jpeg->Data().Data(), Jpeg->Data().Size(),
-      Options.KeepMetadata ? MetadataParts::All : MetadataParts::OrientationAndProfile);
-  StoredOrientation = ExifOrientation(Metadata.Exif);
+  OrientedByFormat = false;
+  SourceFormat.reset();
+  Buffer data = Stream->ReadAll(MemoryLimit);
+  SourceFormat = FormatOfData(data.Data(), data.Size());
+  const MetadataParts parts =
+      Options.KeepMetadata ? MetadataParts::All : MetadataParts::OrientationAndProfile;
+  const ImageFormat format = SourceFormat.value_or(ImageFormat::Jpeg);
+  if ((Options.Formats & FormatBit(format)) == 0)
+    throw Failure(SourceFormat ? std::string("The file is a ") + FormatTitle(format) + " image."
+                               : std::string("The file is no image of a format Imbrix reads."));
+  if (format == ImageFormat::Jpeg) {  // or what is no image at all: the decoder says why
+    Jpeg = std::make_unique<JpegImage>(MemoryLimit);
+    Jpeg->LoadFromMemory(std::move(data));
+    SourceWidth = Jpeg->Width();
+    SourceHeight = Jpeg->Height();
+    Channels = Jpeg->Channels();
+    Metadata = ReadJpegMetadata(Jpeg->Data().Data(), Jpeg->Data().Size(), parts);
+  } else {
+    Foreign = LoadForeignImage(format, std::move(data), parts, MemoryLimit);
+    SourceWidth = Foreign->Width();
+    SourceHeight = Foreign->Height();
+    Channels = 3;
+    Metadata = Foreign->Metadata();
+    OrientedByFormat = Foreign->Oriented() && ExifOrientation(Metadata.Exif) != 1;
+  }
+  StoredOrientation = OrientedByFormat ? 1 : ExifOrientation(Metadata.Exif);
   Orientation = Options.AutoOrient ? StoredOrientation : 1;
+}
+
+int ImagePipeline::DecoderWarnings() const {
+  return Jpeg ? Jpeg->Warnings() : Foreign ? Foreign->Warnings() : 0;
 }
 
 void ImagePipeline::DecodeSource(int reduction) {
@@ -28,11 +49,14 @@ void ImagePipeline::DecodeSource(int reduction) {
   SourceBitmap =
       std::make_unique<Raster>(JpegImage::Reduced(SourceWidth, reduction),
                                JpegImage::Reduced(SourceHeight, reduction), MemoryLimit, Channels);
-  Jpeg->DecodeInto(*SourceBitmap, reduction);
+  if (Foreign)
+    Foreign->DecodeInto(*SourceBitmap, Options.Background);
+  else
+    Jpeg->DecodeInto(*SourceBitmap, reduction);
 }
 
 int ImagePipeline::ReductionFor(std::int32_t width, std::int32_t height) const {
-  if (Options.Scaling == Filter::Nearest || !Options.ShrinkOnLoad) return 1;
+  if (Options.Scaling == Filter::Nearest || !Options.ShrinkOnLoad || Foreign) return 1;
   if (Orientation >= 5) std::swap(width, height);  // the stored picture's sides
   return ShrinkOnLoad(SourceWidth, SourceHeight, width, height);
 }
@@ -70,13 +94,12 @@ void ImagePipeline::ScaleImage() {
 
 void ImagePipeline::ReleaseSource() {
   Jpeg.reset();
+  Foreign.reset();
   SourceBitmap.reset();
 }
 
 void ImagePipeline::PrepareTarget() {
-  Jpeg = std::make_unique<JpegImage>(MemoryLimit);
-  Jpeg->Assign(TargetBitmap.get());
-  const bool turned = Orientation != 1;
+  const bool turned = Orientation != 1 || OrientedByFormat;
   const bool withProfile = Profile != ProfileOutcome::Converted;
   ByteVector exif;
   if (Options.KeepMetadata) {
@@ -86,6 +109,14 @@ void ImagePipeline::PrepareTarget() {
   }
   // Pixels stored turned show as their source did only with its orientation.
   if (exif.empty() && !turned && StoredOrientation != 1) exif = OrientationExif(StoredOrientation);
+  if (Options.Output != ImageFormat::Jpeg) {
+    Extras = {withProfile ? Metadata.Icc : ByteVector{}, std::move(exif), {}};
+    if (Options.KeepMetadata && !Metadata.Xmp.empty())
+      Extras.Xmp = turned ? XmpTurnedUpright(Metadata.Xmp.front()) : Metadata.Xmp.front();
+    return;
+  }
+  Jpeg = std::make_unique<JpegImage>(MemoryLimit);
+  Jpeg->Assign(TargetBitmap.get());
   std::vector<JpegMarker> markers;
   if (Options.KeepMetadata) {
     markers = MetadataMarkers(Metadata, exif, withProfile, turned);
@@ -99,6 +130,18 @@ void ImagePipeline::PrepareTarget() {
 
 ImagePipeline::Saved ImagePipeline::SaveTarget(
     const std::function<void(const Buffer&)>& beforePlacing) {
+  if (Options.Output != ImageFormat::Jpeg) {
+    const Buffer data =
+        EncodeForeign(Options.Output, *TargetBitmap, Quality, Options.Lossless, Extras);
+    Extras = {};
+    if (beforePlacing) beforePlacing(data);
+    Stream->Write(data.Data(), data.Size());
+    Stream->Close();
+    const bool lossy = Options.Output == ImageFormat::WebP && !Options.Lossless;
+    const Saved saved{Stream->OwnerKept(), data.Size(), lossy ? Quality : 0, true, 1};
+    Stream.reset();
+    return saved;
+  }
   Jpeg->SetProgressive(true);
   Fitted fitted{Quality, true, 1};
   if (Options.MaxBytes == 0) {
@@ -136,7 +179,8 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
     return static_cast<std::uint64_t>(Channels) * static_cast<std::uint64_t>(w) *
            static_cast<std::uint64_t>(h);
   };
-  const std::uint64_t data = Jpeg->Data().Size();
+  const std::uint64_t data = Foreign ? Foreign->Data().Size() : Jpeg->Data().Size();
+  const std::uint64_t decoder = Foreign ? Foreign->DecoderMemory() : Jpeg->DecoderMemory();
   const int reduction = ReductionFor(width, height);
   const std::int32_t decodedWidth = JpegImage::Reduced(SourceWidth, reduction);
   const std::int32_t decodedHeight = JpegImage::Reduced(SourceHeight, reduction);
@@ -155,13 +199,22 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
   const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
                                     static_cast<std::uint64_t>((height + 15) / 16);
   // A size limit keeps the best result so far beside the one being tried, and a shrunk raster.
-  const std::uint64_t encoding = target + macroblocks * (Channels == 4 ? 16 : 6) * 128 + target +
-                                 (Options.MaxBytes != 0 ? 2 * target : 0);
+  std::uint64_t encoding = target + macroblocks * (Channels == 4 ? 16 : 6) * 128 + target +
+                           (Options.MaxBytes != 0 ? 2 * target : 0);
+  if (Options.Output != ImageFormat::Jpeg) {
+    // WebP: the encoder's picture (YUV, or ARGB with the lossless coder's hash chains and
+    // references), the result as written, assembled with its metadata and copied. PNG: zlib,
+    // and the result grown by doubling.
+    const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
+    encoding = Options.Output == ImageFormat::Png
+                   ? target + 2 * target + (std::uint64_t{1} << 20)
+                   : target + (Options.Lossless ? 24 : 4) * count + 3 * target;
+  }
   // CMYK converted to sRGB: an RGB raster beside the CMYK one while scaling.
   const std::uint64_t converted = Channels == 4 && Options.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into the result's segments.
   const std::uint64_t metadata = 2 * std::uint64_t{Metadata.Footprint()};
-  return metadata + std::max({data + Jpeg->DecoderMemory() + source,            // decoding
+  return metadata + std::max({data + decoder + source,                          // decoding
                               data + source + target + converted + resampling,  // scaling
                               encoding});
 }
@@ -169,8 +222,8 @@ std::uint64_t ImagePipeline::MemoryNeed(std::int32_t width, std::int32_t height)
 bool ImagePipeline::Unchanged(std::int32_t width, std::int32_t height) const {
   const bool converts = Options.ConvertToSrgb && (Metadata.IccDamaged || !Metadata.Icc.empty() ||
                                                   ExifSaysAdobeRgb(Metadata.Exif));
-  return width == SourceWidth && height == SourceHeight && Orientation == 1 && !converts &&
-         (Options.MaxBytes == 0 || Jpeg->Data().Size() <= Options.MaxBytes) &&
+  return !Foreign && width == SourceWidth && height == SourceHeight && Orientation == 1 &&
+         !converts && (Options.MaxBytes == 0 || Jpeg->Data().Size() <= Options.MaxBytes) &&
          (Options.KeepMetadata || !Metadata.HoldsMore);
 }
 

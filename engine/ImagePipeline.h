@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/ColorProfile.h"
+#include "engine/ForeignImage.h"
+#include "engine/ImageFormat.h"
 #include "engine/JpegImage.h"
 #include "engine/JpegMetadata.h"
 #include "engine/MemoryBudget.h"
@@ -39,6 +42,14 @@ struct OutputOptions {
   Filter Scaling = Filter::Nearest;
   bool ShrinkOnLoad = true;  // off: a smooth filter reads the full-size decode too
   bool LinearLight = false;  // a smooth filter weighs light, not sRGB levels (Resample)
+  // The source formats taken, by content; a source of another format is skipped as the
+  // window skips what is not a JPEG.
+  FormatSet Formats = kJpegOnly;
+  Rgb Background = {};  // under transparent pixels
+  // The results' format: progressive JPEG is the window's; WebP lossy at the quality, or
+  // lossless; PNG.
+  ImageFormat Output = ImageFormat::Jpeg;
+  bool Lossless = false;  // WebP
 };
 
 class ImagePipeline {
@@ -48,20 +59,26 @@ class ImagePipeline {
                          std::size_t memoryLimit = MachineMemoryBudget())
       : Quality(quality), Options(options), MemoryLimit(memoryLimit) {}
 
-  // New Jpeg loaded from Stream; sets SourceWidth and SourceHeight, and the metadata and
-  // orientation where the options need them.
+  // New Jpeg, or Foreign for a source of another format that the options take, loaded from
+  // Stream; sets SourceFormat, SourceWidth and SourceHeight, and the metadata and orientation
+  // where the options need them. Fails for data that is no image of a format taken; SourceFormat
+  // then says what it is, where it is a format Imbrix knows.
   void LoadSource();
-  // New SourceBitmap, the decode of Jpeg at 1/reduction of its size (ReductionFor).
+  // New SourceBitmap, the decode of Jpeg at 1/reduction of its size (ReductionFor), or of
+  // Foreign at its size.
   void DecodeSource(int reduction = 1);
   // What a result of width x height (as displayed) lets the source be decoded at: 1, 2, 4 or
-  // 8; always 1 for nearest neighbour, which takes its pixels from the full-size decode.
+  // 8; always 1 for nearest neighbour, which takes its pixels from the full-size decode, and
+  // for formats whose decoders cannot scale.
   int ReductionFor(std::int32_t width, std::int32_t height) const;
   void AllocateTarget(std::int32_t width, std::int32_t height);  // new TargetBitmap
   // SourceBitmap stretched (nearest neighbour) or resampled (a smooth filter) onto
   // TargetBitmap, turned upright and converted to sRGB where the options ask.
   void ScaleImage();
-  void ReleaseSource();  // frees Jpeg (source or result) and SourceBitmap, if present
-  void PrepareTarget();  // new Jpeg holding TargetBitmap as its picture, and metadata asked for
+  void ReleaseSource();  // frees Jpeg (source or result), Foreign and SourceBitmap, if present
+  // New Jpeg holding TargetBitmap as its picture, and metadata asked for; for another output
+  // format, that metadata in Extras.
+  void PrepareTarget();
   // What SaveTarget wrote.
   struct Saved {
     bool OwnerKept = true;  // false: the replaced file's owner could not be given to the result
@@ -71,8 +88,8 @@ class ImagePipeline {
     int Encodes = 0;
   };
   // Compresses Jpeg progressively, within MaxBytes where set (which may shrink TargetBitmap),
-  // writes and closes Stream, frees Jpeg. beforePlacing sees the result before it takes the
-  // target's place.
+  // or TargetBitmap in the output format with Extras; writes and closes Stream, frees Jpeg.
+  // beforePlacing sees the result before it takes the target's place.
   Saved SaveTarget(const std::function<void(const Buffer&)>& beforePlacing = {});
   void ReleaseTarget();  // frees TargetBitmap
 
@@ -87,7 +104,12 @@ class ImagePipeline {
   // target of width x height (compressed source, coefficient buffers, rasters, result).
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height) const;
 
+  // The decoder's warnings: damaged or truncated data, decoded as far as it went.
+  int DecoderWarnings() const;
+
   std::unique_ptr<JpegImage> Jpeg;
+  std::unique_ptr<ForeignImage> Foreign;
+  ResultMetadata Extras;  // what a result in another format than JPEG carries
   std::unique_ptr<Raster> SourceBitmap;
   std::unique_ptr<Raster> TargetBitmap;
   std::unique_ptr<FileStream> Stream;
@@ -104,7 +126,11 @@ class ImagePipeline {
   // EXIF and profile always (every result carries the orientation and profile it needs to
   // show as its source did), XMP and comments where the options keep them.
   JpegMetadata Metadata;
-  int StoredOrientation = 1;                      // what the source's EXIF says
+  std::optional<ImageFormat> SourceFormat;  // what the source's signature says
+  int StoredOrientation = 1;                // what the source's EXIF says
+  // The source format's own layout turned the pixels upright (HEIF): an EXIF orientation in
+  // the source is stale, and a kept EXIF block says 1.
+  bool OrientedByFormat = false;
   int Orientation = 1;                            // applied while scaling; 1 unless AutoOrient
   ProfileOutcome Profile = ProfileOutcome::None;  // what became of the colour profile
   bool ExifDropped = false;  // the source's EXIF could not be kept intact and was left out

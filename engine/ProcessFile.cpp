@@ -33,7 +33,7 @@ class FileObjects {
   ImagePipeline& pipeline_;
 };
 
-enum class Loaded { Yes, CannotOpen, NotJpeg, NoMemory };
+enum class Loaded { Yes, CannotOpen, NotJpeg, NoMemory, Damaged };
 
 // Opens the source and loads its compressed data, once memory for it is reserved; the source
 // is closed again afterwards.
@@ -60,9 +60,15 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudge
   }
   try {
     pipeline.LoadSource();
+    result.Format = pipeline.SourceFormat;
   } catch (const std::exception& failure) {
+    result.Format = pipeline.SourceFormat;
     reason = failure.what();
-    return Loaded::NotJpeg;
+    // A file that says it is a picture of a format taken and cannot be read is damaged; what
+    // is not a JPEG by its header is skipped without a word, as the window does.
+    const bool taken = result.Format && *result.Format != ImageFormat::Jpeg &&
+                       (pipeline.Options.Formats & FormatBit(*result.Format)) != 0;
+    return taken ? Loaded::Damaged : Loaded::NotJpeg;
   }
   pipeline.Stream.reset();
   return Loaded::Yes;
@@ -72,7 +78,7 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudge
 // before decoding, so that an impossible target or a bomb costs nothing.
 std::size_t CheckAndMeasure(const ImagePipeline& pipeline, const FileSizes& sizes) {
   CheckRasterSize(sizes.TargetWidth, sizes.TargetHeight, pipeline.MemoryLimit, pipeline.Channels);
-  if (pipeline.Jpeg->TooLittleData())
+  if (pipeline.Jpeg && pipeline.Jpeg->TooLittleData())
     throw Failure("The file holds too little data for an image of " +
                   std::to_string(pipeline.SourceWidth) + " x " +
                   std::to_string(pipeline.SourceHeight) + ": it is damaged or cut short.");
@@ -98,6 +104,7 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
     case Loaded::CannotOpen:
       return fail(FileProblemKind::CannotOpen, result.Reason);
     case Loaded::NoMemory:
+    case Loaded::Damaged:
       return fail(FileProblemKind::CannotProcess, result.Reason);
     case Loaded::NotJpeg:
       result.Outcome = FileOutcome::NotJpeg;  // the window skips it without a word
@@ -135,7 +142,8 @@ FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& h
       memory.Grow(reservation, need);
       host.BetweenSteps();
       pipeline.DecodeSource(pipeline.ReductionFor(target.Width, target.Height));
-      result.DecoderWarnings = pipeline.Jpeg->Warnings();
+      result.DecoderWarnings = pipeline.DecoderWarnings();
+      result.Animated = pipeline.Foreign && pipeline.Foreign->Animated();
       pipeline.AllocateTarget(target.Width, target.Height);
       host.BetweenSteps();
       pipeline.ScaleImage();

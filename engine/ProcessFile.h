@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/FileHost.h"
@@ -39,18 +40,20 @@ struct FileResult {
   int DecoderWarnings = 0;  // libjpeg's warnings while decoding: damaged or truncated data
   ProfileOutcome Profile = ProfileOutcome::None;  // with --srgb: what became of the profile
   bool TargetExists = false;                      // a dry run's target is there already
-  bool OwnerKept = true;        // a replaced target's owner and group went to its replacement
-  bool ExifDropped = false;     // kept metadata: the source's EXIF could not be kept intact
-  bool MetadataCapped = false;  // kept metadata: XMP or comments past the caps left out
-  std::string Reason;           // why a source is not a JPEG, or why the file failed
-  std::string TargetPath;       // where the result goes or went
-  std::uint64_t BytesIn = 0;    // the source's size, once opened
-  std::uint64_t BytesOut = 0;   // the result's size, once written
-  int Quality = 0;              // the JPEG quality of the result, once written
-  int Encodes = 0;              // how often it was compressed (more than once for a size limit)
-  bool OverMaxBytes = false;    // written at the smallest it got, still over the size limit
-  bool Copied = false;          // written as the source's own bytes (CopyUnchanged)
-  double Milliseconds = 0;      // from the file's start to its end, waits included
+  bool OwnerKept = true;              // a replaced target's owner and group went to its replacement
+  bool ExifDropped = false;           // kept metadata: the source's EXIF could not be kept intact
+  bool MetadataCapped = false;        // kept metadata: XMP or comments past the caps left out
+  std::string Reason;                 // why a source is not a JPEG, or why the file failed
+  std::optional<ImageFormat> Format;  // what the source is by its signature, once read
+  std::string TargetPath;             // where the result goes or went
+  std::uint64_t BytesIn = 0;          // the source's size, once opened
+  std::uint64_t BytesOut = 0;         // the result's size, once written
+  int Quality = 0;                    // the JPEG quality of the result, once written
+  int Encodes = 0;            // how often it was compressed (more than once for a size limit)
+  bool OverMaxBytes = false;  // written at the smallest it got, still over the size limit
+  bool Copied = false;        // written as the source's own bytes (CopyUnchanged)
+  bool Animated = false;      // the source is an animation: its first frame was taken
+  double Milliseconds = 0;    // from the file's start to its end, waits included
 };
 
 // One file of a batch, from opening the source to releasing the target raster: a problem when

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build clang-format
   qt6-base-dev libjpeg-dev
   liblcms2-dev pkg-config    # colour profiles, for imbrix-batch --srgb
+  libpng-dev libwebp-dev libheif-dev  # imbrix-batch --formats and --output-format
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libjpeg-turbo-progs        # djpeg/cjpeg: independent oracles for the codec tests
   util-linux                 # setpriv: permission tests while running as root

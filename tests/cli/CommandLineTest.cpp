@@ -334,6 +334,10 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--memory" || option == "--max-bytes") args.back() = "64M";
     if (option == "--follow-links") args.push_back("-r");
     if (option == "--filter") args.back() = "lanczos3";
+    if (option == "--formats") args.back() = "jpeg";
+    if (option == "--output-format") args.back() = "jpeg";
+    if (option == "--background") args.back() = "#FF8000";
+    if (option == "--lossless") args.insert(args.end(), {"--output-format", "webp"});
     if (option == "--linear" || option == "--no-shrink-on-load")
       args.insert(args.end(), {"--filter", "box"});
     args.insert(args.end(), {dir.Path(), "out"});

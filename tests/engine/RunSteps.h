@@ -38,7 +38,8 @@ inline Outcome RunSteps(const std::string& source, const std::string& target, in
   const FileResult result = ProcessFile(pipeline, {"", source, target, true}, host, memory);
   if (failure != nullptr) *failure = result.Reason;
   if (warnings != nullptr) *warnings = result.DecoderWarnings;
-  if (pipeline.Jpeg || pipeline.SourceBitmap || pipeline.TargetBitmap || pipeline.Stream)
+  if (pipeline.Jpeg || pipeline.Foreign || pipeline.SourceBitmap || pipeline.TargetBitmap ||
+      pipeline.Stream)
     throw std::logic_error("an object of the file outlived it");
   if (memory.Reserved() != 0) throw std::logic_error("the file's memory was not given back");
   switch (result.Outcome) {
