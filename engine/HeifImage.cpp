@@ -1,6 +1,8 @@
 #include <libheif/heif.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/ColorProfile.h"
@@ -33,11 +35,38 @@ void Check(const heif_error& error) {
                   (error.message != nullptr ? error.message : "unknown error") + ".");
 }
 
+// The x, y of red, green, blue and white of the primaries of ITU-T H.273 that pictures use.
+std::optional<std::array<float, 8>> PrimariesOf(heif_color_primaries code) {
+  switch (static_cast<int>(code)) {
+    case 1:  // BT.709, sRGB
+      return std::array{0.640f, 0.330f, 0.300f, 0.600f, 0.150f, 0.060f, 0.3127f, 0.3290f};
+    case 4:  // BT.470 M
+      return std::array{0.670f, 0.330f, 0.210f, 0.710f, 0.140f, 0.080f, 0.310f, 0.316f};
+    case 5:  // BT.470 B, G; BT.601 625 lines
+      return std::array{0.640f, 0.330f, 0.290f, 0.600f, 0.150f, 0.060f, 0.3127f, 0.3290f};
+    case 6:  // BT.601 525 lines, SMPTE 170M
+    case 7:  // SMPTE 240M
+      return std::array{0.630f, 0.340f, 0.310f, 0.595f, 0.155f, 0.070f, 0.3127f, 0.3290f};
+    case 9:  // BT.2020
+      return std::array{0.708f, 0.292f, 0.170f, 0.797f, 0.131f, 0.046f, 0.3127f, 0.3290f};
+    case 11:  // DCI-P3, its own white
+      return std::array{0.680f, 0.320f, 0.265f, 0.690f, 0.150f, 0.060f, 0.314f, 0.351f};
+    case 12:  // Display P3 (P3 with D65), as phones take photos
+      return std::array{0.680f, 0.320f, 0.265f, 0.690f, 0.150f, 0.060f, 0.3127f, 0.3290f};
+    case 22:  // EBU Tech. 3213
+      return std::array{0.630f, 0.340f, 0.295f, 0.605f, 0.155f, 0.077f, 0.3127f, 0.3290f};
+    default:
+      return std::nullopt;
+  }
+}
+
 // The colour space an nclx box describes, as a profile where it is not sRGB (the primaries of
-// sRGB and BT.709 with the sRGB curve, or unspecified); empty where it cannot be one (PQ, HLG).
+// sRGB with its curve, or unspecified); empty where it cannot be one (PQ, HLG, primaries
+// unknown).
 ByteVector ProfileOfNclx(const heif_color_profile_nclx& nclx) {
-  const bool srgbPrimaries = nclx.color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
-                             nclx.color_primaries == heif_color_primaries_unspecified;
+  const bool unspecified = nclx.color_primaries == heif_color_primaries_unspecified;
+  const bool srgbPrimaries =
+      unspecified || nclx.color_primaries == heif_color_primaries_ITU_R_BT_709_5;
   ToneCurve curve;
   switch (nclx.transfer_characteristics) {
     case heif_transfer_characteristic_IEC_61966_2_1:
@@ -63,12 +92,10 @@ ByteVector ProfileOfNclx(const heif_color_profile_nclx& nclx) {
     default:
       return {};
   }
-  if (srgbPrimaries && curve == ToneCurve::Srgb) return {};
-  return RgbProfile(
-      {nclx.color_primary_red_x, nclx.color_primary_red_y, nclx.color_primary_green_x,
-       nclx.color_primary_green_y, nclx.color_primary_blue_x, nclx.color_primary_blue_y,
-       nclx.color_primary_white_x, nclx.color_primary_white_y},
-      curve);
+  const std::optional<std::array<float, 8>> primaries =
+      PrimariesOf(unspecified ? heif_color_primaries_ITU_R_BT_709_5 : nclx.color_primaries);
+  if (!primaries) return {};
+  return RgbProfile(*primaries, curve);
 }
 
 class HeifImage final : public ForeignImage {

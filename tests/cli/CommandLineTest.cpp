@@ -120,6 +120,13 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--linear", in, "o"},  // nearest neighbour weighs nothing
       {"--filter", "nearest", "--no-shrink-on-load", in, "o"},
       {"--include", "", in, "o"},
+      {"--formats", "gif", in, "o"},
+      {"--formats", "jpeg,", in, "o"},
+      {"--output-format", "heic", in, "o"},  // read, never written
+      {"--lossless", in, "o"},
+      {"--output-format", "png", "--max-bytes", "1M", in, "o"},
+      {"--background", "#12345", in, "o"},
+      {"--background", "transparent", in, "o"},
   };
   for (const auto& args : bad) {
     std::string line;
@@ -226,6 +233,20 @@ TEST_F(BatchRun, DryRunWritesNothing) {
                                       "text.jpg: not a JPEG, skipped (Not a JPEG file: "
                                       "starts with 0x6e 0x6f)"}));
   EXPECT_EQ(Results(dir / "out").size(), 1u);
+}
+
+// The summary names what a run left out and the option that takes it.
+TEST(SummaryLine, SaysWhichPicturesOfOtherFormatsWereLeftOut) {
+  BatchSummary summary;
+  summary.Written = 2;
+  summary.NotJpeg = 1;
+  EXPECT_EQ(SummaryLine(summary).find("other formats"), std::string::npos);
+  summary.OtherFormats = 3;
+  EXPECT_NE(
+      SummaryLine(summary).find("skipped as not JPEG 1, other formats 3 (--formats takes them)"),
+      std::string::npos)
+      << SummaryLine(summary);
+  EXPECT_NE(SummaryLine(summary, kAllFormats).find("skipped as no picture 1"), std::string::npos);
 }
 
 // The real program: exit codes, and Ctrl-C in the middle of a run.
