@@ -46,9 +46,11 @@ std::unique_ptr<ForeignImage> LoadForeignImage(ImageFormat format, Buffer data, 
     image = LoadHeifImage(format, std::move(data), parts, memoryLimit);
 #endif
   if (!image) throw Failure("The file cannot be read.");
+  const std::string size = std::to_string(image->Width()) + " x " + std::to_string(image->Height());
+  if (image->Width() < 1 || image->Height() < 1)
+    throw Failure("The image size " + size + " has an empty side.");
   if (image->Width() > kMaxImageSide || image->Height() > kMaxImageSide)
-    throw Failure("The image size " + std::to_string(image->Width()) + " x " +
-                  std::to_string(image->Height()) + " is larger than a JPEG file can hold.");
+    throw Failure("The image size " + size + " is larger than a JPEG file can hold.");
   return image;
 }
 

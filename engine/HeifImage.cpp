@@ -1,5 +1,6 @@
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -111,6 +112,12 @@ class HeifImage final : public ForeignImage {
     handle_.reset(handle);
     width_ = heif_image_handle_get_width(handle);  // rotated and mirrored as shown
     height_ = heif_image_handle_get_height(handle);
+    // No picture the decode makes (a tile, the alpha plane, the codec's own frame, padded to
+    // whole coding blocks) may be larger than the primary image on either side: a file that
+    // says otherwise is refused before its codec takes the memory.
+    const int side = std::max(width_, height_);
+    if (side > 0 && side <= kMaxImageSide)
+      heif_context_set_maximum_image_size_limit(context_.get(), (side + 63) / 64 * 64 + 64);
     alpha_ = heif_image_handle_has_alpha_channel(handle) != 0;
     premultiplied_ = heif_image_handle_is_premultiplied_alpha(handle) != 0;
     ReadProfile();

@@ -24,12 +24,12 @@ cmake -S . -B "$work/imbrix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMBRIX
 cmake --build "$work/imbrix" >/dev/null
 
 status=0
-targets=${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzCommandLine}
+targets=${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzCommandLine FuzzPng FuzzWebP FuzzHeif}
 for target in $targets; do
   mkdir -p "$work/corpus/$target" "$work/artifacts"
   echo "== $target, $seconds s"
   log=$work/$target.log
-  if ! "$work/imbrix/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2560 \
+  if ! LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt "$work/imbrix/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2560 \
       -timeout=10 -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
       "$work/corpus/$target" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
     status=1

@@ -229,5 +229,14 @@ TEST(ForeignSource, ASideBeyondWhatAJpegHoldsIsRefusedFromTheHeader) {
   EXPECT_THROW(Load(png.File), Failure);
 }
 
+// A HEIF whose hidden picture (its codec's frame) is 21704 x 63344 behind a primary image of
+// 24 x 18: decoded as it says, it took 4 GB and 18 s.
+TEST(ForeignSource, AHiddenPictureLargerThanThePrimaryIsRefusedBeforeItsMemory) {
+  const auto image = Load(test::ReadBytes(IMBRIX_FUZZ_SEEDS "/FuzzHeif/hidden-huge-plane.heic"));
+  EXPECT_EQ(image->Width(), 24);
+  EXPECT_LT(image->DecoderMemory(), std::uint64_t{64} << 20);
+  EXPECT_THROW(Decoded(*image), Failure);
+}
+
 }  // namespace
 }  // namespace imbrix
