@@ -41,6 +41,9 @@ class ForeignImage {
   std::uint64_t DecoderMemory() const { return decoderMemory_; }
   int Warnings() const { return warnings_; }
   const Buffer& Data() const { return data_; }
+  // The data is too short for the picture the header declares, however well it compressed:
+  // a file cut short, or made to cost a large decode of nothing.
+  bool TooLittleData() const { return tooLittleData_; }
 
   // Decodes into a 3-channel raster of Width x Height.
   virtual void DecodeInto(Raster& raster, Rgb background) = 0;
@@ -58,6 +61,7 @@ class ForeignImage {
   bool alpha_ = false;
   std::uint64_t decoderMemory_ = 0;
   int warnings_ = 0;
+  bool tooLittleData_ = false;
 };
 
 // Whether this build reads the format (every format but JPEG has its own library).

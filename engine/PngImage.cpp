@@ -120,19 +120,31 @@ bool DecodeRows(png_structp png, png_infop info, const RowTarget* target) {
   return true;
 }
 
-// The chunks before the first IDAT: whether an animation control chunk is among them.
-bool AnimationControlBeforeImage(const Buffer& data) {
-  std::size_t at = 8;
-  while (data.Size() - at >= 8 && at < data.Size()) {
+// What the chunk list says before any decoding: an animation control chunk before the image,
+// and how many bytes of compressed image data there are.
+struct ChunkFacts {
+  bool Animated = false;
+  std::uint64_t ImageData = 0;
+};
+
+ChunkFacts ReadChunkFacts(const Buffer& data) {
+  ChunkFacts facts;
+  bool image = false;
+  for (std::size_t at = 8; data.Size() > at && data.Size() - at >= 12;) {
     const std::uint8_t* chunk = data.Data() + at;
     const std::size_t length = (std::size_t{chunk[0]} << 24) | (std::size_t{chunk[1]} << 16) |
                                (std::size_t{chunk[2]} << 8) | chunk[3];
-    if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return false;
-    if (std::memcmp(chunk + 4, "acTL", 4) == 0) return true;
-    if (length > data.Size() - at - 8) return false;
+    const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+    if (idat) image = true;
+    if (!image && std::memcmp(chunk + 4, "acTL", 4) == 0) facts.Animated = true;
+    if (length > data.Size() - at - 12) {
+      if (idat) facts.ImageData += data.Size() - at - 12;  // cut short
+      break;
+    }
+    if (idat) facts.ImageData += length;
     at += 12 + length;
   }
-  return false;
+  return facts;
 }
 
 class PngImage final : public ForeignImage {
@@ -148,7 +160,14 @@ class PngImage final : public ForeignImage {
     const int colorType = png_get_color_type(png, info);
     alpha_ = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     interlaced_ = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    animated_ = AnimationControlBeforeImage(data_);
+    const ChunkFacts facts = ReadChunkFacts(data_);
+    animated_ = facts.Animated;
+    // Deflate makes at most 1032 bytes of 1 (258 bytes from 2 bits): less image data than
+    // that of the filtered rows cannot be the whole picture the header declares.
+    const int bitsPerPixel = png_get_channels(png, info) * png_get_bit_depth(png, info);
+    const std::uint64_t rows = static_cast<std::uint64_t>(height_) *
+                               (1 + (static_cast<std::uint64_t>(width_) * bitsPerPixel + 7) / 8);
+    tooLittleData_ = facts.ImageData * 1032 < rows;
     warnings_ = reader.State().warnings;
     ReadMetadata(png, info, parts);
     const std::uint64_t rgbaRow = 4 * static_cast<std::uint64_t>(width_);

@@ -78,7 +78,7 @@ Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudge
 // before decoding, so that an impossible target or a bomb costs nothing.
 std::size_t CheckAndMeasure(const ImagePipeline& pipeline, const FileSizes& sizes) {
   CheckRasterSize(sizes.TargetWidth, sizes.TargetHeight, pipeline.MemoryLimit, pipeline.Channels);
-  if (pipeline.Jpeg && pipeline.Jpeg->TooLittleData())
+  if (pipeline.Jpeg ? pipeline.Jpeg->TooLittleData() : pipeline.Foreign->TooLittleData())
     throw Failure("The file holds too little data for an image of " +
                   std::to_string(pipeline.SourceWidth) + " x " +
                   std::to_string(pipeline.SourceHeight) + ": it is damaged or cut short.");

@@ -222,11 +222,30 @@ TEST(ForeignSource, DamagedAndCutFilesFailWithTheirDecodersWords) {
   }
 }
 
-TEST(ForeignSource, ASideBeyondWhatAJpegHoldsIsRefusedFromTheHeader) {
-  test::PngFixture png = test::MakePng(8, 8, PNG_COLOR_TYPE_GRAY, 8, false, 1);
-  // IHDR's width, 70000, and its CRC left wrong: the side is refused before the CRC matters.
-  png.File[16] = 0, png.File[17] = 1, png.File[18] = 0x11, png.File[19] = 0x70;
-  EXPECT_THROW(Load(png.File), Failure);
+// A PNG of another size: IHDR's width and height set, its CRC made again.
+Bytes Resized(Bytes png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t at = 12; at < 29; ++at) {
+    crc ^= png[at];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+TEST(ForeignSource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
+  const Bytes small = test::MakePng(8, 8, PNG_COLOR_TYPE_GRAY, 8, false, 1).File;
+  EXPECT_FALSE(Load(small)->TooLittleData());
+  EXPECT_THROW(Load(Resized(small, 70000, 8)), Failure) << "wider than a JPEG can be";
+  // 60000 x 60000 from a few bytes: deflate cannot make that many rows of so little.
+  const auto giant = Load(Resized(small, 60000, 60000));
+  EXPECT_EQ(giant->Width(), 60000);
+  EXPECT_TRUE(giant->TooLittleData());
 }
 
 // A HEIF whose hidden picture (its codec's frame) is 21704 x 63344 behind a primary image of
