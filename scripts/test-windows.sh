@@ -112,6 +112,42 @@ for preset in windows-x64 windows-x86; do
   echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux (--srgb)"
 done
 rm -rf "$tagged"
+# The formats beyond JPEG, made from four photos by Debian's own encoders: each library's
+# Windows build decodes (and libwebp and libpng encode) the same bytes as Linux's.
+bash scripts/install-deps.sh libheif-examples libavif-bin webp
+mixed=$(mktemp -d)
+photos=($(ls bench/corpus/p12-[0-9]*.jpg | head -4))
+for i in 0 1 2 3; do
+  convert "${photos[$i]}" -resize 800x600 "$work/small.png"
+  case $i in
+    0) heif-enc -q 60 "$work/small.png" -o "$mixed/a.heic" >/dev/null
+       cwebp -quiet -q 80 "$work/small.png" -o "$mixed/a.webp";;
+    1) avifenc -s 8 --min 20 --max 30 "$work/small.png" "$mixed/b.avif" >/dev/null
+       convert "$work/small.png" -interlace PNG "$mixed/b.png";;
+    2) convert "$work/small.png" -alpha set -channel A -fx 'i/w' +channel PNG32:"$work/alpha.png"
+       heif-enc -q 60 "$work/alpha.png" -o "$mixed/c-alpha.heic" >/dev/null
+       cwebp -quiet -lossless "$work/alpha.png" -o "$mixed/c-alpha.webp"
+       cp "$work/alpha.png" "$mixed/c-alpha.png";;
+    3) convert "$work/small.png" PNG48:"$mixed/d-16.png"
+       avifenc -s 8 -d 10 --min 20 --max 30 "$work/small.png" "$mixed/d-10.avif" >/dev/null;;
+  esac
+done
+for options in "--resolution 0.3" "--filter lanczos3 --output-format webp --srgb --keep-metadata" \
+  "--output-format png --background #204080" "--output-format webp --lossless"; do
+  rm -rf "${work:?}"/*
+  # shellcheck disable=SC2086 # the options are words
+  build/release/cli/imbrix-batch --quiet --formats all $options "$mixed" "$work/linux"
+  for preset in windows-x64 windows-x86; do
+    wine=(/usr/lib/wine/wine64)
+    [[ $preset == windows-x64 ]] || wine=("${i386[@]}" /usr/lib/wine/wine)
+    # shellcheck disable=SC2086
+    "${wine[@]}" "build/$preset/cli/imbrix-batch.exe" --quiet --formats all $options \
+      "Z:$mixed" "Z:$work/$preset" </dev/null
+    diff -r "$work/linux" "$work/$preset"
+    echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"
+  done
+done
+rm -rf "$mixed"
 
 [[ -z ${IMBRIX_STAGE_LOG:-} ]] ||
   printf '%6d s  %s\n' $((SECONDS - corpus_start)) "Windows: corpus identical to Linux" >>"$IMBRIX_STAGE_LOG"

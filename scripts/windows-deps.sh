@@ -102,22 +102,25 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
     -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
   cmakeLibrary libde265 "$cache/src/libde265" -DENABLE_SDL=OFF -DENABLE_DECODER=OFF \
     -DENABLE_ENCODER=OFF
-  if [[ $(cat "$prefix/.dav1d" 2>/dev/null) != "$(version dav1d)" ]]; then
+  # Without its log: on 32-bit Windows dav1d tells stderr that it lowered its frame size limit.
+  dav1dKey="$(version dav1d) logging=false"
+  if [[ $(cat "$prefix/.dav1d" 2>/dev/null) != "$dav1dKey" ]]; then
     rm -rf "$cache/build/$triple-dav1d"
     cpu=${triple%%-*}
     family=$cpu
     [[ $cpu == i686 ]] && family=x86
+    args=""
+    for flag in $flags; do args+="'$flag', "; done
     printf '%s\n' "[binaries]" "c = '$triple-gcc-posix'" "ar = '$triple-ar'" \
       "strip = '$triple-strip'" "windres = '$triple-windres'" "[host_machine]" \
       "system = 'windows'" "cpu_family = '$family'" "cpu = '$cpu'" "endian = 'little'" \
-      "[built-in options]" "c_args = [$(printf "'%s'," $flags)]" \
-      >"$cache/build/$triple-dav1d.cross"
+      "[built-in options]" "c_args = [$args]" >"$cache/build/$triple-dav1d.cross"
     meson setup "$cache/build/$triple-dav1d" "$cache/src/dav1d" \
       --cross-file "$cache/build/$triple-dav1d.cross" --prefix="$prefix" --libdir=lib \
       --buildtype=release -Ddefault_library=static -Denable_tools=false \
-      -Denable_tests=false >/dev/null
+      -Denable_tests=false -Dlogging=false >/dev/null
     ninja -C "$cache/build/$triple-dav1d" install >/dev/null
-    version dav1d >"$prefix/.dav1d"
+    echo "$dav1dKey" >"$prefix/.dav1d"
   fi
   cmakeLibrary libheif "$cache/src/libheif" -DWITH_LIBDE265=ON -DWITH_DAV1D=ON \
     -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF -DWITH_RAV1E=OFF \

@@ -24,8 +24,8 @@ endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Release programs without symbols: a third of the size.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
-# pkg-config (Little CMS) answers for the cross-built libraries only.
-set(ENV{PKG_CONFIG_LIBDIR} "${IMBRIX_WINDOWS_CACHE}/lib/pkgconfig")
+# pkg-config answers for the cross-built libraries only (and Debian's mingw-w64 zlib).
+set(ENV{PKG_CONFIG_LIBDIR} "${IMBRIX_WINDOWS_CACHE}/lib/pkgconfig:/usr/${IMBRIX_TRIPLE}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 # Qt for Windows (scripts/windows-qt.sh), with Debian's own Qt tools (moc, rcc, uic) as the
 # host tools.
