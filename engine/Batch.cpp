@@ -111,6 +111,8 @@ Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
   if (settings_.Quality < 1 || settings_.Quality > 100)
     throw std::invalid_argument("a batch needs a quality from 1 to 100");
   if (!settings_.ResultName.empty()) names_.emplace(settings_.ResultName);
+  renames_ = !names_ && (settings_.Output.Formats != kJpegOnly ||
+                         settings_.Output.Output != ImageFormat::Jpeg);
 }
 
 BatchSummary Batch::Run() {
@@ -148,6 +150,16 @@ BatchSummary Batch::Run() {
         // no name for it: the file fails with the reason when it comes up
       }
     }
+  }
+  // Results named by their format: a photo whose name stays has its name before one renamed
+  // onto it ("IMG_1.jpg" before "IMG_1.heic"), then the list's order.
+  if (renames_) {
+    for (const bool kept : {true, false})
+      for (std::size_t i = 0; i < files_->size(); ++i) {
+        const std::string target = FormattedTarget(i);
+        if ((target == settings_.TargetDir + kPathSeparator + (*files_)[i]) == kept)
+          claimed_.try_emplace(ClaimKey(target), i);
+      }
   }
   pending_.assign(files_->size(), {});
   summary_.NoFiles = files_->empty();
@@ -196,8 +208,7 @@ void Batch::Work() {
     FileJob job = JobInFolders(settings_.SourceDir, settings_.TargetDir, (*files_)[index],
                                settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly,
                                settings_.DryRun);
-    job.TargetPath =
-        ResultFileName(job.TargetPath, settings_.Output.Formats, settings_.Output.Output);
+    job.TargetPath = FormattedTarget(index);
     FileInHand host(*this, index);
     if (names_ && !names_->UsesSizes()) {
       try {
@@ -254,17 +265,27 @@ std::string Batch::NamedTarget(std::size_t index, const FileSizes& sizes) const 
                                 settings_.Sizing);
 }
 
+std::string Batch::FormattedTarget(std::size_t index) const {
+  return ResultFileName(settings_.TargetDir + kPathSeparator + (*files_)[index],
+                        settings_.Output.Formats, settings_.Output.Output);
+}
+
+void Batch::ClaimResult(std::size_t index, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  const auto [claim, taken] = claimed_.try_emplace(ClaimKey(path), index);
+  if (!taken && claim->second != index)
+    throw Failure("its result " + path + " is the result of " + (*files_)[claim->second] +
+                  " already");
+}
+
 FileHost::Target Batch::TargetFor(std::size_t index, const std::string& path,
                                   const FileSizes& sizes) {
-  if (!names_) return {path};
-  FileHost::Target target{NamedTarget(index, sizes)};  // fails where the pattern gives no name
-  {
-    std::lock_guard lock(mutex_);
-    const auto [claim, taken] = claimed_.try_emplace(ClaimKey(target.Path), index);
-    if (!taken && claim->second != index)
-      throw Failure("its result " + target.Path + " is the result of " + (*files_)[claim->second] +
-                    " already");
+  if (!names_) {
+    if (renames_) ClaimResult(index, path);
+    return {path};
   }
+  FileHost::Target target{NamedTarget(index, sizes)};  // fails where the pattern gives no name
+  ClaimResult(index, target.Path);
   // A name that hangs on the size is known only now.
   if (names_->UsesSizes() && settings_.UpdateOnly) {
     const std::string source = settings_.SourceDir + kPathSeparator + (*files_)[index];

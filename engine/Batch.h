@@ -125,6 +125,11 @@ class Batch {
   // Where the result of file index goes under the name pattern, for a file sized so.
   std::string NamedTarget(std::size_t index, const FileSizes& sizes) const;
   FileHost::Target TargetFor(std::size_t index, const std::string& path, const FileSizes& sizes);
+  // Where the result of file index goes without a name pattern: its name, with the output
+  // format's extension where the run takes or writes other formats (ResultFileName).
+  std::string FormattedTarget(std::size_t index) const;
+  // Takes path for file index; fails where an earlier file has it.
+  void ClaimResult(std::size_t index, const std::string& path);
   bool Claim(std::size_t& index);
   void Finish(std::size_t index, const FileResult& result);
   void Deliver();
@@ -136,6 +141,7 @@ class Batch {
   int targetError_ = 0;                    // why the target folder cannot be, as an errno
   std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
   std::optional<NamePattern> names_;
+  bool renames_ = false;  // no pattern, but results named by their format
   // Under a name pattern: each result path of the run, and the file that has it.
   std::map<std::string, std::size_t> claimed_;  // guarded by mutex_
   BatchEvents& events_;

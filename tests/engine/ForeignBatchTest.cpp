@@ -62,6 +62,25 @@ TEST_F(BatchTest, TheWindowsRunCountsPicturesOfOtherFormatsAndTakesThemWithForma
   EXPECT_EQ(summary.OtherFormats, 1) << "c.webp";
 }
 
+// Phones export a photo twice: "IMG_1.PNG" beside "IMG_1.jpg" would both give "IMG_1.jpg".
+TEST_F(BatchTest, ASourceRenamedOntoAnotherSourcesResultFailsInsteadOfReplacingIt) {
+  WriteBytes(In("b.png"), MakePng(60, 40, PNG_COLOR_TYPE_RGB, 8, false, 5).File);
+  MakeJpeg(In("b.jpg"), 80, 40);
+  settings.Output.Formats = kAllFormats;
+  settings.Replace = ReplacePolicy::Always;
+  for (const int jobs : {1, 2}) {
+    settings.Jobs = jobs;
+    RecordingEvents sink;
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(summary.Written, 1);
+    EXPECT_EQ(summary.Failed, 1);
+    EXPECT_EQ(Width(Out("b.jpg")), 40) << "the JPEG's own result, whatever the order";
+    ASSERT_EQ(sink.Only("problem").size(), 1u);
+    EXPECT_NE(sink.Only("problem")[0].find("is the result of b.jpg already"), std::string::npos)
+        << sink.Only("problem")[0];
+  }
+}
+
 // PNG in and out at the source's size, nearest neighbour: nothing lost on the way.
 TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   const PngFixture png = MakePng(64, 48, PNG_COLOR_TYPE_RGBA, 16, true, 3);
