@@ -38,7 +38,8 @@ done
 
 tools=(imbrix imbrix_lanczos3 vipsthumbnail imagemagick)
 run_tool() {  # tool format jobs out
-  local tool=$1 format=$2 jobs=$3 out=$4 in=$sources/$format
+  local tool=$1 format=$2 jobs=$3 out=$4
+  local in=$sources/$format
   case $tool in
     imbrix)
       "$bin/cli/imbrix-batch" --formats all --jobs "$jobs" --replace --quiet --resolution 1 \
