@@ -132,7 +132,7 @@ for i in 0 1 2 3; do
        avifenc -s 8 -d 10 --min 20 --max 30 "$work/small.png" "$mixed/d-10.avif" >/dev/null;;
   esac
 done
-for options in "--resolution 0.3" "--filter lanczos3 --output-format webp --srgb --keep-metadata" \
+for options in "--resolution 0.25" "--filter lanczos3 --output-format webp --srgb --keep-metadata" \
   "--output-format png --background #204080" "--output-format webp --lossless"; do
   rm -rf "${work:?}"/*
   # shellcheck disable=SC2086 # the options are words
