@@ -113,23 +113,24 @@ for preset in windows-x64 windows-x86; do
 done
 rm -rf "$tagged"
 # The formats beyond JPEG, made from four photos by Debian's own encoders: each library's
-# Windows build decodes (and libwebp and libpng encode) the same bytes as Linux's.
+# Windows build decodes (and libwebp and libpng encode) the same bytes as Linux's. Each has a
+# stem of its own: two sources of one stem would give one result.
 bash scripts/install-deps.sh libheif-examples libavif-bin webp
 mixed=$(mktemp -d)
 photos=($(ls bench/corpus/p12-[0-9]*.jpg | head -4))
 for i in 0 1 2 3; do
   convert "${photos[$i]}" -resize 800x600 "$work/small.png"
   case $i in
-    0) heif-enc -q 60 "$work/small.png" -o "$mixed/a.heic" >/dev/null
-       cwebp -quiet -q 80 "$work/small.png" -o "$mixed/a.webp";;
-    1) avifenc -s 8 --min 20 --max 30 "$work/small.png" "$mixed/b.avif" >/dev/null
-       convert "$work/small.png" -interlace PNG "$mixed/b.png";;
+    0) heif-enc -q 60 "$work/small.png" -o "$mixed/heic.heic" >/dev/null
+       cwebp -quiet -q 80 "$work/small.png" -o "$mixed/webp.webp";;
+    1) avifenc -s 8 --min 20 --max 30 "$work/small.png" "$mixed/avif.avif" >/dev/null
+       convert "$work/small.png" -interlace PNG "$mixed/interlaced.png";;
     2) convert "$work/small.png" -alpha set -channel A -fx 'i/w' +channel PNG32:"$work/alpha.png"
-       heif-enc -q 60 "$work/alpha.png" -o "$mixed/c-alpha.heic" >/dev/null
-       cwebp -quiet -lossless "$work/alpha.png" -o "$mixed/c-alpha.webp"
-       cp "$work/alpha.png" "$mixed/c-alpha.png";;
-    3) convert "$work/small.png" PNG48:"$mixed/d-16.png"
-       avifenc -s 8 -d 10 --min 20 --max 30 "$work/small.png" "$mixed/d-10.avif" >/dev/null;;
+       heif-enc -q 60 "$work/alpha.png" -o "$mixed/alpha-heic.heic" >/dev/null
+       cwebp -quiet -lossless "$work/alpha.png" -o "$mixed/alpha-webp.webp"
+       cp "$work/alpha.png" "$mixed/alpha.png";;
+    3) convert "$work/small.png" PNG48:"$mixed/16-bit.png"
+       avifenc -s 8 -d 10 --min 20 --max 30 "$work/small.png" "$mixed/10-bit.avif" >/dev/null;;
   esac
 done
 for options in "--resolution 0.25" "--filter lanczos3 --output-format webp --srgb --keep-metadata" \
