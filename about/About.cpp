@@ -9,9 +9,9 @@
 #include "about/AboutTexts.h"
 #include "about/VersionText.h"
 #include "platform/ExecutablePath.h"
-#include "platform/widgets/Colors.h"
-#include "platform/widgets/ErrorBox.h"
-#include "platform/widgets/Fonts.h"
+#include "widgets/Colors.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
 
 namespace imbrix {
 

@@ -2,10 +2,10 @@
 
 #include <QDialog>
 
-#include "platform/widgets/BevelPanel.h"
-#include "platform/widgets/Desktop.h"
-#include "platform/widgets/GlyphButton.h"
-#include "platform/widgets/ShadowLabel.h"
+#include "widgets/BevelPanel.h"
+#include "widgets/Desktop.h"
+#include "widgets/GlyphButton.h"
+#include "widgets/ShadowLabel.h"
 
 namespace imbrix {
 

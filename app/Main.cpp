@@ -15,8 +15,8 @@
 #include "platform/FileStream.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsLocation.h"
-#include "platform/widgets/ErrorBox.h"
-#include "platform/widgets/Fonts.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
 
 namespace imbrix {
 namespace {

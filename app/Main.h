@@ -12,15 +12,15 @@
 #include "app/ProcessThread.h"
 #include "app/RunControl.h"
 #include "controls/ZetProgressBar.h"
-#include "engine/FolderScan.h"
-#include "platform/widgets/BevelPanel.h"
-#include "platform/widgets/CalcEdit.h"
-#include "platform/widgets/Desktop.h"
-#include "platform/widgets/DirectoryEdit.h"
-#include "platform/widgets/GlyphButton.h"
-#include "platform/widgets/RadioButton.h"
-#include "platform/widgets/SpinEdit.h"
+#include "engine/batch/FolderScan.h"
 #include "settings/Settings.h"
+#include "widgets/BevelPanel.h"
+#include "widgets/CalcEdit.h"
+#include "widgets/Desktop.h"
+#include "widgets/DirectoryEdit.h"
+#include "widgets/GlyphButton.h"
+#include "widgets/RadioButton.h"
+#include "widgets/SpinEdit.h"
 
 class QSessionManager;
 

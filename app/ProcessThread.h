@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/RunHost.h"
-#include "engine/Batch.h"
+#include "engine/batch/Batch.h"
 #include "platform/Thread.h"
 
 namespace imbrix {

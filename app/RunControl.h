@@ -8,8 +8,8 @@
 
 #include "app/ProcessThread.h"
 #include "app/RunHost.h"
-#include "engine/FolderScan.h"
-#include "engine/MemoryBudget.h"
+#include "engine/batch/FolderScan.h"
+#include "engine/batch/MemoryBudget.h"
 #include "settings/Settings.h"
 
 namespace imbrix {

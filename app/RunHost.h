@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/FileHost.h"
+#include "engine/batch/FileHost.h"
 #include "platform/Cursor.h"
 #include "platform/Thread.h"
 

@@ -1,11 +1,10 @@
-#include "app/Main.h"
-
 #include <QApplication>
 #include <QIcon>
 
 #include "about/About.h"
+#include "app/Main.h"
 #include "platform/Console.h"
-#include "platform/widgets/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 int main(int argc, char** argv) {
   imbrix::KeepStandardStreamsOpen();

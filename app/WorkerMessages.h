@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/FileHost.h"
+#include "engine/batch/FileHost.h"
 
 namespace imbrix {
 

@@ -18,8 +18,8 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/JpegImage.h"
-#include "engine/Resample.h"
+#include "engine/codecs/JpegImage.h"
+#include "engine/pixels/Resample.h"
 
 using imbrix::Filter;
 using imbrix::Raster;

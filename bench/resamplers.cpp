@@ -16,8 +16,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "engine/JpegImage.h"
-#include "engine/Resample.h"
+#include "engine/codecs/JpegImage.h"
+#include "engine/pixels/Resample.h"
 
 using imbrix::Raster;
 using Clock = std::chrono::steady_clock;

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/FolderScan.h"
+#include "engine/batch/FolderScan.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

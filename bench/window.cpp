@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "platform/widgets/Desktop.h"
+#include "widgets/Desktop.h"
 
 namespace {
 

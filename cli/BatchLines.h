@@ -7,7 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/RunReport.h"
-#include "engine/Batch.h"
+#include "engine/batch/Batch.h"
 
 namespace imbrix {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Batch.h"
+#include "engine/batch/Batch.h"
 
 namespace imbrix {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ProcessFile.h"
+#include "engine/batch/ProcessFile.h"
 #include "platform/FileStream.h"
 
 namespace imbrix {

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "platform/widgets/Colors.h"
-#include "platform/widgets/Fonts.h"
+#include "widgets/Colors.h"
+#include "widgets/Fonts.h"
 
 namespace imbrix {
 

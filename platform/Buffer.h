@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace imbrix {
+
+// Bytes of a small, growing kind: metadata blocks, profiles, segments.
+using ByteVector = std::vector<std::uint8_t>;
 
 // A block of bytes with a size and a capacity. Large blocks come from a small pool: touching
 // freshly allocated memory costs about as much as decoding into it, and a batch needs blocks of

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 found=$(grep -rnE '\b_WIN32\b|\b__linux__\b|\b__unix__\b' --include='*.cpp' --include='*.h' \
-  about app bench cli controls engine platform settings tests |
-  grep -vE '^(platform|tests/[a-z]+)/(linux|win32)/' || true)
+  about app bench cli controls engine platform settings tests widgets |
+  grep -vE '^(platform|tests(/[a-z]+)+)/(linux|win32)/' || true)
 if [[ -n $found ]]; then
   echo "system-specific code outside the linux and win32 folders:" >&2
   echo "$found" >&2

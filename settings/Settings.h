@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Batch.h"
-#include "engine/SizeRule.h"
+#include "engine/batch/Batch.h"
+#include "engine/batch/SizeRule.h"
 #include "platform/ProfileFile.h"
 
 namespace imbrix {

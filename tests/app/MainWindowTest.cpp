@@ -13,10 +13,10 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
-#include "platform/widgets/ErrorBox.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 #include "tests/support/RecordingDesktop.h"
+#include "widgets/ErrorBox.h"
 
 namespace imbrix {
 namespace {

@@ -84,7 +84,7 @@ TEST_F(ProcessThreadTest, ResultsCarryTheOrientationAndProfileTheyNeedToShowRigh
   files.push_back("turned.jpg");
   Run();
   const auto result = test::ReadBytes(Out("turned.jpg"));
-  const JpegMetadata kept = ReadJpegMetadata(result.data(), result.size());
+  const ImageMetadata kept = ReadJpegMetadata(result.data(), result.size());
   EXPECT_EQ(kept.Exif, OrientationExif(6));
   EXPECT_EQ(kept.Icc, ByteVector{'p'});
   EXPECT_EQ(Width(Out("turned.jpg")), 60) << "sized as stored";

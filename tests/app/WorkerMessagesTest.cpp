@@ -4,7 +4,7 @@
 
 #include "app/WorkerMessages.h"
 #include "platform/MessageBox.h"
-#include "platform/widgets/Desktop.h"
+#include "widgets/Desktop.h"
 
 namespace imbrix {
 namespace {

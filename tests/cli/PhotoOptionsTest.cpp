@@ -11,7 +11,7 @@
 
 #include "cli/BatchLines.h"
 #include "cli/CommandLine.h"
-#include "engine/JpegMetadata.h"
+#include "engine/codecs/ImageMetadata.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
@@ -35,7 +35,7 @@ class PhotoOptions : public test::BatchRun {
     console = test::FakeConsole();
     return BatchRun::Run(console);
   }
-  JpegMetadata MetadataOf(const std::string& path) {
+  ImageMetadata MetadataOf(const std::string& path) {
     const auto bytes = test::ReadBytes(path);
     return ReadJpegMetadata(bytes.data(), bytes.size());
   }
@@ -255,7 +255,7 @@ TEST_F(PhotoOptions, KeepMetadataCopiesWhatTheDefaultRemoves) {
                                        {0xE1, xmp},
                                        {0xFE, {'m', 'i', 'n', 'e'}}}));
   Run();
-  JpegMetadata kept = MetadataOf(dir / "out/p.jpg");
+  ImageMetadata kept = MetadataOf(dir / "out/p.jpg");
   EXPECT_EQ(kept.Exif, OrientationExif(6)) << "by default only what shows the pixels as stored";
   EXPECT_EQ(kept.Icc, adobe);
   EXPECT_TRUE(kept.Xmp.empty() && kept.Comments.empty());

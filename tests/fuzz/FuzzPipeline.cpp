@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/JpegImage.h"
+#include "engine/codecs/JpegImage.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
-#include "tests/engine/RunSteps.h"
+#include "tests/engine/batch/RunSteps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace imbrix;

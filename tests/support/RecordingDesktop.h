@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
-#include "platform/widgets/Desktop.h"
+#include "widgets/Desktop.h"
 
 namespace imbrix::test {
 

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/batch/FolderScan.h"
+#include "engine/batch/ImagePipeline.h"
+#include "engine/batch/MemoryBudget.h"
+#include "engine/batch/NamePattern.h"
+#include "engine/batch/ProcessFile.h"
+#include "engine/batch/RunJournal.h"
+#include "engine/batch/SizeRule.h"
+
+namespace imbrix {
+
+// What happens to a target that exists already: a question, replaced, or kept.
+enum class ReplacePolicy { Ask, Always, Never };
+
+// One run of a batch, as one value.
+struct BatchSettings {
+  std::string SourceDir;
+  std::string TargetDir;
+  // The names to take, in this order; null: the source folder's JPEG names, scanned at the
+  // start of the run. Not owned, and not changed during the run.
+  const FileNameList* Files = nullptr;
+  SizingSettings Sizing;
+  int Quality = 0;  // 1 to 100; the settings give the default
+  ReplacePolicy Replace = ReplacePolicy::Ask;
+  OutputOptions Output;  // beyond the window's results; all off by default
+  int Jobs = 1;          // files resized at once; the results are the same bytes for any number
+  bool DryRun = false;   // every file loaded and sized as the real run would; nothing written
+  // A target as new as its source is left as it is; an older one is replaced without asking.
+  bool UpdateOnly = false;
+  // Which files a scan takes beyond the window's rule: subfolders, links, patterns. A tree's
+  // results go to the same paths below the target folder, which a scan never enters.
+  ScanOptions Scan;
+  // The results' names, a NamePattern; empty: the source's own name.
+  std::string ResultName;
+};
+
+// The answers at a replace question: for this file, or for every file still to come.
+enum class ReplaceChoice { Yes, No, YesToAll, NoToAll, Cancel };
+
+struct BatchSummary {
+  int Written = 0;
+  int Planned = 0;       // in a dry run
+  int NotJpeg = 0;       // no picture of a format Imbrix reads
+  int OtherFormats = 0;  // pictures of formats the run does not take, by name or content
+  int Declined = 0;
+  int Failed = 0;
+  int Damaged = 0;         // written from data that was damaged or ended early
+  int AlreadyDone = 0;     // resized by an earlier run of the same settings that did not end
+  int UpToDate = 0;        // UpdateOnly: the target was as new as its source
+  int UnreadFolders = 0;   // folders of the source tree that could not be read
+  int OverMaxBytes = 0;    // written, but over the size limit at the smallest they got
+  int Copied = 0;          // written as their sources' own bytes
+  bool NoFiles = false;    // the list was empty
+  bool Cancelled = false;  // at a replace question
+  bool Stopped = false;    // the stop request left files untouched
+  double Seconds = 0;
+};
+
+// What a batch tells its front end. The calls never overlap: the batch makes them one at a
+// time, from whichever thread runs the file. Problem and FileFinished come in the list's
+// order (a file's after every earlier file's), the others as they happen; with one job that is
+// the same order.
+class BatchEvents {
+ public:
+  virtual ~BatchEvents() = default;
+  virtual void RunStarted(const FileNameList& files) = 0;
+  // A folder of the source tree that was not scanned; before RunStarted.
+  virtual void FolderNoted(const FolderNote& /*note*/) {}
+  // A run that replaces its own sources found the journal of an earlier one that did not end
+  // (RunJournal): resumed, or set aside for other settings. Before RunStarted.
+  virtual void FoundEarlierRun(RunJournal::Earlier /*what*/) {}
+  virtual void FileStarted(std::size_t index) = 0;
+  virtual void FileSized(std::size_t index, const FileSizes& sizes) = 0;
+  // Once the file's objects are released; the run goes on.
+  virtual void Problem(std::size_t index, const FileProblem& problem) = 0;
+  // The target of file index exists and is not replaced automatically. Other files wait at
+  // their next step until it is answered.
+  virtual ReplaceChoice AskReplace(std::size_t index, const std::string& targetPath) = 0;
+  virtual void FileFinished(std::size_t index, const FileResult& result) = 0;
+  virtual void RunFinished(const BatchSummary& summary) = 0;
+};
+
+// Resizes every file of a run on Jobs threads (the calling one among them). The stop request
+// is looked at before every file: the files in hand are finished, no later one is begun.
+// Cancel at a question ends the run the same way, and nothing more is written. All files
+// draw their memory from one budget.
+class Batch {
+ public:
+  Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
+        const std::atomic<bool>& stop);
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Runs the batch once, from RunStarted to RunFinished.
+  BatchSummary Run();
+  // "Can enlarge" may change during a run, from any thread; each file reads it once.
+  void SetCanEnlarge(bool canEnlarge) { canEnlarge_ = canEnlarge; }
+
+ private:
+  class FileInHand;
+  struct Pending {
+    std::vector<FileProblem> problems;
+    std::optional<FileResult> result;
+  };
+
+  void Work();
+  // What a file comes to without being read: failed for want of a target folder, up to date,
+  // or done by an earlier run; none of these when it is to be processed.
+  std::optional<FileResult> SettledUnread(const FileJob& job, FileHost& host,
+                                          int folderError) const;
+  // Creates the folder a file's result goes into, below the target folder; why it cannot be,
+  // as an errno value, or 0.
+  int PrepareFolderOf(const FileJob& job);
+  // Where the result of file index goes under the name pattern, for a file sized so.
+  std::string NamedTarget(std::size_t index, const FileSizes& sizes) const;
+  FileHost::Target TargetFor(std::size_t index, const std::string& path, const FileSizes& sizes);
+  // Where the result of file index goes without a name pattern: its name, with the output
+  // format's extension where the run takes or writes other formats (ResultFileName).
+  std::string FormattedTarget(std::size_t index) const;
+  // Takes path for file index; fails where an earlier file has it.
+  void ClaimResult(std::size_t index, const std::string& path);
+  bool Claim(std::size_t& index);
+  void Finish(std::size_t index, const FileResult& result);
+  void Deliver();
+  void Count(const FileResult& result);
+  ReplaceAnswer AskReplace(std::size_t index, const std::string& targetPath);
+
+  const BatchSettings settings_;
+  std::unique_ptr<RunJournal> journal_;    // a run whose target folder is its source folder
+  int targetError_ = 0;                    // why the target folder cannot be, as an errno
+  std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
+  std::optional<NamePattern> names_;
+  bool renames_ = false;  // no pattern, but results named by their format
+  // Under a name pattern: each result path of the run, and the file that has it.
+  std::map<std::string, std::size_t> claimed_;  // guarded by mutex_
+  BatchEvents& events_;
+  MemoryBudget& memory_;
+  const std::atomic<bool>& stop_;
+  std::atomic<bool> canEnlarge_;
+  FileNameList scanned_;
+  const FileNameList* files_ = nullptr;
+
+  std::mutex mutex_;  // the claims, the results, the summary and every call of events_
+  std::size_t next_ = 0;
+  std::size_t delivered_ = 0;
+  std::vector<Pending> pending_;
+  BatchSummary summary_;
+  bool cancelled_ = false;
+  std::optional<ReplaceAnswer> forAll_;  // "all" or "skip all" answered: asked no more
+  std::atomic<bool> asking_{false};      // a question is open: the other files wait
+};
+
+}  // namespace imbrix

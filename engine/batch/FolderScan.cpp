@@ -1,0 +1,178 @@
+#include "engine/batch/FolderScan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "platform/Folders.h"
+
+namespace imbrix {
+
+bool IsJpegName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const auto jpg = upper.find("JPG");
+  const auto jpeg = upper.find("JPEG");
+  return (jpg != std::string::npos && jpg >= 1) || (jpeg != std::string::npos && jpeg >= 1);
+}
+
+namespace {
+
+// Which names a scan takes, and the count of those it leaves out for another format.
+struct NameRule {
+  bool AnyName = false;  // formats beyond JPEG: content decides
+  int* OtherNames = nullptr;
+
+  bool Takes(const std::string& name) const { return AnyName || IsJpegName(name); }
+  // A name not taken that says it is a picture of another format: counted, once its entry
+  // is known to be a file the filter takes.
+  bool Counts(const std::string& name) const {
+    if (OtherNames == nullptr) return false;
+    const std::optional<ImageFormat> format = FormatOfName(name);
+    return format && *format != ImageFormat::Jpeg;
+  }
+};
+
+void ScanFolder(const std::string& folderText, const PathFilter& filter, const NameRule& rule,
+                FileNameList& list, const std::function<void(int count)>& onTaken) {
+  list.clear();
+  FolderListing folder(folderText);
+  int count = 0;
+  while (folder.Next()) {
+    const std::string& name = folder.Name();
+    if (name.front() == '.') continue;
+    const bool take = rule.Takes(name);
+    if ((!take && !rule.Counts(name)) || !folder.IsFile() || !filter.TakesFile(name)) continue;
+    if (!take) {
+      ++*rule.OtherNames;
+      continue;
+    }
+    list.push_back(name);
+    if (onTaken) onTaken(++count);
+  }
+}
+
+}  // namespace
+
+void ScanSourceFolder(const std::string& folderText, FileNameList& list,
+                      const std::function<void(int count)>& onTaken) {
+  ScanFolder(folderText, {}, {}, list, onTaken);
+}
+
+namespace {
+
+// One folder of the tree on its way through the scan.
+struct TreeFolder {
+  std::string Relative;  // "" for the source folder itself
+  FolderId Id;
+  std::size_t Parent;  // index in the list of entered folders; npos for the source folder
+};
+
+std::string Joined(const std::string& folder, const std::string& name, char separator) {
+  return folder.empty() ? name : folder + separator + name;
+}
+
+std::string Below(const std::string& root, const std::string& relative) {
+  return relative.empty() ? root : root + kPathSeparator + relative;
+}
+
+// The filter sees "/" between levels on every system.
+std::string ForFilter(std::string path) {
+  std::replace(path.begin(), path.end(), kPathSeparator, '/');
+  return path;
+}
+
+void ScanTree(const std::string& root, const ScanOptions& options, const NameRule& rule,
+              FileNameList& list, std::vector<FolderNote>& notes) {
+  const std::optional<FolderId> rootId = IdentityOfFolder(root);
+  const std::optional<FolderId> skip =
+      options.SkipFolder.empty() ? std::nullopt : IdentityOfFolder(options.SkipFolder);
+  std::vector<TreeFolder> entered;
+  std::set<FolderId> taken;
+  std::vector<TreeFolder> waiting;  // a stack: the next folder to enter is at its end
+  if (rootId) {
+    waiting.push_back({"", *rootId, std::string::npos});
+  } else {
+    FolderListing listing(root);  // says why
+    notes.push_back({FolderNote::Unreadable, "", std::strerror(listing.Error())});
+  }
+  while (!waiting.empty()) {
+    TreeFolder folder = std::move(waiting.back());
+    waiting.pop_back();
+    const bool loop = [&] {
+      for (std::size_t at = folder.Parent; at != std::string::npos; at = entered[at].Parent)
+        if (entered[at].Id == folder.Id) return true;
+      return false;
+    }();
+    if (loop || taken.contains(folder.Id)) {
+      notes.push_back({loop ? FolderNote::Loop : FolderNote::TakenAlready, folder.Relative, {}});
+      continue;
+    }
+    taken.insert(folder.Id);
+    FolderListing listing(Below(root, folder.Relative));
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, FolderId>> folders;
+    while (listing.Next()) {
+      const std::string& name = listing.Name();
+      if (name.front() == '.') continue;
+      const std::string relative = Joined(folder.Relative, name, kPathSeparator);
+      switch (listing.Kind()) {
+        case EntryKind::File:
+          if (!options.Filter.TakesFile(ForFilter(relative))) break;
+          if (rule.Takes(name))
+            files.push_back(relative);
+          else if (rule.Counts(name))
+            ++*rule.OtherNames;
+          break;
+        case EntryKind::LinkToFolder:
+          if (!options.FollowLinks) {
+            if (options.Filter.TakesFolder(ForFilter(relative)))
+              notes.push_back({FolderNote::LinkNotFollowed, relative, {}});
+            break;
+          }
+          [[fallthrough]];
+        case EntryKind::Folder: {
+          if (!options.Filter.TakesFolder(ForFilter(relative))) break;
+          const std::optional<FolderId> id = IdentityOfFolder(Below(root, relative));
+          if (!id) {
+            FolderListing unreadable(Below(root, relative));
+            notes.push_back({FolderNote::Unreadable, relative,
+                             std::strerror(unreadable.Error() != 0 ? unreadable.Error() : ENOENT)});
+          } else if (id != skip) {
+            folders.emplace_back(relative, *id);
+          }
+          break;
+        }
+        case EntryKind::Other:
+          break;
+      }
+    }
+    if (listing.Error() != 0) {
+      notes.push_back({FolderNote::Unreadable, folder.Relative, std::strerror(listing.Error())});
+      continue;
+    }
+    std::sort(files.begin(), files.end());
+    list.insert(list.end(), files.begin(), files.end());
+    std::sort(folders.begin(), folders.end(), std::greater<>());
+    const std::size_t index = entered.size();
+    entered.push_back(std::move(folder));
+    for (auto& [relative, id] : folders) waiting.push_back({std::move(relative), id, index});
+  }
+}
+
+}  // namespace
+
+void ScanSource(const std::string& folderText, const ScanOptions& options, FileNameList& list,
+                std::vector<FolderNote>& notes, int* otherNames) {
+  list.clear();
+  const NameRule rule{options.Formats != kJpegOnly, otherNames};
+  if (options.Recursive)
+    ScanTree(folderText, options, rule, list, notes);
+  else
+    ScanFolder(folderText, options.Filter, rule, list, {});
+}
+
+}  // namespace imbrix

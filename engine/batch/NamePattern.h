@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/batch/FileHost.h"
+#include "engine/batch/SizeRule.h"
+
+namespace imbrix {
+
+// The name a result takes, from a pattern of text and fields: {stem} (the source's name
+// without its last extension), {ext} (that extension, without its dot), {name} (the whole
+// source name), {width} and {height} (the result's size as the sizing gives it) and {sizing}
+// ("50pct", "1600x1200", "max1600x1200", "2.5mpix"); "{{" and "}}" stand for braces.
+class NamePattern {
+ public:
+  // Fails with std::invalid_argument, saying why, for an empty pattern, an unknown field, a
+  // lone brace, or a separator or NUL: a pattern names a file, never a folder.
+  explicit NamePattern(std::string pattern);
+
+  // Whether the name depends on the photo's size, not on its name alone.
+  bool UsesSizes() const { return usesSizes_; }
+  // The result's name; fails with std::invalid_argument where it would be no file name
+  // ("", ".", "..").
+  std::string Apply(std::string_view sourceName, const FileSizes& sizes,
+                    const SizingSettings& sizing) const;
+
+ private:
+  std::string pattern_;
+  bool usesSizes_ = false;
+};
+
+// "50pct", "1600x1200", "max1600x1200", "2.5mpix"; "none" where no sizing is chosen.
+std::string SizingText(const SizingSettings& sizing);
+
+}  // namespace imbrix

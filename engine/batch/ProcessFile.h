@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/batch/FileHost.h"
+#include "engine/batch/ImagePipeline.h"
+#include "engine/batch/MemoryBudget.h"
+
+namespace imbrix {
+
+struct FileJob {
+  std::string Name;        // as the folder scan gave it; what messages name
+  std::string SourcePath;  // Name in the source folder
+  std::string TargetPath;  // Name in the target folder
+  bool AutoReplace = false;
+  bool DryRun = false;  // load and size the source, check the limits, write nothing
+};
+
+// The job for a name of the source folder: source and target folder joined with the name.
+FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
+                     const std::string& name, bool autoReplace, bool dryRun = false);
+
+// Planned: a dry run found nothing that would keep the file from being written.
+enum class FileOutcome {
+  Written,
+  Declined,
+  NotJpeg,
+  Failed,
+  Cancelled,
+  Planned,
+  AlreadyDone,  // resized by an earlier run of the same settings that did not end
+  UpToDate,     // the target is as new as its source, and only older ones are to be written
+};
+
+struct FileResult {
+  FileOutcome Outcome = FileOutcome::Failed;
+  FileSizes Sizes;          // once the source is loaded and sized
+  int DecoderWarnings = 0;  // libjpeg's warnings while decoding: damaged or truncated data
+  ProfileOutcome Profile = ProfileOutcome::None;  // with --srgb: what became of the profile
+  bool TargetExists = false;                      // a dry run's target is there already
+  bool OwnerKept = true;              // a replaced target's owner and group went to its replacement
+  bool ExifDropped = false;           // kept metadata: the source's EXIF could not be kept intact
+  bool MetadataCapped = false;        // kept metadata: XMP or comments past the caps left out
+  std::string Reason;                 // why a source is not a JPEG, or why the file failed
+  std::optional<ImageFormat> Format;  // what the source is by its signature, once read
+  std::string TargetPath;             // where the result goes or went
+  std::uint64_t BytesIn = 0;          // the source's size, once opened
+  std::uint64_t BytesOut = 0;         // the result's size, once written
+  int Quality = 0;                    // the JPEG quality of the result, once written
+  int Encodes = 0;            // how often it was compressed (more than once for a size limit)
+  bool OverMaxBytes = false;  // written at the smallest it got, still over the size limit
+  bool Copied = false;        // written as the source's own bytes (CopyUnchanged)
+  bool Animated = false;      // the source is an animation: its first frame was taken
+  double Milliseconds = 0;    // from the file's start to its end, waits included
+};
+
+// One file of a batch, from opening the source to releasing the target raster: a problem when
+// the source cannot be opened, a silent skip of what is not a JPEG, the replace question, a
+// problem when the target cannot be created and when anything later fails. The file reserves
+// all the memory it needs from memory before its first large allocation. Every object of the
+// file is released on every path before a problem is reported, and an unfinished target never
+// replaces an existing file.
+FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
+                       MemoryBudget& memory);
+
+}  // namespace imbrix

@@ -1,0 +1,120 @@
+#include "engine/batch/RunJournal.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/Failure.h"
+
+namespace imbrix {
+namespace {
+
+constexpr std::string_view kHeader = "imbrix run journal 1\n";
+constexpr std::size_t kMaxJournal = std::size_t{64} << 20;
+
+// Names may hold any byte but NUL: a backslash and a line end are escaped.
+std::string Escaped(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      ++i;
+      out += text[i] == 'n' ? '\n' : text[i];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t hash = 0xCBF29CE484222325u;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 0x100000001B3u;
+  }
+  return hash;
+}
+
+RunJournal::RunJournal(const std::string& folder, const std::string& settings)
+    : path_(folder + kPathSeparator + kFileName) {
+  const std::string settingsLine = "settings " + settings + "\n";
+  std::string text;
+  if (FileExists(path_)) {
+    try {
+      const Buffer bytes = FileStream::OpenRead(path_)->ReadAll(kMaxJournal);
+      text.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+    } catch (const std::exception&) {
+      text.clear();
+    }
+    found_ = Earlier::SetAside;
+  }
+  const bool same = text.starts_with(std::string(kHeader) + settingsLine);
+  if (same) {
+    found_ = Earlier::Resumed;
+    // "SIZE CHECKSUM NAME" lines; a last line cut short by a crash is no record.
+    std::size_t at = kHeader.size() + settingsLine.size();
+    while (at < text.size()) {
+      const std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) break;
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      unsigned long long size = 0, checksum = 0;
+      int used = 0;
+      if (std::sscanf(line.c_str(), "%llu %llx %n", &size, &checksum, &used) >= 2 && used > 0)
+        finished_[Unescaped(std::string_view(line).substr(static_cast<std::size_t>(used)))] = {
+            size, checksum};
+    }
+  }
+  file_ = FileStream::OpenAppend(path_, !same, true);
+  if (!same) {
+    const std::string head = std::string(kHeader) + settingsLine;
+    file_->Write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    file_->Sync();
+  }
+}
+
+bool RunJournal::Finished(const std::string& name, const std::string& path) const {
+  const auto entry = finished_.find(name);
+  if (entry == finished_.end()) return false;
+  try {
+    const auto stream = FileStream::OpenRead(path);
+    if (stream->Size() != entry->second.size) return false;
+    const Buffer bytes = stream->ReadAll(static_cast<std::size_t>(entry->second.size));
+    return Checksum(bytes.Data(), bytes.Size()) == entry->second.checksum;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void RunJournal::Record(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "%llu %016llx ", static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(Checksum(data, size)));
+  const std::string line = numbers + Escaped(name) + "\n";
+  std::lock_guard lock(mutex_);
+  file_->Write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+  file_->Sync();
+}
+
+void RunJournal::Remove() {
+  std::lock_guard lock(mutex_);
+  if (file_) file_->Close();
+  file_.reset();
+  RemoveFile(path_);
+}
+
+}  // namespace imbrix

@@ -1,0 +1,389 @@
+#include "engine/codecs/ImageMetadata.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace imbrix {
+namespace {
+
+constexpr std::string_view kExifId("Exif\0\0", 6);
+constexpr std::string_view kXmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr std::string_view kIccId("ICC_PROFILE\0", 12);
+constexpr std::size_t kMaxSegment = 65533;  // data bytes of one segment
+
+bool StartsWith(const std::uint8_t* data, std::size_t size, std::string_view id) {
+  return size >= id.size() && std::memcmp(data, id.data(), id.size()) == 0;
+}
+
+// The TIFF block inside an EXIF segment, read with its byte order; every read is checked.
+class Tiff {
+ public:
+  explicit Tiff(ByteVector& exif) : exif_(exif) {}
+  bool Valid() const {
+    if (exif_.size() < kExifId.size() + 8) return false;
+    const std::uint8_t* t = exif_.data() + kExifId.size();
+    return (t[0] == 'I' && t[1] == 'I' && t[2] == 42 && t[3] == 0) ||
+           (t[0] == 'M' && t[1] == 'M' && t[2] == 0 && t[3] == 42);
+  }
+  std::size_t Size() const { return exif_.size() - kExifId.size(); }
+  std::optional<std::uint32_t> Read(std::size_t offset, int bytes) const {
+    if (offset > Size() || Size() - offset < static_cast<std::size_t>(bytes)) return std::nullopt;
+    const std::uint8_t* p = exif_.data() + kExifId.size() + offset;
+    const bool little = exif_[kExifId.size()] == 'I';
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+      value |= static_cast<std::uint32_t>(p[little ? i : bytes - 1 - i]) << (8 * i);
+    return value;
+  }
+  bool Write(std::size_t offset, int bytes, std::uint32_t value) {
+    if (offset > Size() || Size() - offset < static_cast<std::size_t>(bytes)) return false;
+    std::uint8_t* p = exif_.data() + kExifId.size() + offset;
+    const bool little = exif_[kExifId.size()] == 'I';
+    for (int i = 0; i < bytes; ++i)
+      p[little ? i : bytes - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return true;
+  }
+  // The offset of the entry of a tag in the IFD at ifd, if there is one.
+  std::optional<std::size_t> Entry(std::size_t ifd, std::uint16_t tag) const {
+    const auto count = Read(ifd, 2);
+    if (!count) return std::nullopt;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+      const std::size_t entry = ifd + 2 + 12 * static_cast<std::size_t>(i);
+      const auto found = Read(entry, 2);
+      if (!found) return std::nullopt;
+      if (*found == tag) return entry;
+    }
+    return std::nullopt;
+  }
+  // Where the IFD at ifd keeps the offset of the next one.
+  std::optional<std::size_t> NextLink(std::size_t ifd) const {
+    const auto count = Read(ifd, 2);
+    if (!count) return std::nullopt;
+    const std::size_t link = ifd + 2 + 12 * static_cast<std::size_t>(*count);
+    if (!Read(link, 4)) return std::nullopt;
+    return link;
+  }
+  std::optional<std::size_t> FirstIfd() const {
+    const auto offset = Read(4, 4);
+    if (!offset) return std::nullopt;
+    return *offset;
+  }
+
+ private:
+  ByteVector& exif_;
+};
+
+constexpr std::uint16_t kOrientation = 0x0112;
+constexpr std::uint16_t kThumbnailOffset = 0x0201;
+constexpr std::uint16_t kThumbnailLength = 0x0202;
+constexpr std::uint16_t kExifIfd = 0x8769;
+constexpr std::uint16_t kGpsIfd = 0x8825;
+constexpr std::uint16_t kInteropIfd = 0xA005;
+constexpr std::uint16_t kColorSpace = 0xA001;
+constexpr std::uint16_t kPixelXDimension = 0xA002;
+constexpr std::uint16_t kPixelYDimension = 0xA003;
+constexpr std::uint16_t kInteropIndex = 0x0001;
+constexpr int kShort = 3;
+constexpr int kLong = 4;
+
+// The bytes of one value of each TIFF type (1 BYTE to 13 IFD); 0 for unknown types.
+std::size_t TypeSize(std::uint32_t type) {
+  constexpr std::size_t kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  return type < std::size(kSizes) ? kSizes[type] : 0;
+}
+
+// An entry of one value of type SHORT (or, where allowed, LONG): where that value is.
+std::optional<std::size_t> SingleValue(const Tiff& tiff, std::size_t ifd, std::uint16_t tag,
+                                       bool longToo, int& type) {
+  const auto entry = tiff.Entry(ifd, tag);
+  if (!entry) return std::nullopt;
+  const auto entryType = tiff.Read(*entry + 2, 2);
+  const auto count = tiff.Read(*entry + 4, 4);
+  if (!entryType || !count || *count != 1) return std::nullopt;
+  if (*entryType != kShort && !(longToo && *entryType == kLong)) return std::nullopt;
+  type = static_cast<int>(*entryType);
+  return *entry + 8;
+}
+
+// The IFD a pointer tag of the IFD at ifd leads to.
+std::optional<std::size_t> SubIfd(const Tiff& tiff, std::size_t ifd, std::uint16_t tag) {
+  const auto entry = tiff.Entry(ifd, tag);
+  if (!entry) return std::nullopt;
+  const auto offset = tiff.Read(*entry + 8, 4);
+  if (!offset || !tiff.Read(*offset, 2)) return std::nullopt;
+  return *offset;
+}
+
+// The byte ranges the IFD at ifd and its values take, added to used; false when the IFD
+// cannot be read whole.
+bool AddUsedRanges(const Tiff& tiff, std::size_t ifd,
+                   std::vector<std::pair<std::size_t, std::size_t>>& used) {
+  const auto link = tiff.NextLink(ifd);
+  if (!link) return false;
+  used.emplace_back(ifd, *link + 4);
+  for (std::size_t entry = ifd + 2; entry < *link; entry += 12) {
+    const auto type = tiff.Read(entry + 2, 2);
+    const auto count = tiff.Read(entry + 4, 4);
+    const auto offset = tiff.Read(entry + 8, 4);
+    if (!type || !count || !offset) return false;
+    const std::uint64_t bytes = std::uint64_t{TypeSize(*type)} * *count;
+    if (bytes > 4) used.emplace_back(*offset, *offset + bytes);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t ImageMetadata::Footprint() const {
+  constexpr std::size_t kBookkeeping = 64;  // a vector and its heap block
+  std::size_t bytes = Exif.size() + Icc.size() + 2 * kBookkeeping;
+  for (const auto* list : {&Xmp, &Comments})
+    for (const ByteVector& segment : *list) bytes += segment.size() + kBookkeeping;
+  return bytes;
+}
+
+ImageMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size, MetadataParts parts) {
+  ImageMetadata metadata;
+  std::size_t keptSegments = 0;
+  std::size_t keptBytes = 0;
+  // XMP and comments past the caps are left out, and that is said.
+  const auto keep = [&](std::vector<ByteVector>& list, const std::uint8_t* segment,
+                        std::size_t segmentSize) {
+    if (parts != MetadataParts::All) return;
+    if (keptSegments == kMaxKeptSegments || kMaxKeptBytes - keptBytes < segmentSize) {
+      metadata.Capped = true;
+      return;
+    }
+    ++keptSegments;
+    keptBytes += segmentSize;
+    list.emplace_back(segment, segment + segmentSize);
+  };
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return metadata;
+  std::map<int, ByteVector> chunks;
+  int chunkCount = 0;
+  std::size_t at = 2;
+  while (at + 4 <= size) {
+    if (data[at] != 0xFF) break;
+    const int code = data[at + 1];
+    if (code == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (code == 0xDA || code == 0xD9) break;  // the first scan or the end: no more metadata
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
+    if (length < 2 || at + 2 + length > size) break;
+    const std::uint8_t* segment = data + at + 4;
+    const std::size_t segmentSize = length - 2;
+    if ((code >= 0xE1 && code <= 0xEF && code != 0xEE && code != 0xE2) || code == 0xFE ||
+        (code == 0xE2 && !StartsWith(segment, segmentSize, kIccId)))
+      metadata.HoldsMore = true;
+    if (code == 0xE1 && StartsWith(segment, segmentSize, kExifId)) {
+      if (metadata.Exif.empty()) {  // the first that can be read: junk before it is passed over
+        ByteVector exif(segment, segment + segmentSize);
+        const Tiff tiff(exif);
+        if (tiff.Valid() && tiff.FirstIfd() && tiff.Read(*tiff.FirstIfd(), 2))
+          metadata.Exif = std::move(exif);
+        else
+          metadata.ExifUnreadable = true;
+      }
+    } else if (code == 0xE1 && StartsWith(segment, segmentSize, kXmpId)) {
+      keep(metadata.Xmp, segment, segmentSize);
+    } else if (code == 0xE2 && StartsWith(segment, segmentSize, kIccId)) {
+      if (segmentSize < kIccId.size() + 2) {
+        metadata.IccDamaged = true;
+      } else {
+        const int number = segment[kIccId.size()];
+        const int count = segment[kIccId.size() + 1];
+        if (number < 1 || number > count || (chunkCount != 0 && count != chunkCount) ||
+            chunks.count(number) != 0)
+          metadata.IccDamaged = true;
+        chunkCount = count;
+        chunks[number].assign(segment + kIccId.size() + 2, segment + segmentSize);
+      }
+    } else if (code == 0xFE) {
+      keep(metadata.Comments, segment, segmentSize);
+    }
+    at += 2 + length;
+  }
+  if (!chunks.empty() && static_cast<int>(chunks.size()) != chunkCount) metadata.IccDamaged = true;
+  if (!metadata.Exif.empty()) metadata.ExifUnreadable = false;
+  if (!metadata.IccDamaged)
+    for (const auto& [number, chunk] : chunks)
+      metadata.Icc.insert(metadata.Icc.end(), chunk.begin(), chunk.end());
+  return metadata;
+}
+
+int ExifOrientation(const ByteVector& exif) {
+  ByteVector copy = exif;
+  const Tiff tiff(copy);
+  if (!tiff.Valid()) return 1;
+  const auto ifd = tiff.FirstIfd();
+  if (!ifd) return 1;
+  int type = 0;
+  const auto at = SingleValue(tiff, *ifd, kOrientation, false, type);
+  const auto value = at ? tiff.Read(*at, 2) : std::nullopt;
+  if (!value || *value < 1 || *value > 8) return 1;
+  return static_cast<int>(*value);
+}
+
+bool ExifSaysAdobeRgb(const ByteVector& exif) {
+  ByteVector copy = exif;
+  const Tiff tiff(copy);
+  if (!tiff.Valid()) return false;
+  const auto ifd = tiff.FirstIfd();
+  const auto exifIfd = ifd ? SubIfd(tiff, *ifd, kExifIfd) : std::nullopt;
+  const auto interop = exifIfd ? SubIfd(tiff, *exifIfd, kInteropIfd) : std::nullopt;
+  const auto entry = interop ? tiff.Entry(*interop, kInteropIndex) : std::nullopt;
+  if (!entry) return false;
+  const auto count = tiff.Read(*entry + 4, 4);
+  if (tiff.Read(*entry + 2, 2) != 2u || !count || *count < 3 || *count > 4) return false;
+  return tiff.Read(*entry + 8, 1) == std::uint32_t{'R'} &&
+         tiff.Read(*entry + 9, 1) == std::uint32_t{'0'} &&
+         tiff.Read(*entry + 10, 1) == std::uint32_t{'3'};
+}
+
+ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes) {
+  ByteVector copy = exif;
+  Tiff tiff(copy);
+  if (!tiff.Valid() || copy.size() > kMaxSegment) return {};
+  const auto ifd = tiff.FirstIfd();
+  if (!ifd || !tiff.Read(*ifd, 2)) return {};
+  int type = 0;
+  if (changes.TurnedUpright)
+    if (const auto at = SingleValue(tiff, *ifd, kOrientation, false, type)) tiff.Write(*at, 2, 1);
+  const auto exifIfd = SubIfd(tiff, *ifd, kExifIfd);
+  if (exifIfd) {
+    const std::pair<std::uint16_t, std::int32_t> dimensions[] = {
+        {kPixelXDimension, changes.Width}, {kPixelYDimension, changes.Height}};
+    for (const auto& [tag, value] : dimensions)
+      if (const auto at = SingleValue(tiff, *exifIfd, tag, true, type);
+          at && value > 0 && (type == kLong || value <= 0xFFFF))
+        tiff.Write(*at, type == kLong ? 4 : 2, static_cast<std::uint32_t>(value));
+    if (changes.NowSrgb) {
+      if (const auto at = SingleValue(tiff, *exifIfd, kColorSpace, false, type))
+        tiff.Write(*at, 2, 1);
+      if (ExifSaysAdobeRgb(copy)) {
+        const auto entry = tiff.Entry(*SubIfd(tiff, *exifIfd, kInteropIfd), kInteropIndex);
+        tiff.Write(*entry + 9, 1, '9');
+        tiff.Write(*entry + 10, 1, '8');
+      }
+    }
+  }
+
+  // The thumbnail is a small picture of the original as it was: unlinked, and wiped where its
+  // bytes are its own. A hostile offset that points into the header, an IFD or a value
+  // (offset 0, a range over the first IFD) wipes nothing that the photo's tags hold.
+  const auto link = tiff.NextLink(*ifd);
+  if (!link) return copy;
+  if (const auto next = tiff.Read(*link, 4); next && *next != 0) {
+    std::vector<std::pair<std::size_t, std::size_t>> used = {{0, 8}};
+    bool known = AddUsedRanges(tiff, *ifd, used);
+    for (const std::uint16_t pointer : {kExifIfd, kGpsIfd})
+      if (const auto sub = SubIfd(tiff, *ifd, pointer))
+        known = known && AddUsedRanges(tiff, *sub, used);
+    if (exifIfd)
+      if (const auto interop = SubIfd(tiff, *exifIfd, kInteropIfd))
+        known = known && AddUsedRanges(tiff, *interop, used);
+    const auto offset = tiff.Entry(*next, kThumbnailOffset);
+    const auto length = tiff.Entry(*next, kThumbnailLength);
+    if (known && offset && length) {
+      const auto start = tiff.Read(*offset + 8, 4);
+      const auto bytes = tiff.Read(*length + 8, 4);
+      const auto overlaps = [&](std::size_t from, std::size_t to) {
+        return std::any_of(used.begin(), used.end(), [&](const auto& range) {
+          return from < range.second && range.first < to;
+        });
+      };
+      if (start && bytes && *bytes > 0 && *start <= tiff.Size() && tiff.Size() - *start >= *bytes &&
+          !overlaps(*start, *start + *bytes)) {
+        const auto first = copy.begin() + static_cast<std::ptrdiff_t>(kExifId.size() + *start);
+        std::fill(first, first + static_cast<std::ptrdiff_t>(*bytes), 0);
+        if (*start + *bytes == tiff.Size()) copy.resize(kExifId.size() + *start);
+      }
+    }
+    Tiff(copy).Write(*link, 4, 0);
+  }
+  return copy;
+}
+
+ByteVector OrientationExif(int orientation) {
+  // "Exif\0\0", a big-endian TIFF header and one IFD: the orientation and the four fields
+  // every EXIF IFD0 must hold (72 pixels per inch, YCbCr samples centred), no next IFD.
+  const auto o = static_cast<std::uint8_t>(orientation);
+  return {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0,  0, 8,         // header, IFD0 at 8
+          0,    5,                                                          // five entries
+          0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, o,  0, 0,                // Orientation
+          0x01, 0x1A, 0,   5,   0, 0, 0,   1,   0, 0,  0, 74,               // XResolution at 74
+          0x01, 0x1B, 0,   5,   0, 0, 0,   1,   0, 0,  0, 82,               // YResolution at 82
+          0x01, 0x28, 0,   3,   0, 0, 0,   1,   0, 2,  0, 0,                // ResolutionUnit: inch
+          0x02, 0x13, 0,   3,   0, 0, 0,   1,   0, 1,  0, 0,                // YCbCrPositioning
+          0,    0,    0,   0,                                               // no next IFD
+          0,    0,    0,   72,  0, 0, 0,   1,   0, 0,  0, 72, 0, 0, 0, 1};  // 72/1, 72/1
+}
+
+ByteVector XmpTurnedUpright(const ByteVector& xmp) {
+  ByteVector result = xmp;
+  constexpr std::string_view kTag = "tiff:Orientation";
+  const auto isSpace = [](std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  };
+  for (std::size_t at = kXmpId.size(); at + kTag.size() < result.size(); ++at) {
+    if (std::memcmp(result.data() + at, kTag.data(), kTag.size()) != 0) continue;
+    std::size_t i = at + kTag.size();
+    while (i < result.size() && isSpace(result[i])) ++i;
+    if (i < result.size() && result[i] == '=') {  // an attribute: tiff:Orientation="6"
+      ++i;
+      while (i < result.size() && isSpace(result[i])) ++i;
+      if (i < result.size() && (result[i] == '"' || result[i] == '\'')) ++i;
+    } else if (i < result.size() && result[i] == '>') {  // an element: <tiff:Orientation>6<
+      ++i;
+      while (i < result.size() && isSpace(result[i])) ++i;
+    } else {
+      continue;
+    }
+    if (i + 1 < result.size() && result[i] >= '1' && result[i] <= '8' &&
+        !(result[i + 1] >= '0' && result[i + 1] <= '9'))
+      result[i] = '1';
+  }
+  return result;
+}
+
+std::vector<JpegMarker> ProfileMarkers(const ByteVector& icc) {
+  std::vector<JpegMarker> markers;
+  constexpr std::size_t kChunk = kMaxSegment - kIccId.size() - 2;
+  const std::size_t count = (icc.size() + kChunk - 1) / kChunk;
+  if (count > 255) return markers;
+  for (std::size_t i = 0; i < count; ++i) {
+    ByteVector chunk(kIccId.begin(), kIccId.end());
+    chunk.push_back(static_cast<std::uint8_t>(i + 1));
+    chunk.push_back(static_cast<std::uint8_t>(count));
+    const auto from = icc.begin() + static_cast<std::ptrdiff_t>(i * kChunk);
+    const auto to =
+        icc.begin() + static_cast<std::ptrdiff_t>(std::min(icc.size(), (i + 1) * kChunk));
+    chunk.insert(chunk.end(), from, to);
+    markers.push_back({0xE2, std::move(chunk)});
+  }
+  return markers;
+}
+
+std::vector<JpegMarker> MetadataMarkers(const ImageMetadata& metadata, const ByteVector& exif,
+                                        bool withProfile, bool turnedUpright) {
+  std::vector<JpegMarker> markers;
+  if (!exif.empty() && exif.size() <= kMaxSegment) markers.push_back({0xE1, exif});
+  if (withProfile)
+    for (JpegMarker& chunk : ProfileMarkers(metadata.Icc)) markers.push_back(std::move(chunk));
+  for (const ByteVector& xmp : metadata.Xmp)
+    markers.push_back({0xE1, turnedUpright ? XmpTurnedUpright(xmp) : xmp});
+  for (const ByteVector& comment : metadata.Comments) markers.push_back({0xFE, comment});
+  return markers;
+}
+
+}  // namespace imbrix

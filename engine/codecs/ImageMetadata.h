@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Buffer.h"
+
+namespace imbrix {
+
+// One marker segment to write after the frame header: its code (0xE1 for APP1, ...) and data.
+struct JpegMarker {
+  int Code = 0;
+  ByteVector Data;
+};
+
+// What a JPEG file carries besides its pixels, read from the segments before its first scan.
+// Every offset is checked: a damaged, cut or hostile segment is left out, never read past.
+struct ImageMetadata {
+  ByteVector Exif;              // the first APP1 "Exif" segment whose TIFF block can be read
+  bool ExifUnreadable = false;  // EXIF segments were there, none of them readable
+  ByteVector Icc;               // the colour profile, its APP2 chunks joined in order
+  bool IccDamaged = false;      // chunks missing, repeated or out of count
+  std::vector<ByteVector> Xmp;  // APP1 XMP segments' data, as they stand
+  std::vector<ByteVector> Comments;
+  bool Capped = false;  // XMP and comment segments past kMaxKeptSegments or kMaxKeptBytes left out
+  // Segments beyond JFIF, the colour profile and Adobe's colour marker: EXIF, XMP, IPTC,
+  // comments, makers' own; what a result that keeps no metadata would not carry.
+  bool HoldsMore = false;
+
+  // The memory the metadata holds, its bookkeeping included.
+  std::size_t Footprint() const;
+};
+
+// What is kept of XMP and comments, however many segments a file holds: more is no photo's
+// metadata but a way to make a small file cost much memory and time.
+constexpr std::size_t kMaxKeptSegments = 1000;
+constexpr std::size_t kMaxKeptBytes = std::size_t{16} << 20;
+
+enum class MetadataParts {
+  OrientationAndProfile,  // EXIF and profile only: what every result carries
+  All,                    // XMP and comments too
+};
+ImageMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size,
+                               MetadataParts parts = MetadataParts::All);
+
+// The EXIF orientation (1 to 8), or 1 where there is none or it cannot be read.
+int ExifOrientation(const ByteVector& exif);
+
+// True when EXIF says the pixels are Adobe RGB the way cameras without a profile do: the
+// interoperability index "R03".
+bool ExifSaysAdobeRgb(const ByteVector& exif);
+
+// What became of the pixels that an EXIF block describes.
+struct ExifChanges {
+  bool TurnedUpright = false;  // orientation becomes 1
+  bool NowSrgb = false;        // colour space sRGB, interoperability index "R98"
+  std::int32_t Width = 0;      // the result's pixel dimensions
+  std::int32_t Height = 0;
+};
+
+// The EXIF segment for a result: its thumbnail (a picture of the original) dropped, and what
+// changed written into it; every other byte as it stood. Empty when it cannot be read.
+ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes);
+
+// The smallest EXIF segment that holds an orientation and what EXIF requires beside it
+// (resolution and sample position): no camera data, no date, no position, no thumbnail.
+ByteVector OrientationExif(int orientation);
+
+// An XMP segment whose orientation says 1, for pixels turned upright; as it was otherwise.
+ByteVector XmpTurnedUpright(const ByteVector& xmp);
+
+// The APP2 segments that carry a colour profile; none when it is too large for them.
+std::vector<JpegMarker> ProfileMarkers(const ByteVector& icc);
+
+// The segments that carry metadata into a result, in the order they stood; the profile is
+// split into APP2 chunks, and XMP says orientation 1 where the pixels were turned upright.
+std::vector<JpegMarker> MetadataMarkers(const ImageMetadata& metadata, const ByteVector& exif,
+                                        bool withProfile, bool turnedUpright);
+
+}  // namespace imbrix

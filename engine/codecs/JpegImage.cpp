@@ -1,0 +1,290 @@
+#include "engine/codecs/JpegImage.h"
+
+#include <jpeglib.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/codecs/Limits.h"
+#include "platform/Failure.h"
+
+namespace imbrix {
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. We leave through
+// longjmp, so each function below that calls setjmp holds only plain C data: a longjmp past a
+// C++ object with a destructor is undefined behaviour. The libjpeg objects live in the caller's
+// frame, as in libjpeg's example: a local of the function that calls setjmp, changed before the
+// longjmp, is indeterminate afterwards. Failures are thrown by the callers once those functions
+// have returned.
+struct ErrorState {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct ScanLimit {
+  jpeg_progress_mgr manager;
+  ErrorState* errors;
+  int maxScans;
+};
+
+extern "C" void ExitWithMessage(j_common_ptr cinfo) {
+  auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, state->message);
+  std::longjmp(state->jump, 1);
+}
+
+// Warnings are counted but never printed; trace messages are dropped.
+extern "C" void CountWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+
+extern "C" void DropMessage(j_common_ptr) {}
+
+extern "C" void CheckScanCount(j_common_ptr cinfo) {
+  auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+  auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompressor->input_scan_number > limit->maxScans) {
+    std::snprintf(limit->errors->message, sizeof limit->errors->message,
+                  "The file has more than %d scans.", limit->maxScans);
+    std::longjmp(limit->errors->jump, 1);
+  }
+}
+
+jpeg_error_mgr* InstallErrorHandling(ErrorState* state) {
+  jpeg_error_mgr* manager = jpeg_std_error(&state->manager);
+  manager->error_exit = ExitWithMessage;
+  manager->emit_message = CountWarning;
+  manager->output_message = DropMessage;
+  state->message[0] = '\0';
+  return manager;
+}
+
+struct Decompressor {
+  jpeg_decompress_struct cinfo;
+  ErrorState errors;
+  ScanLimit limit;
+};
+
+struct Compressor {
+  jpeg_compress_struct cinfo;
+  ErrorState errors;
+};
+
+// What the frame header says beyond the size: how much libjpeg's decoder will allocate and how
+// little data a complete file of this frame can have.
+struct HeaderFacts {
+  JDIMENSION width;
+  JDIMENSION height;
+  unsigned long long blocks;            // 8 x 8 blocks of every component
+  unsigned long long coefficientBytes;  // whole-image coefficient buffers; 0 for one scan
+  int arithmetic;
+  int channels;  // 4 for CMYK and YCCK, which decode to CMYK; 3 for the rest, which decode to RGB
+  int adobe;     // an Adobe marker: its CMYK is stored inverted, as Photoshop writes it
+};
+
+bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
+                HeaderFacts* facts) {
+  std::memset(d, 0, sizeof *d);
+  d->cinfo.err = InstallErrorHandling(&d->errors);
+  if (setjmp(d->errors.jump)) {
+    jpeg_destroy_decompress(&d->cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&d->cinfo);
+  jpeg_mem_src(&d->cinfo, data, size);
+  jpeg_read_header(&d->cinfo, TRUE);
+  facts->width = d->cinfo.image_width;
+  facts->height = d->cinfo.image_height;
+  facts->arithmetic = d->cinfo.arith_code;
+  facts->adobe = d->cinfo.saw_Adobe_marker;
+  facts->channels =
+      d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK ? 4 : 3;
+  const bool multiScan = jpeg_has_multiple_scans(&d->cinfo);
+  for (int c = 0; c < d->cinfo.num_components; ++c) {
+    const jpeg_component_info& component = d->cinfo.comp_info[c];
+    const unsigned long long blocks =
+        static_cast<unsigned long long>(component.width_in_blocks) * component.height_in_blocks;
+    facts->blocks += blocks;
+    if (multiScan) {
+      // Rounded up to whole MCUs, as libjpeg allocates them, at 64 coefficients of 2 bytes.
+      const unsigned long long across = (component.width_in_blocks + component.h_samp_factor - 1) /
+                                        component.h_samp_factor * component.h_samp_factor;
+      const unsigned long long down = (component.height_in_blocks + component.v_samp_factor - 1) /
+                                      component.v_samp_factor * component.v_samp_factor;
+      facts->coefficientBytes += across * down * 128;
+    }
+  }
+  jpeg_destroy_decompress(&d->cinfo);
+  return true;
+}
+
+bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
+                unsigned char* pixels, std::size_t stride, JDIMENSION width, JDIMENSION height,
+                int channels, unsigned reduction, long memoryLimit, int* warnings) {
+  std::memset(d, 0, sizeof *d);
+  d->cinfo.err = InstallErrorHandling(&d->errors);
+  if (setjmp(d->errors.jump)) {
+    *warnings = d->errors.manager.num_warnings;
+    jpeg_destroy_decompress(&d->cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&d->cinfo);
+  d->cinfo.mem->max_memory_to_use = memoryLimit;
+  d->limit.manager.progress_monitor = CheckScanCount;
+  d->limit.errors = &d->errors;
+  d->limit.maxScans = kMaxScans;
+  d->cinfo.progress = &d->limit.manager;
+  jpeg_mem_src(&d->cinfo, data, size);
+  jpeg_read_header(&d->cinfo, TRUE);
+  // RGB also turns a grey source into three equal channels; CMYK stays CMYK.
+  d->cinfo.out_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
+  // 1/2, 1/4 or 1/8 of each side, scaled in the DCT domain while decoding.
+  d->cinfo.scale_num = 1;
+  d->cinfo.scale_denom = reduction;
+  jpeg_start_decompress(&d->cinfo);
+  if (d->cinfo.output_width != width || d->cinfo.output_height != height ||
+      d->cinfo.output_components != channels) {
+    std::snprintf(d->errors.message, sizeof d->errors.message,
+                  "The decoded image does not have the size of its header.");
+    std::longjmp(d->errors.jump, 1);
+  }
+  while (d->cinfo.output_scanline < d->cinfo.output_height) {
+    JSAMPROW rows[16];
+    JDIMENSION count = d->cinfo.output_height - d->cinfo.output_scanline;
+    if (count > 16) count = 16;
+    for (JDIMENSION i = 0; i < count; ++i)
+      rows[i] = pixels + (d->cinfo.output_scanline + i) * stride;
+    jpeg_read_scanlines(&d->cinfo, rows, count);
+  }
+  jpeg_finish_decompress(&d->cinfo);
+  *warnings = d->errors.manager.num_warnings;
+  jpeg_destroy_decompress(&d->cinfo);
+  return true;
+}
+
+struct MarkerRef {
+  int code;
+  const unsigned char* data;
+  unsigned int size;
+};
+
+bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
+                  JDIMENSION height, int channels, int quality, bool progressive,
+                  const MarkerRef* markers, std::size_t markerCount, unsigned char** output,
+                  unsigned long* outputSize) {
+  std::memset(c, 0, sizeof *c);
+  c->cinfo.err = InstallErrorHandling(&c->errors);
+  if (setjmp(c->errors.jump)) {
+    jpeg_destroy_compress(&c->cinfo);
+    return false;
+  }
+  jpeg_create_compress(&c->cinfo);
+  jpeg_mem_dest(&c->cinfo, output, outputSize);
+  c->cinfo.image_width = width;
+  c->cinfo.image_height = height;
+  // CMYK is written as CMYK, with the Adobe marker that jpeg_set_defaults asks for.
+  c->cinfo.input_components = channels;
+  c->cinfo.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c->cinfo);
+  jpeg_set_quality(&c->cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c->cinfo);
+  jpeg_start_compress(&c->cinfo, TRUE);
+  for (std::size_t i = 0; i < markerCount; ++i)
+    jpeg_write_marker(&c->cinfo, markers[i].code, markers[i].data, markers[i].size);
+  while (c->cinfo.next_scanline < c->cinfo.image_height) {
+    JSAMPROW rows[16];
+    JDIMENSION count = c->cinfo.image_height - c->cinfo.next_scanline;
+    if (count > 16) count = 16;
+    for (JDIMENSION i = 0; i < count; ++i)
+      rows[i] = const_cast<unsigned char*>(pixels + (c->cinfo.next_scanline + i) * stride);
+    jpeg_write_scanlines(&c->cinfo, rows, count);
+  }
+  jpeg_finish_compress(&c->cinfo);
+  jpeg_destroy_compress(&c->cinfo);
+  return true;
+}
+
+// libjpeg's own backstop against runaway allocations: the limit, as far as a long holds it.
+long LibjpegMemoryLimit(std::size_t limit) {
+  return limit > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit);
+}
+
+}  // namespace
+
+void JpegImage::LoadFromStream(FileStream& stream) {
+  LoadFromMemory(stream.ReadAll(memoryLimit_));
+}
+
+void JpegImage::LoadFromMemory(Buffer data) {
+  data_ = std::move(data);
+  picture_ = nullptr;
+  Decompressor decompressor;
+  HeaderFacts facts;
+  std::memset(&facts, 0, sizeof facts);
+  if (!ReadHeader(&decompressor, data_.Data(), data_.Size(), &facts))
+    throw Failure(decompressor.errors.message);
+  width_ = static_cast<std::int32_t>(facts.width);
+  height_ = static_cast<std::int32_t>(facts.height);
+  decoderMemory_ = static_cast<std::size_t>(facts.coefficientBytes);
+  channels_ = facts.channels;
+  invertedCmyk_ = channels_ == 4 && facts.adobe;
+  // Huffman coding spends at least one bit on the DC coefficient of every block, in every
+  // complete file; arithmetic coding can spend less.
+  tooLittleData_ = !facts.arithmetic && data_.Size() < facts.blocks / 8;
+}
+
+void JpegImage::DecodeInto(Raster& raster, int reduction) {
+  if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+    throw Failure("A JPEG decodes at 1/2, 1/4 or 1/8 of its size, or whole.");
+  if (raster.Width() != Reduced(width_, reduction) ||
+      raster.Height() != Reduced(height_, reduction) || raster.Channels() != channels_)
+    throw Failure("The raster does not have the image's size.");
+  Decompressor decompressor;
+  const bool decoded = DecodeRows(
+      &decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
+      static_cast<JDIMENSION>(raster.Width()), static_cast<JDIMENSION>(raster.Height()), channels_,
+      static_cast<unsigned>(reduction), LibjpegMemoryLimit(memoryLimit_), &warnings_);
+  if (!decoded) throw Failure(decompressor.errors.message);
+}
+
+void JpegImage::Assign(const Raster* picture) {
+  data_ = Buffer();
+  decoderMemory_ = 0;
+  tooLittleData_ = false;
+  picture_ = picture;
+  width_ = picture != nullptr ? picture->Width() : 0;
+  height_ = picture != nullptr ? picture->Height() : 0;
+  channels_ = picture != nullptr ? picture->Channels() : 3;
+}
+
+void JpegImage::Compress() {
+  if (picture_ == nullptr) throw Failure("There is no picture to compress.");
+  Compressor compressor;
+  unsigned char* output = nullptr;
+  unsigned long outputSize = 0;
+  std::vector<MarkerRef> markers;
+  for (const JpegMarker& marker : markers_)
+    markers.push_back({marker.Code, marker.Data.data(), static_cast<unsigned>(marker.Data.size())});
+  const bool compressed = CompressRows(
+      &compressor, picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
+      static_cast<JDIMENSION>(picture_->Height()), picture_->Channels(), quality_, progressive_,
+      markers.data(), markers.size(), &output, &outputSize);
+  // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
+  if (!compressed) throw Failure(compressor.errors.message);
+  Buffer data(outputSize);
+  std::memcpy(data.Data(), output, outputSize);
+  data_ = std::move(data);
+}
+
+void JpegImage::SaveToStream(FileStream& stream) const {
+  stream.Write(data_.Data(), data_.Size());
+}
+
+}  // namespace imbrix

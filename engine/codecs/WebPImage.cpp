@@ -1,0 +1,215 @@
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/codecs/ForeignCodecs.h"
+#include "platform/Failure.h"
+
+namespace imbrix {
+namespace {
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+struct AnimationDeleter {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+std::string StatusText(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "There is not enough memory to decode the WebP image.";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "The WebP file ends early.";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "The WebP file uses a feature its decoder does not know.";
+    default:
+      return "The WebP data is damaged.";
+  }
+}
+
+class WebPImage final : public ForeignImage {
+ public:
+  WebPImage(Buffer data, MetadataParts parts) : ForeignImage(ImageFormat::WebP, std::move(data)) {
+    WebPBitstreamFeatures features;
+    const VP8StatusCode status = WebPGetFeatures(data_.Data(), data_.Size(), &features);
+    if (status != VP8_STATUS_OK) throw Failure(StatusText(status));
+    width_ = features.width;
+    height_ = features.height;
+    alpha_ = features.has_alpha != 0;
+    animated_ = features.has_animation != 0;
+    ReadMetadata(parts);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width_) * height_;
+    // An animation's decoder keeps its canvas and the previous one in RGBA, and its frame; a
+    // still picture with alpha is decoded to RGBA first; the lossless decoder's ARGB rows and
+    // the lossy one's YUV rows besides.
+    decoderMemory_ = (animated_ ? 12 * pixels
+                      : alpha_  ? 4 * pixels
+                                : 0) +
+                     4 * pixels / 8 + (std::uint64_t{1} << 20);
+  }
+
+  void DecodeInto(Raster& raster, Rgb background) override {
+    CheckRaster(raster);
+    if (animated_) return DecodeFirstFrame(raster, background);
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+      throw Failure("The WebP decoder is not the version Imbrix was built with.");
+    Buffer rgba;
+    WebPRGBABuffer& out = config.output.u.RGBA;
+    config.output.is_external_memory = 1;
+    if (alpha_) {
+      rgba = Buffer(4 * static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+      config.output.colorspace = MODE_RGBA;
+      out = {rgba.Data(), 4 * width_, rgba.Size()};
+    } else {
+      config.output.colorspace = MODE_RGB;
+      out = {raster.Row(0), static_cast<int>(raster.Stride()),
+             raster.Stride() * static_cast<std::size_t>(height_)};
+    }
+    const VP8StatusCode status = WebPDecode(data_.Data(), data_.Size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) throw Failure(StatusText(status));
+    if (alpha_)
+      for (std::int32_t y = 0; y < height_; ++y)
+        CompositeRow(rgba.Data() + 4 * static_cast<std::size_t>(width_) * y, raster.Row(y), width_,
+                     background);
+  }
+
+ private:
+  void ReadMetadata(MetadataParts parts) {
+    const WebPData whole{data_.Data(), data_.Size()};
+    const std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&whole));
+    if (!demuxer) return;  // a plain lossy or lossless file: no room for metadata
+    WebPChunkIterator chunk;
+    if (WebPDemuxGetChunk(demuxer.get(), "ICCP", 1, &chunk)) {
+      metadata_.Icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+      WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if (WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) {
+      metadata_.Exif = ExifFromTiff(chunk.chunk.bytes, chunk.chunk.size);
+      metadata_.ExifUnreadable = metadata_.Exif.empty();
+      metadata_.HoldsMore = true;
+      WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if (WebPDemuxGetChunk(demuxer.get(), "XMP ", 1, &chunk)) {
+      if (parts == MetadataParts::All) AddXmp(metadata_, chunk.chunk.bytes, chunk.chunk.size);
+      metadata_.HoldsMore = true;
+      WebPDemuxReleaseChunkIterator(&chunk);
+    }
+  }
+
+  // The canvas as the first frame leaves it, its background transparent.
+  void DecodeFirstFrame(Raster& raster, Rgb background) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options))
+      throw Failure("The WebP decoder is not the version Imbrix was built with.");
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const WebPData whole{data_.Data(), data_.Size()};
+    const std::unique_ptr<WebPAnimDecoder, AnimationDeleter> decoder(
+        WebPAnimDecoderNew(&whole, &options));
+    WebPAnimInfo info;
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
+      throw Failure("The WebP animation is damaged.");
+    if (static_cast<std::int32_t>(info.canvas_width) != width_ ||
+        static_cast<std::int32_t>(info.canvas_height) != height_)
+      throw Failure("The WebP animation's canvas does not have the image's size.");
+    std::uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+      throw Failure("The first frame of the WebP animation is damaged.");
+    for (std::int32_t y = 0; y < height_; ++y)
+      CompositeRow(canvas + 4 * static_cast<std::size_t>(width_) * y, raster.Row(y), width_,
+                   background);
+  }
+};
+
+struct PictureFreer {
+  void operator()(WebPPicture* picture) const { WebPPictureFree(picture); }
+};
+struct WriterClearer {
+  void operator()(WebPMemoryWriter* writer) const { WebPMemoryWriterClear(writer); }
+};
+struct MuxDeleter {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+
+std::string EncodingText(WebPEncodingError error) {
+  return error == VP8_ENC_ERROR_OUT_OF_MEMORY || error == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY
+             ? "There is not enough memory for the WebP result."
+             : "The WebP encoder failed (error " + std::to_string(static_cast<int>(error)) + ").";
+}
+
+Buffer Copied(const std::uint8_t* bytes, std::size_t size) {
+  Buffer data(size);
+  std::memcpy(data.Data(), bytes, size);
+  return data;
+}
+
+}  // namespace
+
+Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
+                  const ResultMetadata& metadata) {
+  WebPConfig config;
+  // Lossless at the effort cwebp takes by default; lossy at the run's quality.
+  if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, lossless ? 75.0f : quality))
+    throw Failure("The WebP encoder is not the version Imbrix was built with.");
+  config.lossless = lossless ? 1 : 0;
+  WebPPicture frame;
+  if (!WebPPictureInit(&frame))
+    throw Failure("The WebP encoder is not the version Imbrix was built with.");
+  const std::unique_ptr<WebPPicture, PictureFreer> owned(&frame);
+  frame.width = picture.Width();
+  frame.height = picture.Height();
+  frame.use_argb = lossless ? 1 : 0;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  const std::unique_ptr<WebPMemoryWriter, WriterClearer> written(&writer);
+  frame.writer = WebPMemoryWrite;
+  frame.custom_ptr = &writer;
+  if (!WebPPictureImportRGB(&frame, picture.Row(0), static_cast<int>(picture.Stride())))
+    throw Failure("There is not enough memory for the WebP result.");
+  if (!WebPEncode(&config, &frame)) throw Failure(EncodingText(frame.error_code));
+  const bool extras = !metadata.Icc.empty() || metadata.Exif.size() > kExifHeader.size() ||
+                      metadata.Xmp.size() > kXmpNamespace.size();
+  if (!extras) return Copied(writer.mem, writer.size);
+  // The extended format's chunks, in the order the format gives them.
+  const WebPData image{writer.mem, writer.size};
+  const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&image, 0));
+  if (!mux) throw Failure("There is not enough memory for the WebP result.");
+  const auto add = [&mux](const char* chunk, const std::uint8_t* bytes, std::size_t size) {
+    const WebPData data{bytes, size};
+    if (size > 0 && WebPMuxSetChunk(mux.get(), chunk, &data, 0) != WEBP_MUX_OK)
+      throw Failure("The WebP result cannot hold its metadata.");
+  };
+  add("ICCP", metadata.Icc.data(), metadata.Icc.size());
+  if (metadata.Exif.size() > kExifHeader.size())
+    add("EXIF", metadata.Exif.data() + kExifHeader.size(),
+        metadata.Exif.size() - kExifHeader.size());
+  if (metadata.Xmp.size() > kXmpNamespace.size())
+    add("XMP ", metadata.Xmp.data() + kXmpNamespace.size(),
+        metadata.Xmp.size() - kXmpNamespace.size());
+  WebPData assembled{nullptr, 0};
+  if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
+    throw Failure("The WebP result cannot hold its metadata.");
+  Buffer data;
+  try {
+    data = Copied(assembled.bytes, assembled.size);
+  } catch (...) {
+    WebPDataClear(&assembled);
+    throw;
+  }
+  WebPDataClear(&assembled);
+  return data;
+}
+
+std::unique_ptr<ForeignImage> LoadWebPImage(Buffer data, MetadataParts parts, std::size_t) {
+  return std::make_unique<WebPImage>(std::move(data), parts);
+}
+
+}  // namespace imbrix

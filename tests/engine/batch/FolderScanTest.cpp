@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/batch/FolderScan.h"
+#include "platform/Folders.h"
+#include "tests/support/Fixtures.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(IsJpegName, FirstOccurrenceFromTheSecondCharacter) {
+  const struct {
+    const char* name;
+    bool taken;
+  } cases[] = {
+      {"IMG_0001.JPG", true},  {"Holiday.Jpg", true},   {"photo.jpeg", true},
+      {"JPG0001.JPG", false},  {"JPEG0001.JPG", true},  {"JPEG01.JPEG", false},
+      {"jpg_list.txt", false}, {"notes.jpg.txt", true}, {"xjpg", true},
+      {"a.jpgx", true},        {"scan.jpe", false},     {"jpg", false},
+      {"xJpEg", true},         {"photo.png", false},    {"\xC3\xA9t\xC3\xA9.JPG", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsJpegName(c.name), c.taken) << c.name;
+}
+
+void Touch(const std::string& path) {
+  test::WriteBytes(path, {0xFF, 0xD8});
+}
+
+// A name as the folder listing gives it: bytes here, UTF-8 on Windows.
+std::string NameOf(const fs::directory_entry& entry) {
+  const std::u8string name = entry.path().filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
+  TempDir dir;
+  std::vector<std::string> expected = {"Holiday.Jpg", "IMG_0001.JPG", "JPEG0001.JPG",
+                                       "notes.jpg.txt", "photo.jpeg"};
+  for (const char* name :
+       {"IMG_0001.JPG", "Holiday.Jpg", "photo.jpeg", "JPG0001.JPG", "JPEG0001.JPG", "JPEG01.JPEG",
+        "notes.jpg.txt", "jpg_list.txt", ".hidden.jpg"})
+    Touch(dir / name);
+  for (const std::string& name : test::OddJpegNames()) {
+    Touch(dir / name);
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  fs::create_directory(dir / "Album.jpg");
+
+  FileNameList list = {"stale entry"};
+  std::vector<int> counts;
+  ScanSourceFolder(dir.Path(), list, [&counts](int count) { counts.push_back(count); });
+
+  std::vector<std::string> sorted = list;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, expected);
+  EXPECT_EQ(counts.size(), list.size());
+  EXPECT_EQ(counts.back(), static_cast<int>(list.size()));
+
+  // The order is the folder's own, and a second scan gives the same list in the same object.
+  std::vector<std::string> enumerated;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    const std::string name = NameOf(entry);
+    if (std::find(list.begin(), list.end(), name) != list.end()) enumerated.push_back(name);
+  }
+  EXPECT_EQ(list, enumerated);
+  const FileNameList* same = &list;
+  const FileNameList first = list;
+  ScanSourceFolder(dir.Path(), list);
+  EXPECT_EQ(list, first);
+  EXPECT_EQ(same, &list);
+}
+
+TEST(ScanSourceFolder, MissingEmptyAndUnreadableFoldersGiveAnEmptyList) {
+  TempDir dir;
+  FileNameList list = {"stale"};
+  ScanSourceFolder(dir / "missing", list);
+  EXPECT_TRUE(list.empty());
+  list = {"stale"};
+  ScanSourceFolder(dir.Path(), list);
+  EXPECT_TRUE(list.empty());
+  Touch(dir / "a.jpg");
+  ScanSourceFolder(dir / "a.jpg", list);  // a file, not a folder
+  EXPECT_TRUE(list.empty());
+}
+
+// A relative path as the scan gives it: levels joined by the system's separator.
+std::string Below(std::initializer_list<const char*> levels) {
+  std::string path;
+  for (const char* level : levels)
+    path += (path.empty() ? "" : std::string(1, kPathSeparator)) + level;
+  return path;
+}
+
+// in/ holds a small library; out/ (the target) lies inside it.
+class SourceTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"2024/may", "2023", ".thumbnails", "raw", "out", "empty"})
+      fs::create_directories(In() / folder);
+    for (const char* file :
+         {"b.jpg", "a.jpg", "notes.txt", "2024/may/c.jpg", "2024/d_orig.jpg", "2024/e.jpg",
+          "2023/f.jpg", ".thumbnails/g.jpg", "raw/h.jpg", "out/a.jpg", "2024/may/.i.jpg"})
+      Touch((In() / file).string());
+  }
+  FileNameList Scan(ScanOptions options) {
+    options.Recursive = true;
+    FileNameList list = {"stale"};
+    notes.clear();
+    ScanSource(In().string(), options, list, notes);
+    return list;
+  }
+  fs::path In() const { return fs::path(dir.Path()) / "in"; }
+  TempDir dir;
+  std::vector<FolderNote> notes;
+};
+
+TEST_F(SourceTree, EveryFolderOnceFilesFirstBothByName) {
+  ScanOptions options;
+  options.SkipFolder = (In() / "out" / ".").string();  // however the target is spelled
+  EXPECT_EQ(Scan(options),
+            (FileNameList{"a.jpg", "b.jpg", Below({"2023", "f.jpg"}), Below({"2024", "d_orig.jpg"}),
+                          Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"}),
+                          Below({"raw", "h.jpg"})}));
+  EXPECT_TRUE(notes.empty());
+  options.SkipFolder.clear();
+  EXPECT_EQ(Scan(options).size(), 8u) << "the target folder is left out only when it is one";
+}
+
+TEST_F(SourceTree, PatternsChooseFilesAndPruneFolders) {
+  const struct {
+    std::vector<std::string> include, exclude;
+    FileNameList taken;
+  } cases[] = {
+      {{}, {"raw/", "out/", "2024/"}, {"a.jpg", "b.jpg", Below({"2023", "f.jpg"})}},
+      {{},
+       {"*_orig.jpg", "/*.jpg", "/raw", "/out", "2023"},
+       {Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"})}},
+      {{"/2024/**"},
+       {},
+       {Below({"2024", "d_orig.jpg"}), Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"})}},
+      {{"may/*", "a.jpg"}, {"out/"}, {"a.jpg", Below({"2024", "may", "c.jpg"})}},
+      {{"*.png"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    ScanOptions options;
+    options.Filter = {c.include, c.exclude};
+    EXPECT_EQ(Scan(options), c.taken) << ::testing::PrintToString(c.exclude);
+  }
+}
+
+TEST_F(SourceTree, WithoutRecursionPatternsFilterTheFolderItself) {
+  ScanOptions options;
+  options.Filter.Exclude = {"b*"};
+  FileNameList list;
+  ScanSource(In().string(), options, list, notes);
+  EXPECT_EQ(list, FileNameList{"a.jpg"});
+}
+
+TEST_F(SourceTree, AMissingSourceIsANote) {
+  FileNameList list;
+  ScanOptions options;
+  options.Recursive = true;
+  ScanSource(dir / "gone", options, list, notes);
+  EXPECT_TRUE(list.empty());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].What, FolderNote::Unreadable);
+  EXPECT_FALSE(notes[0].Reason.empty());
+}
+
+}  // namespace
+}  // namespace imbrix

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+
+#include "engine/codecs/ForeignImage.h"
+#include "engine/pixels/ColorProfile.h"
+#include "engine/pixels/Stretch.h"
+#include "tests/engine/batch/BatchFixture.h"
+#include "tests/engine/batch/RunSteps.h"
+#include "tests/support/ForeignFixtures.h"
+
+namespace imbrix::test {
+namespace {
+
+std::unique_ptr<ForeignImage> LoadFile(const std::string& path) {
+  const Bytes bytes = ReadBytes(path);
+  Buffer data(bytes.size());
+  std::memcpy(data.Data(), bytes.data(), bytes.size());
+  const std::optional<ImageFormat> format = FormatOfData(bytes.data(), bytes.size());
+  if (!format || *format == ImageFormat::Jpeg) throw std::runtime_error("not foreign: " + path);
+  return LoadForeignImage(*format, std::move(data), MetadataParts::All, SIZE_MAX);
+}
+
+Raster DecodedFile(const std::string& path, Rgb background = {}) {
+  const auto image = LoadFile(path);
+  Raster raster(image->Width(), image->Height());
+  image->DecodeInto(raster, background);
+  return raster;
+}
+
+Bytes PixelsOf(const Raster& raster) {
+  return {raster.Row(0), raster.Row(0) + raster.Stride() * raster.Height()};
+}
+
+// A mixed folder: what a run takes and what it says about the rest.
+TEST_F(BatchTest, TheWindowsRunCountsPicturesOfOtherFormatsAndTakesThemWithFormats) {
+  const PngFixture png = MakePng(60, 40, PNG_COLOR_TYPE_RGB, 8, false, 1);
+  MakeJpeg(In("a.jpg"), 60, 40);
+  WriteBytes(In("b.png"), png.File);
+  WriteBytes(In("c.webp"), MakeWebP(RgbaLike(60, 40, 2, false)));
+  WriteBytes(In("png-named.jpg"), png.File);  // taken by its name, refused by its content
+  WriteText(In("notes.txt"), "no picture");
+  BatchSummary summary = Run();
+  EXPECT_EQ(summary.Written, 1);
+  EXPECT_EQ(summary.OtherFormats, 3);
+  EXPECT_EQ(summary.NotJpeg, 0);
+  EXPECT_EQ(Entries(OutDir()), 1u);
+
+  std::filesystem::remove_all(OutDir());
+  settings.Output.Formats = kAllFormats;
+  summary = Run();
+  EXPECT_EQ(summary.Written, 4);
+  EXPECT_EQ(summary.NotJpeg, 1) << "notes.txt";
+  EXPECT_EQ(summary.OtherFormats, 0);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "png-named.jpg"})
+    EXPECT_EQ(Width(Out(name)), 30) << name;
+
+  std::filesystem::remove_all(OutDir());
+  settings.Output.Formats = FormatBit(ImageFormat::Jpeg) | FormatBit(ImageFormat::Png);
+  summary = Run();
+  EXPECT_EQ(summary.Written, 3);
+  EXPECT_EQ(summary.OtherFormats, 1) << "c.webp";
+}
+
+// Phones export a photo twice: "IMG_1.PNG" beside "IMG_1.jpg" would both give "IMG_1.jpg".
+TEST_F(BatchTest, ASourceRenamedOntoAnotherSourcesResultFailsInsteadOfReplacingIt) {
+  WriteBytes(In("b.png"), MakePng(60, 40, PNG_COLOR_TYPE_RGB, 8, false, 5).File);
+  MakeJpeg(In("b.jpg"), 80, 40);
+  settings.Output.Formats = kAllFormats;
+  settings.Replace = ReplacePolicy::Always;
+  for (const int jobs : {1, 2}) {
+    settings.Jobs = jobs;
+    RecordingEvents sink;
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(summary.Written, 1);
+    EXPECT_EQ(summary.Failed, 1);
+    EXPECT_EQ(Width(Out("b.jpg")), 40) << "the JPEG's own result, whatever the order";
+    ASSERT_EQ(sink.Only("problem").size(), 1u);
+    EXPECT_NE(sink.Only("problem")[0].find("is the result of b.jpg already"), std::string::npos)
+        << sink.Only("problem")[0];
+  }
+}
+
+// PNG in and out at the source's size, nearest neighbour: nothing lost on the way.
+TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
+  const PngFixture png = MakePng(64, 48, PNG_COLOR_TYPE_RGBA, 16, true, 3);
+  WriteBytes(In("a.png"), png.File);
+  settings.Output.Formats = kAllFormats;
+  settings.Output.Background = {10, 200, 30};
+  settings.Sizing.Percent = 100;
+  for (const auto& [output, name] :
+       {std::pair{ImageFormat::Png, "a.png"}, std::pair{ImageFormat::WebP, "a.webp"}}) {
+    settings.Output.Output = output;
+    settings.Output.Lossless = true;
+    settings.Replace = ReplacePolicy::Always;
+    EXPECT_EQ(Run().Written, 1);
+    EXPECT_EQ(PixelsOf(DecodedFile(Out(name))), Composited(png.Pixels, 10, 200, 30)) << name;
+  }
+  // At half the size, the result is the nearest-neighbour stretch of the decoded source.
+  settings.Sizing.Percent = 50;
+  settings.Output.Output = ImageFormat::Png;
+  settings.Output.Lossless = false;
+  EXPECT_EQ(Run().Written, 1);
+  const Raster source = DecodedFile(In("a.png"), settings.Output.Background);
+  Raster half(32, 24);
+  StretchNearest(source, half);
+  EXPECT_EQ(PixelsOf(DecodedFile(Out("a.png"))), PixelsOf(half));
+}
+
+TEST_F(BatchTest, LossyWebPResultsFollowTheQuality) {
+  MakePhotos({"a.jpg"}, 200, 150);
+  settings.Output.Output = ImageFormat::WebP;
+  std::size_t sizes[2] = {};
+  for (const int quality : {30, 95}) {
+    settings.Quality = quality;
+    settings.Replace = ReplacePolicy::Always;
+    EXPECT_EQ(Run().Written, 1);
+    const auto image = LoadFile(Out("a.webp"));
+    EXPECT_EQ(image->Width(), 100);
+    sizes[quality == 95] = ReadBytes(Out("a.webp")).size();
+  }
+  EXPECT_LT(sizes[0], sizes[1]);
+}
+
+TEST_F(BatchTest, KeptMetadataGoesIntoWebPAndPngResults) {
+  const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+  const ByteVector icc =
+      RgbProfile({0.64f, 0.33f, 0.21f, 0.71f, 0.15f, 0.06f, 0.3127f, 0.329f}, ToneCurve::Gamma22);
+  WriteBytes(In("a.png"), MakePng(40, 30, PNG_COLOR_TYPE_RGB, 8, false, 4,
+                                  {icc, exif, "<x:xmpmeta>kept</x:xmpmeta>"})
+                              .File);
+  settings.Output.Formats = kAllFormats;
+  for (const bool keep : {false, true})
+    for (const ImageFormat output : {ImageFormat::Png, ImageFormat::WebP}) {
+      settings.Output.Output = output;
+      settings.Output.KeepMetadata = keep;
+      settings.Replace = ReplacePolicy::Always;
+      EXPECT_EQ(Run().Written, 1);
+      const auto result = LoadFile(Out(output == ImageFormat::Png ? "a.png" : "a.webp"));
+      const ImageMetadata& metadata = result->Metadata();
+      EXPECT_EQ(metadata.Icc, icc) << "the profile always goes with the pixels";
+      EXPECT_EQ(metadata.Exif.empty(), !keep) << FormatName(output);
+      EXPECT_EQ(metadata.Xmp.size(), keep ? 1u : 0u) << FormatName(output);
+    }
+}
+
+TEST(HeifSource, AnExifOrientationIsNotAppliedAgain) {
+  const RgbaPixels pixels = test::RgbaLike(48, 32, 10, false);
+  // The EXIF block says 6, as the camera held it; the irot box turns the picture already.
+  const ByteVector exif = OrientationExif(6);
+  const Bytes file = test::MakeHeif(
+      pixels, false, {.Orientation = 6, .ExifTiff = Bytes(exif.begin() + 6, exif.end())});
+  if (file.empty()) GTEST_SKIP() << "libheif has no encoder for this format here";
+  test::TempDir dir;
+  test::WriteBytes(dir / "in.heic", file);
+  OutputOptions options;
+  options.Formats = kAllFormats;
+  options.AutoOrient = true;
+  options.KeepMetadata = true;
+  options.Output = ImageFormat::Png;
+  ASSERT_EQ(test::RunSteps(dir / "in.heic", dir / "out.png", 32, 48, 90, nullptr, nullptr,
+                           MachineMemoryBudget(), options),
+            test::Outcome::Written);
+  const auto result = LoadFile(dir / "out.png");
+  EXPECT_EQ(result->Width(), 32);
+  EXPECT_EQ(ExifOrientation(result->Metadata().Exif), 1) << "the kept EXIF says it is upright";
+  EXPECT_LT(test::Compare(PixelsOf(DecodedFile(dir / "out.png")),
+                          test::Composited(test::Turned(pixels, 6), 0, 0, 0))
+                .Mean,
+            2.0);
+}
+
+}  // namespace
+}  // namespace imbrix::test

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/batch/NamePattern.h"
+
+namespace imbrix {
+namespace {
+
+TEST(NamePattern, FieldsAndBraces) {
+  SizingSettings percent;
+  percent.Mode = SizingMode::smPercent;
+  percent.Percent = 50;
+  SizingSettings box;
+  box.Mode = SizingMode::smMaximum;
+  box.SizeX = 1600;
+  box.SizeY = 1200;
+  const SizingSettings resolution;  // the default entry
+  const FileSizes sizes{4000, 3000, 1155, 866};
+  const struct {
+    const char* pattern;
+    const char* source;
+    const SizingSettings* sizing;
+    const char* name;
+    bool usesSizes;
+  } cases[] = {
+      {"{stem}-{width}x{height}.jpg", "IMG_1.JPG", &percent, "IMG_1-1155x866.jpg", true},
+      {"{stem}.{ext}", "a.b.jpeg", &percent, "a.b.jpeg", false},
+      {"{name}", ".hidden.jpg", &percent, ".hidden.jpg", false},
+      {"{stem}_{ext}", ".jpg", &percent, ".jpg_", false},  // a leading dot is no extension
+      {"{stem}{ext}.jpg", "noext", &percent, "noext.jpg", false},
+      {"{stem}-{sizing}.jpg", "a.jpg", &percent, "a-50pct.jpg", false},
+      {"{stem}-{sizing}.jpg", "a.jpg", &box, "a-max1600x1200.jpg", false},
+      {"{stem}-{sizing}.jpg", "a.jpg", &resolution, "a-1mpix.jpg", false},
+      {"{{{stem}}}.jpg", "a.jpg", &percent, "{a}.jpg", false},
+  };
+  for (const auto& c : cases) {
+    const NamePattern pattern(c.pattern);
+    EXPECT_EQ(pattern.Apply(c.source, sizes, *c.sizing), c.name) << c.pattern;
+    EXPECT_EQ(pattern.UsesSizes(), c.usesSizes) << c.pattern;
+  }
+}
+
+TEST(NamePattern, WhatNamesNoFileIsRefused) {
+  for (const char* bad : {"", "{stem", "stem}", "{size}.jpg", "sub/{name}", "{}"})
+    EXPECT_THROW(NamePattern{bad}, std::invalid_argument) << bad;
+  EXPECT_THROW(NamePattern("{ext}").Apply("noext", {}, {}), std::invalid_argument);
+  EXPECT_THROW(NamePattern("{stem}.").Apply("..jpg", {}, {}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace imbrix

@@ -1,0 +1,100 @@
+// The batch on Linux: links, a full disk, and rights as an unprivileged user.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/engine/batch/BatchFixture.h"
+#include "tests/support/linux/ChildProcess.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BatchTest;
+using test::Bytes;
+using test::RecordingEvents;
+
+TEST_F(BatchTest, LinksAreFollowedOrReported) {
+  MakePhotos({"real.jpg"});
+  fs::create_symlink(In("real.jpg"), In("link.jpg"));
+  fs::create_symlink(In("nowhere.jpg"), In("dangling.jpg"));
+  fs::create_symlink("loop.jpg", In("loop.jpg"));
+  const FileNameList list = {"link.jpg", "dangling.jpg", "loop.jpg"};
+  settings.Files = &list;
+  Run();
+  EXPECT_EQ(Width(Out("link.jpg")), 60);
+  EXPECT_EQ(events.Only("problem"),
+            (std::vector<std::string>{"problem open dangling.jpg", "problem open loop.jpg"}));
+}
+
+TEST_F(BatchTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  const Bytes before = test::ReadBytes(In("a.jpg"));
+  fs::create_symlink("../in/a.jpg", Out("a.jpg"));
+  fs::create_symlink("../in/b.jpg", Out("b.jpg"));
+  events.Answers = {ReplaceChoice::Yes};
+  const FileNameList first = {"a.jpg"}, second = {"b.jpg"};
+  settings.Files = &first;
+  Run();  // asks: the link names a file
+  settings.Files = &second;
+  settings.Replace = ReplacePolicy::Always;
+  Run();  // replaces without asking
+  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before) << "the original photo is untouched";
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    EXPECT_FALSE(fs::is_symlink(Out(name))) << name;
+    EXPECT_EQ(Width(Out(name)), 60) << name;
+    EXPECT_EQ(Width(In(name)), 120) << name;
+  }
+}
+
+// A full disk while replacing, in the target folder and in the source folder itself: every old
+// file survives byte for byte. The file-size limit is process-wide, so the runs happen in a
+// child process.
+TEST_F(BatchTest, FullDiskLosesNoFile) {
+  MakePhotos({"a.jpg", "b.jpg", "c.jpg"}, 600, 400);
+  std::vector<Bytes> before;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) before.push_back(test::ReadBytes(In(name)));
+  const Bytes old(3000, 'o');
+  test::WriteBytes(Out("a.jpg"), old);
+  settings.Sizing.Percent = 100;
+  settings.Replace = ReplacePolicy::Always;
+  EXPECT_TRUE(test::InChildProcess([this] {
+    test::LimitFileSize(4096);
+    bool allFailed = true;
+    for (const std::string& target : {OutDir(), InDir()}) {
+      settings.TargetDir = target;
+      RecordingEvents sink;
+      allFailed = allFailed && Run(sink).Failed == 3;
+    }
+    return allFailed;
+  }));
+  EXPECT_EQ(test::ReadBytes(Out("a.jpg")), old);
+  EXPECT_EQ(Entries(OutDir()), 1u);
+  EXPECT_EQ(test::ReadBytes(In("a.jpg")), before[0]);
+  EXPECT_EQ(test::ReadBytes(In("c.jpg")), before[2]);
+  EXPECT_EQ(Entries(InDir()), 3u);
+}
+
+// Root reads every file, so the unreadable source is checked as an unprivileged user.
+TEST_F(BatchTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
+  MakePhotos({"secret.jpg", "open.jpg"});
+  const FileNameList list = {"secret.jpg", "open.jpg"};
+  settings.Files = &list;
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::permissions(In("secret.jpg"), fs::perms(0600));
+  fs::create_directory(Out("ro"));
+  fs::permissions(Out("ro"), fs::perms(0555));
+  settings.TargetDir = Out("ro");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+  EXPECT_TRUE(test::InChildProcess([this] {
+    if (!test::BecomeNobody()) return false;
+    Run();
+    return events.Only("problem") ==
+           std::vector<std::string>{"problem open secret.jpg",
+                                    "problem create " + Out("ro") + kPathSeparator + "open.jpg"};
+  }));
+}
+
+}  // namespace
+}  // namespace imbrix

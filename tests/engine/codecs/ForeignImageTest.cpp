@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/codecs/ForeignImage.h"
+#include "engine/pixels/ColorProfile.h"
+#include "platform/Failure.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ForeignFixtures.h"
+
+namespace imbrix {
+namespace {
+
+using test::Bytes;
+using test::RgbaPixels;
+
+Buffer BufferOf(const Bytes& bytes) {
+  Buffer buffer(bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer.Data(), bytes.data(), bytes.size());
+  return buffer;
+}
+
+std::unique_ptr<ForeignImage> Load(const Bytes& file, MetadataParts parts = MetadataParts::All) {
+  const std::optional<ImageFormat> format = FormatOfData(file.data(), file.size());
+  if (!format) throw Failure("no format");
+  return LoadForeignImage(*format, BufferOf(file), parts, SIZE_MAX);
+}
+
+Bytes Decoded(ForeignImage& image, Rgb background = {}) {
+  Raster raster(image.Width(), image.Height());
+  image.DecodeInto(raster, background);
+  return {raster.Row(0), raster.Row(0) + raster.Stride() * raster.Height()};
+}
+
+Bytes Opaque(const RgbaPixels& pixels) {
+  return test::Composited(pixels, 0, 0, 0);  // opaque pixels: their colour
+}
+
+constexpr Rgb kBlueish{0x20, 0x40, 0x80};
+
+TEST(PngSource, GivesLibpngsEightBitLevelsOfEveryColourTypeOnTheBackground) {
+  const struct {
+    const char* name;
+    int colorType, bitDepth;
+    bool interlaced;
+  } cases[] = {
+      {"RGB", PNG_COLOR_TYPE_RGB, 8, false},
+      {"RGB interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+      {"RGB 16 bits", PNG_COLOR_TYPE_RGB, 16, false},
+      {"grey 1 bit", PNG_COLOR_TYPE_GRAY, 1, false},
+      {"grey 2 bits interlaced", PNG_COLOR_TYPE_GRAY, 2, true},
+      {"grey 4 bits", PNG_COLOR_TYPE_GRAY, 4, false},
+      {"grey", PNG_COLOR_TYPE_GRAY, 8, false},
+      {"grey 16 bits", PNG_COLOR_TYPE_GRAY, 16, true},
+      {"grey and alpha", PNG_COLOR_TYPE_GA, 8, false},
+      {"RGBA", PNG_COLOR_TYPE_RGBA, 8, false},
+      {"RGBA interlaced", PNG_COLOR_TYPE_RGBA, 8, true},
+      {"RGBA 16 bits", PNG_COLOR_TYPE_RGBA, 16, false},
+      {"palette with transparency", PNG_COLOR_TYPE_PALETTE, 8, false},
+      {"palette of 16 interlaced", PNG_COLOR_TYPE_PALETTE, 4, true},
+  };
+  unsigned seed = 1;
+  for (const auto& c : cases) {
+    const test::PngFixture png =
+        test::MakePng(37, 23, c.colorType, c.bitDepth, c.interlaced, ++seed);
+    const auto image = Load(png.File);
+    EXPECT_EQ(image->Width(), 37) << c.name;
+    EXPECT_EQ(image->Height(), 23) << c.name;
+    EXPECT_EQ(image->HasAlpha(),
+              c.colorType == PNG_COLOR_TYPE_PALETTE || (c.colorType & PNG_COLOR_MASK_ALPHA) != 0)
+        << c.name;
+    EXPECT_EQ(Decoded(*image, kBlueish),
+              test::Composited(png.Pixels, kBlueish.R, kBlueish.G, kBlueish.B))
+        << c.name;
+  }
+}
+
+TEST(PngSource, CarriesProfileExifAndXmpAndTellsAnAnimation) {
+  const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+  const Bytes icc =
+      RgbProfile({0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f, 0.3127f, 0.329f}, ToneCurve::Gamma22);
+  const test::PngFixture png =
+      test::MakePng(8, 8, PNG_COLOR_TYPE_RGB, 8, false, 3, {icc, exif, "<x:xmpmeta/>", true});
+  const auto image = Load(png.File);
+  EXPECT_EQ(image->Metadata().Icc, icc);
+  Bytes withHeader = {'E', 'x', 'i', 'f', 0, 0};
+  withHeader.insert(withHeader.end(), exif.begin(), exif.end());
+  EXPECT_EQ(image->Metadata().Exif, withHeader);
+  ASSERT_EQ(image->Metadata().Xmp.size(), 1u);
+  EXPECT_EQ(std::string(image->Metadata().Xmp[0].begin() + 29, image->Metadata().Xmp[0].end()),
+            "<x:xmpmeta/>");
+  EXPECT_TRUE(image->Animated());
+  EXPECT_EQ(Decoded(*image), Opaque(png.Pixels));
+  EXPECT_TRUE(Load(png.File, MetadataParts::OrientationAndProfile)->Metadata().Xmp.empty());
+}
+
+TEST(WebPSource, DecodesStillsAndTheFirstFrameOfAnAnimationOnTheBackground) {
+  const RgbaPixels opaque = test::RgbaLike(41, 29, 5, false);
+  const RgbaPixels clear = test::RgbaLike(41, 29, 6, true);
+  EXPECT_EQ(Decoded(*Load(test::MakeWebP(opaque))), Opaque(opaque));
+  EXPECT_EQ(Decoded(*Load(test::MakeWebP(clear)), kBlueish),
+            test::Composited(clear, kBlueish.R, kBlueish.G, kBlueish.B));
+  const auto animation = Load(test::MakeWebP(clear, true));
+  EXPECT_TRUE(animation->Animated());
+  EXPECT_EQ(Decoded(*animation, kBlueish),
+            test::Composited(clear, kBlueish.R, kBlueish.G, kBlueish.B));
+}
+
+TEST(WebPSource, CarriesProfileExifAndXmp) {
+  const Bytes exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes icc =
+      RgbProfile({0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f, 0.3127f, 0.329f}, ToneCurve::Gamma22);
+  const auto image =
+      Load(test::WithWebPChunks(test::MakeWebP(test::RgbaLike(9, 9, 1, false)), icc, exif, "<x/>"));
+  EXPECT_EQ(image->Metadata().Icc, icc);
+  EXPECT_EQ(image->Metadata().Exif.size(), 6 + exif.size());
+  ASSERT_EQ(image->Metadata().Xmp.size(), 1u);
+  EXPECT_FALSE(image->Animated());
+}
+
+// libheif's encoders make the fixtures; a build of libheif without them skips these.
+#define SKIP_WITHOUT(file) \
+  if ((file).empty()) GTEST_SKIP() << "libheif has no encoder for this format here"
+
+TEST(HeifSource, ShowsThePrimaryImageTurnedByItsOwnBoxes) {
+  const RgbaPixels pixels = test::RgbaLike(48, 32, 7, false);
+  for (const int orientation : {1, 3, 6, 8, 2, 5}) {
+    const Bytes file =
+        test::MakeHeif(pixels, false, {.Orientation = orientation, .Thumbnail = true});
+    SKIP_WITHOUT(file);
+    const auto image = Load(file);
+    EXPECT_EQ(image->Format(), ImageFormat::Heic);
+    const RgbaPixels shown = test::Turned(pixels, orientation);
+    ASSERT_EQ(image->Width(), shown.Width) << orientation;
+    ASSERT_EQ(image->Height(), shown.Height) << orientation;
+    const test::Difference difference = test::Compare(Decoded(*image), Opaque(shown));
+    EXPECT_LT(difference.Mean, 2.0) << orientation;  // lossless HEVC through YCbCr
+  }
+}
+
+TEST(HeifSource, AvifWithAlphaOnTheBackground) {
+  const RgbaPixels pixels = test::RgbaLike(40, 24, 8, true);
+  const Bytes file = test::MakeHeif(pixels, true, {.Avif = true});
+  SKIP_WITHOUT(file);
+  const auto image = Load(file);
+  EXPECT_EQ(image->Format(), ImageFormat::Avif);
+  EXPECT_TRUE(image->HasAlpha());
+  EXPECT_LT(test::Compare(Decoded(*image, kBlueish),
+                          test::Composited(pixels, kBlueish.R, kBlueish.G, kBlueish.B))
+                .Mean,
+            2.0);
+}
+
+TEST(HeifSource, DisplayP3BecomesAProfileThatSrgbConvertsBy) {
+  const Bytes file = test::MakeHeif(test::RgbaLike(16, 16, 9, false), false, {.Primaries = 12});
+  SKIP_WITHOUT(file);
+  const ByteVector icc = Load(file)->Metadata().Icc;
+  ASSERT_FALSE(icc.empty());
+  Raster raster(2, 1);
+  const std::uint8_t colours[6] = {128, 128, 128, 200, 60, 40};  // grey, a P3 red
+  std::memcpy(raster.Row(0), colours, 6);
+  ASSERT_EQ(ConvertToSrgb(raster, icc), ProfileOutcome::Converted);
+  const std::uint8_t* p = raster.Row(0);
+  EXPECT_NEAR(p[0], 128, 1);
+  EXPECT_NEAR(p[1], 128, 1);
+  EXPECT_NEAR(p[2], 128, 1);
+  EXPECT_GT(p[3], 200) << "P3's red lies beyond sRGB's";
+  EXPECT_LT(p[4], 60);
+
+  const Bytes plain = test::MakeHeif(test::RgbaLike(16, 16, 9, false), false, {.Primaries = 1});
+  EXPECT_TRUE(Load(plain)->Metadata().Icc.empty()) << "sRGB needs no profile";
+}
+
+TEST(ForeignSource, DamagedAndCutFilesFailWithTheirDecodersWords) {
+  const RgbaPixels pixels = test::RgbaLike(40, 30, 11, true);
+  const Bytes files[] = {
+      test::MakePng(40, 30, PNG_COLOR_TYPE_RGBA, 8, false, 4).File,
+      test::MakePng(40, 30, PNG_COLOR_TYPE_RGB, 8, true, 4).File,
+      test::MakeWebP(pixels),
+      test::MakeWebP(pixels, true),
+      test::MakeHeif(pixels, true, {}),
+  };
+  for (const Bytes& whole : files) {
+    if (whole.empty()) continue;
+    for (const std::size_t keep : {whole.size() / 2, whole.size() - 20, std::size_t{40}}) {
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+      try {
+        const auto image = Load(cut);
+        Decoded(*image);
+        ADD_FAILURE() << "a file cut to " << keep << " of " << whole.size() << " decoded";
+      } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()), "") << keep;
+      }
+    }
+  }
+}
+
+// A PNG of another size: IHDR's width and height set, its CRC made again.
+Bytes Resized(Bytes png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t at = 12; at < 29; ++at) {
+    crc ^= png[at];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+TEST(ForeignSource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
+  const Bytes small = test::MakePng(8, 8, PNG_COLOR_TYPE_GRAY, 8, false, 1).File;
+  EXPECT_FALSE(Load(small)->TooLittleData());
+  EXPECT_THROW(Load(Resized(small, 70000, 8)), Failure) << "wider than a JPEG can be";
+  // 60000 x 60000 from a few bytes: deflate cannot make that many rows of so little.
+  const auto giant = Load(Resized(small, 60000, 60000));
+  EXPECT_EQ(giant->Width(), 60000);
+  EXPECT_TRUE(giant->TooLittleData());
+}
+
+// A HEIF whose hidden picture (its codec's frame) is 21704 x 63344 behind a primary image of
+// 24 x 18: decoded as it says, it took 4 GB and 18 s.
+TEST(ForeignSource, AHiddenPictureLargerThanThePrimaryIsRefusedBeforeItsMemory) {
+  const auto image = Load(test::ReadBytes(IMBRIX_FUZZ_SEEDS "/FuzzHeif/hidden-huge-plane.heic"));
+  EXPECT_EQ(image->Width(), 24);
+  EXPECT_LT(image->DecoderMemory(), std::uint64_t{64} << 20);
+  EXPECT_THROW(Decoded(*image), Failure);
+}
+
+}  // namespace
+}  // namespace imbrix
