@@ -18,7 +18,8 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/codecs/JpegImage.h"
+#include "engine/codecs/Decoder.h"
+#include "engine/codecs/Encoder.h"
 #include "engine/pixels/Resample.h"
 
 using imbrix::Filter;
@@ -45,22 +46,18 @@ struct Steps {
 Steps ThroughRgb(const std::vector<unsigned char>& file, int reduction, int width, int height) {
   Steps steps;
   auto start = Clock::now();
-  imbrix::JpegImage source;
-  source.LoadFromMemory(Copy(file));
-  Raster decoded(imbrix::JpegImage::Reduced(source.Width(), reduction),
-                 imbrix::JpegImage::Reduced(source.Height(), reduction));
-  source.DecodeInto(decoded, reduction);
+  const auto source = imbrix::OpenDecoder(imbrix::ImageFormat::Jpeg, Copy(file),
+                                          imbrix::MetadataParts::All, SIZE_MAX);
+  Raster decoded(imbrix::Reduced(source->Width(), reduction),
+                 imbrix::Reduced(source->Height(), reduction));
+  source->DecodeInto(decoded, reduction, {});
   steps.Decode = Since(start);
   start = Clock::now();
   Raster target(width, height);
   imbrix::Resample(decoded, target, Filter::Lanczos3);
   steps.Resample = Since(start);
   start = Clock::now();
-  imbrix::JpegImage result;
-  result.Assign(&target);
-  result.SetQuality(90);
-  result.SetProgressive(true);
-  result.Compress();
+  imbrix::MakeEncoder(imbrix::ImageFormat::Jpeg)->Encode(target, {}, 90);
   steps.Encode = Since(start);
   return steps;
 }
@@ -213,13 +210,13 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[i], std::ios::binary);
     Photo photo{{std::istreambuf_iterator<char>(in), {}}, 1, 0, 0};
     if (Components(photo.file) != 3) continue;  // grey has no chroma to spare
-    imbrix::JpegImage header;
-    header.LoadFromMemory(Copy(photo.file));
-    const double f = std::sqrt(static_cast<double>(header.Width()) * header.Height() / 1e6);
-    photo.width = static_cast<int>(std::lround(header.Width() / f));
-    photo.height = static_cast<int>(std::lround(header.Height() / f));
+    const auto header = imbrix::OpenDecoder(imbrix::ImageFormat::Jpeg, Copy(photo.file),
+                                            imbrix::MetadataParts::All, SIZE_MAX);
+    const double f = std::sqrt(static_cast<double>(header->Width()) * header->Height() / 1e6);
+    photo.width = static_cast<int>(std::lround(header->Width() / f));
+    photo.height = static_cast<int>(std::lround(header->Height() / f));
     photo.reduction =
-        imbrix::ShrinkOnLoad(header.Width(), header.Height(), photo.width, photo.height);
+        imbrix::ShrinkOnLoad(header->Width(), header->Height(), photo.width, photo.height);
     photos.push_back(std::move(photo));
   }
   // One way after the other over all photos, so that each finds its buffers in the pool as a

@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "engine/codecs/JpegImage.h"
+#include "engine/codecs/Decoder.h"
 #include "engine/pixels/Resample.h"
 
 using imbrix::Raster;
@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
   const std::vector<char> file{std::istreambuf_iterator<char>(in), {}};
   imbrix::Buffer data(file.size());
   std::memcpy(data.Data(), file.data(), file.size());
-  imbrix::JpegImage jpeg;
-  jpeg.LoadFromMemory(std::move(data));
-  if (jpeg.Channels() != 3) return 0;
-  const int reduction = imbrix::ShrinkOnLoad(jpeg.Width(), jpeg.Height(), width, height);
-  Raster decoded(imbrix::JpegImage::Reduced(jpeg.Width(), reduction),
-                 imbrix::JpegImage::Reduced(jpeg.Height(), reduction));
-  jpeg.DecodeInto(decoded, reduction);
+  const auto jpeg = imbrix::OpenDecoder(imbrix::ImageFormat::Jpeg, std::move(data),
+                                        imbrix::MetadataParts::All, SIZE_MAX);
+  if (jpeg->Channels() != 3) return 0;
+  const int reduction = imbrix::ShrinkOnLoad(jpeg->Width(), jpeg->Height(), width, height);
+  Raster decoded(imbrix::Reduced(jpeg->Width(), reduction),
+                 imbrix::Reduced(jpeg->Height(), reduction));
+  jpeg->DecodeInto(decoded, reduction, {});
 
   Raster ours(width, height), theirs(width, height);
   const double oursSeconds =

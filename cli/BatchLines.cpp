@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/codecs/ImageMetadata.h"
 #include "platform/Folders.h"
 
 namespace imbrix {
@@ -95,7 +96,7 @@ ReplaceChoice BatchLines::AskReplace(std::size_t index, const std::string& targe
 void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
   const std::string& name = (*files_)[index];
   switch (result.Outcome) {
-    case FileOutcome::NotJpeg:
+    case FileOutcome::NotTaken:
       if (result.Format)
         console_.Message(name + ": a " + FormatTitle(*result.Format) +
                          " picture, skipped (--formats takes it)");
@@ -206,7 +207,7 @@ std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {
               ? ", done by the earlier run " + std::to_string(summary.AlreadyDone)
               : "") +
          (formats == kJpegOnly ? ", skipped as not JPEG " : ", skipped as no picture ") +
-         std::to_string(summary.NotJpeg) +
+         std::to_string(summary.NotPictures) +
          (summary.OtherFormats > 0 ? ", other formats " + std::to_string(summary.OtherFormats) +
                                          " (--formats takes them)"
                                    : "") +

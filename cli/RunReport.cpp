@@ -111,7 +111,7 @@ const char* OutcomeWord(FileOutcome outcome) {
       return "written";
     case FileOutcome::Declined:
       return "declined";
-    case FileOutcome::NotJpeg:
+    case FileOutcome::NotTaken:
       return "not-jpeg";
     case FileOutcome::Failed:
       return "failed";

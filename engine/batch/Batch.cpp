@@ -111,8 +111,7 @@ Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
   if (settings_.Quality < 1 || settings_.Quality > 100)
     throw std::invalid_argument("a batch needs a quality from 1 to 100");
   if (!settings_.ResultName.empty()) names_.emplace(settings_.ResultName);
-  renames_ = !names_ && (settings_.Output.Formats != kJpegOnly ||
-                         settings_.Output.Output != ImageFormat::Jpeg);
+  renames_ = !names_ && RenamesResults(settings_.Output.Formats, settings_.Output.Output);
 }
 
 BatchSummary Batch::Run() {
@@ -201,7 +200,6 @@ BatchSummary Batch::Run() {
 }
 
 void Batch::Work() {
-  ImagePipeline pipeline(settings_.Quality, settings_.Output, memory_.Bytes());
   std::size_t index = 0;
   while (Claim(index)) {
     const auto start = std::chrono::steady_clock::now();
@@ -218,7 +216,9 @@ void Batch::Work() {
     }
     const int folderError = targetError_ != 0 ? targetError_ : PrepareFolderOf(job);
     std::optional<FileResult> settled = SettledUnread(job, host, folderError);
-    FileResult result = settled ? *std::move(settled) : ProcessFile(pipeline, job, host, memory_);
+    FileResult result = settled
+                            ? *std::move(settled)
+                            : ProcessFile(job, settings_.Quality, settings_.Output, host, memory_);
     if (result.TargetPath.empty()) result.TargetPath = job.TargetPath;
     result.Milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -342,8 +342,8 @@ void Batch::Count(const FileResult& result) {
     case FileOutcome::Declined:
       ++summary_.Declined;
       break;
-    case FileOutcome::NotJpeg:
-      ++(result.Format ? summary_.OtherFormats : summary_.NotJpeg);
+    case FileOutcome::NotTaken:
+      ++(result.Format ? summary_.OtherFormats : summary_.NotPictures);
       break;
     case FileOutcome::Failed:
       ++summary_.Failed;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/batch/FolderScan.h"
-#include "engine/batch/ImagePipeline.h"
 #include "engine/batch/MemoryBudget.h"
 #include "engine/batch/NamePattern.h"
 #include "engine/batch/ProcessFile.h"
@@ -51,7 +50,7 @@ enum class ReplaceChoice { Yes, No, YesToAll, NoToAll, Cancel };
 struct BatchSummary {
   int Written = 0;
   int Planned = 0;       // in a dry run
-  int NotJpeg = 0;       // no picture of a format Imbrix reads
+  int NotPictures = 0;   // no picture of a format Imbrix reads
   int OtherFormats = 0;  // pictures of formats the run does not take, by name or content
   int Declined = 0;
   int Failed = 0;

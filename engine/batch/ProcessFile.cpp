@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
+#include "engine/codecs/Decoder.h"
+#include "engine/codecs/Encoder.h"
+#include "engine/codecs/FitToBytes.h"
+#include "engine/codecs/FormatTable.h"
 #include "engine/pixels/Raster.h"
+#include "engine/pixels/Stretch.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
 
@@ -16,204 +22,392 @@ std::string ReasonOf(const IoFailure& failure) {
   return std::strerror(failure.ErrorNumber());
 }
 
-// Whatever the file still holds when ProcessFile leaves, however it leaves, is released here;
-// a half-written target is discarded with its stream, an old one stays.
-class FileObjects {
+// One file on its way from source to result, and everything it holds on the way. Whatever it
+// still holds when it ends, however it ends, goes with it: the memory last, a half-written
+// target with its stream (an old one stays).
+class OneFile {
  public:
-  explicit FileObjects(ImagePipeline& pipeline) : pipeline_(pipeline) {}
-  FileObjects(const FileObjects&) = delete;
-  FileObjects& operator=(const FileObjects&) = delete;
-  ~FileObjects() {
-    pipeline_.Stream.reset();
-    pipeline_.ReleaseSource();
-    pipeline_.ReleaseTarget();
-  }
+  OneFile(const FileJob& job, int quality, const OutputOptions& options, FileHost& host,
+          MemoryBudget& memory)
+      : job_(job),
+        quality_(quality),
+        options_(options),
+        host_(host),
+        memory_(memory),
+        limit_(memory.Bytes()) {}
+  OneFile(const OneFile&) = delete;
+  OneFile& operator=(const OneFile&) = delete;
+
+  // The file's steps, in their order. A problem is left in problem, to be reported once
+  // every object of the file is released.
+  FileResult Run(std::optional<FileProblem>& problem);
 
  private:
-  ImagePipeline& pipeline_;
+  // Step 1 and 2: the source read whole and its header; what it came to where it failed.
+  enum class Loaded { Yes, CannotOpen, NotTaken, Failed };
+  Loaded Load();
+  // The source's size as displayed: its width and height swapped when it is turned upright.
+  std::int32_t DisplayWidth() const { return orientation_ >= 5 ? height_ : width_; }
+  std::int32_t DisplayHeight() const { return orientation_ >= 5 ? width_ : height_; }
+  // What a result of width x height (as displayed) lets the source be decoded at: 1, 2, 4 or
+  // 8; always 1 for nearest neighbour, which takes its pixels from the full-size decode, and
+  // for decoders that decode whole only.
+  int Reduction(std::int32_t width, std::int32_t height) const;
+  // The most memory the remaining steps hold at once for a result of width x height
+  // (compressed source, decoder, rasters, encoder, result, metadata).
+  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height) const;
+  // The source's own bytes would do for a result of width x height: a format copied as it is,
+  // the output's, whose pixels neither shrink nor turn nor change colour, within MaxBytes,
+  // with no metadata that the result would leave out.
+  bool Unchanged(std::int32_t width, std::int32_t height) const;
+  void Scale();
+  void ConvertColours();
+  // What the result of width x height carries: EXIF and profile always (the orientation and
+  // profile it needs to show as its source did), XMP and comments where kept.
+  ResultMetadata MetadataFor(std::int32_t width, std::int32_t height);
+  // The result's bytes, within MaxBytes where set (which may shrink target_).
+  Buffer Encode();
+
+  const FileJob& job_;
+  const int quality_;
+  const OutputOptions& options_;
+  FileHost& host_;
+  MemoryBudget& memory_;
+  const std::size_t limit_;  // the most one picture may take
+  MemoryReservation reservation_;
+  FileResult result_;
+  struct timespec modified_ {};
+  // The source: its decoder, what it holds besides the pixels, and how it is shown.
+  std::unique_ptr<Decoder> decoder_;
+  ImageMetadata metadata_;
+  std::int32_t width_ = 0, height_ = 0;  // as stored, or as the format's own layout shows it
+  int channels_ = 3;                     // of both rasters: 4 for CMYK, unless converted
+  bool orientedByFormat_ = false;  // its format turned it upright: its EXIF orientation is stale
+  int storedOrientation_ = 1;      // what its EXIF says
+  int orientation_ = 1;            // applied while scaling; 1 unless AutoOrient
+  ProfileOutcome profile_ = ProfileOutcome::None;
+  bool exifDropped_ = false;
+  std::unique_ptr<Raster> source_;
+  std::unique_ptr<Raster> target_;
+  std::unique_ptr<Encoder> encoder_;
+  std::unique_ptr<FileStream> stream_;
 };
 
-enum class Loaded { Yes, CannotOpen, NotJpeg, NoMemory, Damaged };
-
-// Opens the source and loads its compressed data, once memory for it is reserved; the source
-// is closed again afterwards.
-Loaded OpenAndLoad(ImagePipeline& pipeline, const std::string& path, MemoryBudget& memory,
-                   MemoryReservation& reservation, FileResult& result, struct timespec& modified) {
-  std::string& reason = result.Reason;
-  try {
-    pipeline.Stream = FileStream::OpenRead(path);
-  } catch (const IoFailure& failure) {
-    reason = ReasonOf(failure);
-    return Loaded::CannotOpen;
-  }
-  modified = pipeline.Stream->ModificationTime();
-  result.BytesIn = pipeline.Stream->Size();
-  try {
-    // The data, and what the metadata read from it can hold.
-    const std::uint64_t data = pipeline.Stream->Size() + 1;
-    const std::uint64_t size =
-        data + std::min<std::uint64_t>(data, kMaxKeptBytes + kMaxKeptSegments * 64);
-    memory.Grow(reservation, size > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(size));
-  } catch (const std::exception& failure) {
-    reason = failure.what();
-    return Loaded::NoMemory;
-  }
-  try {
-    pipeline.LoadSource();
-    result.Format = pipeline.SourceFormat;
-  } catch (const std::exception& failure) {
-    result.Format = pipeline.SourceFormat;
-    reason = failure.what();
-    // A file that says it is a picture of a format taken and cannot be read is damaged; what
-    // is not a JPEG by its header is skipped without a word, as the window does.
-    const bool taken = result.Format && *result.Format != ImageFormat::Jpeg &&
-                       (pipeline.Options.Formats & FormatBit(*result.Format)) != 0;
-    return taken ? Loaded::Damaged : Loaded::NotJpeg;
-  }
-  pipeline.Stream.reset();
-  return Loaded::Yes;
-}
-
-// What the file's remaining steps need at most, and the checks that cost nothing: refused
-// before decoding, so that an impossible target or a bomb costs nothing.
-std::size_t CheckAndMeasure(const ImagePipeline& pipeline, const FileSizes& sizes) {
-  CheckRasterSize(sizes.TargetWidth, sizes.TargetHeight, pipeline.MemoryLimit, pipeline.Channels);
-  if (pipeline.Jpeg ? pipeline.Jpeg->TooLittleData() : pipeline.Foreign->TooLittleData())
-    throw Failure("The file holds too little data for an image of " +
-                  std::to_string(pipeline.SourceWidth) + " x " +
-                  std::to_string(pipeline.SourceHeight) + ": it is damaged or cut short.");
-  const std::uint64_t need = pipeline.MemoryNeed(sizes.TargetWidth, sizes.TargetHeight);
-  return need > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(need);
-}
-
-// The file's steps in their order. A problem is left in problem, to be reported once every
-// object of the file is released.
-FileResult RunFileSteps(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
-                        MemoryBudget& memory, MemoryReservation& reservation,
-                        std::optional<FileProblem>& problem) {
-  FileResult result;
-  result.TargetPath = job.TargetPath;
+FileResult OneFile::Run(std::optional<FileProblem>& problem) {
+  result_.TargetPath = job_.TargetPath;
   const auto fail = [&](FileProblemKind kind, const std::string& reason) {
-    problem = FileProblem{kind, job.Name, result.TargetPath, reason};
-    result.Outcome = FileOutcome::Failed;
-    result.Reason = reason;
-    return result;
+    problem = FileProblem{kind, job_.Name, result_.TargetPath, reason};
+    result_.Outcome = FileOutcome::Failed;
+    result_.Reason = reason;
+    return result_;
   };
-  struct timespec modified {};
-  switch (OpenAndLoad(pipeline, job.SourcePath, memory, reservation, result, modified)) {
+  // 1. Open the source and read it whole, once its memory is reserved. 2. Read its header:
+  // what it is, its size, its metadata.
+  switch (Load()) {
     case Loaded::CannotOpen:
-      return fail(FileProblemKind::CannotOpen, result.Reason);
-    case Loaded::NoMemory:
-    case Loaded::Damaged:
-      return fail(FileProblemKind::CannotProcess, result.Reason);
-    case Loaded::NotJpeg:
-      result.Outcome = FileOutcome::NotJpeg;  // the window skips it without a word
-      return result;
+      return fail(FileProblemKind::CannotOpen, result_.Reason);
+    case Loaded::Failed:
+      return fail(FileProblemKind::CannotProcess, result_.Reason);
+    case Loaded::NotTaken:
+      result_.Outcome = FileOutcome::NotTaken;  // the window skips it without a word
+      return result_;
     case Loaded::Yes:
       break;
   }
 
-  // Anything that fails from here on (undecodable data, memory, a size no JPEG can have, a
+  // Anything that fails from here on (undecodable data, memory, a size no result can have, a
   // write that cannot finish) is reported, and the run goes on.
   try {
-    const TargetSize target =
-        CalcTargetSize(pipeline.DisplayWidth(), pipeline.DisplayHeight(), host.Sizing());
-    result.Sizes = {pipeline.DisplayWidth(), pipeline.DisplayHeight(), target.Width, target.Height};
-    host.Sized(result.Sizes);
-    const FileHost::Target destination = host.TargetFor(job.TargetPath, result.Sizes);
-    result.TargetPath = destination.Path;
+    // 3. Size the result, as the picture is shown, and learn where it goes.
+    const TargetSize size = CalcTargetSize(DisplayWidth(), DisplayHeight(), host_.Sizing());
+    result_.Sizes = {DisplayWidth(), DisplayHeight(), size.Width, size.Height};
+    host_.Sized(result_.Sizes);
+    const FileHost::Target destination = host_.TargetFor(job_.TargetPath, result_.Sizes);
+    result_.TargetPath = destination.Path;
     if (destination.UpToDate) {
-      result.Outcome = FileOutcome::UpToDate;
-      return result;
+      result_.Outcome = FileOutcome::UpToDate;
+      return result_;
     }
-    const std::string& targetPath = result.TargetPath;
-    const std::size_t need = CheckAndMeasure(pipeline, result.Sizes);
-    // Where re-encoding would change nothing that was asked for, it would only lose quality.
-    const bool copy =
-        pipeline.Options.CopyUnchanged && pipeline.Unchanged(target.Width, target.Height);
-    result.Copied = copy;
-    if (job.DryRun) {
-      if (need > memory.Bytes()) memory.Reserve(need);  // fails with the real run's words
-      result.TargetExists = FileExists(targetPath);
-      result.Outcome = FileOutcome::Planned;
-      return result;
+    const std::string& targetPath = result_.TargetPath;
+
+    // 4. Refuse what cannot be made before any picture memory is taken, so that an impossible
+    // target or a bomb costs nothing; reserve what the remaining steps hold at most. A dry
+    // run ends here.
+    CheckRasterSize(size.Width, size.Height, limit_, channels_);
+    if (decoder_->TooLittleData())
+      throw Failure("The file holds too little data for an image of " + std::to_string(width_) +
+                    " x " + std::to_string(height_) + ": it is damaged or cut short.");
+    encoder_ = MakeEncoder(options_.Output, {options_.Lossless});
+    const std::uint64_t need =
+        std::min<std::uint64_t>(MemoryNeed(size.Width, size.Height), SIZE_MAX);
+    // Where a new encode would change nothing that was asked for, it would only lose quality.
+    const bool copy = options_.CopyUnchanged && Unchanged(size.Width, size.Height);
+    result_.Copied = copy;
+    if (job_.DryRun) {
+      if (need > memory_.Bytes()) memory_.Reserve(need);  // fails with the real run's words
+      result_.TargetExists = FileExists(targetPath);
+      result_.Outcome = FileOutcome::Planned;
+      return result_;
     }
     if (!copy) {
-      memory.Grow(reservation, need);
-      host.BetweenSteps();
-      pipeline.DecodeSource(pipeline.ReductionFor(target.Width, target.Height));
-      result.DecoderWarnings = pipeline.DecoderWarnings();
-      result.Animated = pipeline.Foreign && pipeline.Foreign->Animated();
-      pipeline.AllocateTarget(target.Width, target.Height);
-      host.BetweenSteps();
-      pipeline.ScaleImage();
-      result.Profile = pipeline.Profile;
-      pipeline.ReleaseSource();
+      memory_.Grow(reservation_, static_cast<std::size_t>(need));
+
+      // 5. Decode, at a reduced size where the filter leaves room for it.
+      host_.BetweenSteps();
+      const int reduction = Reduction(size.Width, size.Height);
+      source_ = std::make_unique<Raster>(Reduced(width_, reduction), Reduced(height_, reduction),
+                                         limit_, channels_);
+      decoder_->DecodeInto(*source_, reduction, options_.Background);
+      result_.DecoderWarnings = decoder_->Warnings();
+      result_.Animated = decoder_->Animated();
+
+      // 6. Scale onto the result's size, turned upright where asked. 7. Convert the colours.
+      target_ = std::make_unique<Raster>(size.Width, size.Height, limit_, channels_);
+      host_.BetweenSteps();
+      Scale();
+      ConvertColours();
+      result_.Profile = profile_;
+
+      // 8. Release the source.
+      decoder_.reset();
+      source_.reset();
     }
 
-    // A target that is there when the file is written but was not when the question was
-    // due (another run into the same folder) is never overwritten unasked: it is treated as an
-    // existing target.
+    // 9. Ask where the target exists, and create the result beside it. A target that is there
+    // when the result is placed but was not when the question was due (another run into the
+    // same folder) is never overwritten unasked: the file asks again. 10. Encode, once.
+    // 11. Put the result in the target's place.
     bool exists = FileExists(targetPath);
-    bool replaceTarget = true;
+    std::optional<Buffer> encoded;
     for (;;) {
-      if (exists && !job.AutoReplace) {
-        switch (host.AskReplace(targetPath)) {
+      if (exists && !job_.AutoReplace) {
+        switch (host_.AskReplace(targetPath)) {
           case ReplaceAnswer::Cancel:
-            result.Outcome = FileOutcome::Cancelled;
-            return result;
+            result_.Outcome = FileOutcome::Cancelled;
+            return result_;
           case ReplaceAnswer::No:
-            replaceTarget = false;
-            break;
+            result_.Outcome = FileOutcome::Declined;
+            return result_;
           case ReplaceAnswer::Yes:
             break;
         }
       }
-      if (!replaceTarget) break;
-      if (host.RunCancelled()) {
-        result.Outcome = FileOutcome::Cancelled;
-        return result;
+      if (host_.RunCancelled()) {
+        result_.Outcome = FileOutcome::Cancelled;
+        return result_;
       }
-      host.BetweenSteps();
-      if (!copy) pipeline.PrepareTarget();
+      host_.BetweenSteps();
       try {
         // A link in the target folder is replaced as a link, never written through: a batch
         // changes nothing outside its target folder.
-        pipeline.Stream =
-            FileStream::Create(targetPath, exists || job.AutoReplace ? Placement::ReplaceEntry
-                                                                     : Placement::NewEntryOnly);
+        stream_ =
+            FileStream::Create(targetPath, exists || job_.AutoReplace ? Placement::ReplaceEntry
+                                                                      : Placement::NewEntryOnly);
       } catch (const IoFailure& failure) {
         return fail(FileProblemKind::CannotCreate, ReasonOf(failure));
       }
-      if (pipeline.Options.KeepDate) pipeline.Stream->SetModificationTime(modified);
+      if (options_.KeepDate) stream_->SetModificationTime(modified_);
+      if (!encoded) encoded = copy ? Buffer() : Encode();
+      const Buffer& data = copy ? decoder_->Data() : *encoded;
       try {
-        const auto beforePlacing = [&host](const Buffer& data) {
-          host.BeforePlacing(data.Data(), data.Size());
-        };
-        const ImagePipeline::Saved saved =
-            copy ? pipeline.SaveSource(beforePlacing) : pipeline.SaveTarget(beforePlacing);
-        result.OwnerKept = saved.OwnerKept;
-        result.BytesOut = saved.Bytes;
-        result.Quality = saved.Quality;
-        result.OverMaxBytes = !saved.WithinMaxBytes;
-        result.Encodes = saved.Encodes;
-        if (!copy) {  // a size limit may have shrunk the pixels
-          result.Sizes.TargetWidth = pipeline.TargetBitmap->Width();
-          result.Sizes.TargetHeight = pipeline.TargetBitmap->Height();
-        }
-        result.ExifDropped = pipeline.ExifDropped;
-        result.MetadataCapped = pipeline.Metadata.Capped;
-        break;
+        host_.BeforePlacing(data.Data(), data.Size());
+        stream_->Write(data.Data(), data.Size());
+        stream_->Close();
       } catch (const TargetExists&) {
         exists = true;
+        continue;
       }
+      result_.OwnerKept = stream_->OwnerKept();
+      result_.BytesOut = data.Size();
+      if (!copy) {  // a size limit may have shrunk the pixels
+        result_.Sizes.TargetWidth = target_->Width();
+        result_.Sizes.TargetHeight = target_->Height();
+      }
+      result_.ExifDropped = exifDropped_;
+      result_.MetadataCapped = metadata_.Capped;
+      result_.Outcome = FileOutcome::Written;
+      return result_;
     }
-    pipeline.ReleaseTarget();
-    result.Outcome = replaceTarget ? FileOutcome::Written : FileOutcome::Declined;
-    return result;
   } catch (const std::exception& failure) {
     return fail(FileProblemKind::CannotProcess, failure.what());
   }
+}
+
+OneFile::Loaded OneFile::Load() {
+  try {
+    stream_ = FileStream::OpenRead(job_.SourcePath);
+  } catch (const IoFailure& failure) {
+    result_.Reason = ReasonOf(failure);
+    return Loaded::CannotOpen;
+  }
+  modified_ = stream_->ModificationTime();
+  result_.BytesIn = stream_->Size();
+  try {
+    // The data, and what the metadata read from it can hold.
+    const std::uint64_t data = stream_->Size() + 1;
+    const std::uint64_t size =
+        data + std::min<std::uint64_t>(data, kMaxKeptBytes + kMaxKeptSegments * 64);
+    memory_.Grow(reservation_, size > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(size));
+  } catch (const std::exception& failure) {
+    result_.Reason = failure.what();
+    return Loaded::Failed;
+  }
+  try {
+    Buffer data = stream_->ReadAll(limit_);
+    result_.Format = FormatOfData(data.Data(), data.Size());
+    // What is of no format known is read as the window would, so that its decoder says why.
+    const FormatCodec& codec = CodecFor(result_.Format);
+    if ((options_.Formats & FormatBit(codec.Format)) == 0)
+      throw Failure(result_.Format ? std::string("The file is a ") + codec.Title + " image."
+                                   : std::string("The file is no image of a format Imbrix reads."));
+    decoder_ = OpenDecoder(
+        codec.Format, std::move(data),
+        options_.KeepMetadata ? MetadataParts::All : MetadataParts::OrientationAndProfile, limit_);
+  } catch (const std::exception& failure) {
+    result_.Reason = failure.what();
+    // A file that says it is a picture of a format taken and cannot be read is damaged; one
+    // whose format skips what it cannot read (the window's) is skipped without a word.
+    const bool taken = result_.Format && !CodecOf(*result_.Format).SkipUnreadable &&
+                       (options_.Formats & FormatBit(*result_.Format)) != 0;
+    return taken ? Loaded::Failed : Loaded::NotTaken;
+  }
+  stream_.reset();
+  width_ = decoder_->Width();
+  height_ = decoder_->Height();
+  channels_ = decoder_->Channels();
+  metadata_ = decoder_->TakeMetadata();
+  orientedByFormat_ = decoder_->Oriented() && ExifOrientation(metadata_.Exif) != 1;
+  storedOrientation_ = orientedByFormat_ ? 1 : ExifOrientation(metadata_.Exif);
+  orientation_ = options_.AutoOrient ? storedOrientation_ : 1;
+  return Loaded::Yes;
+}
+
+int OneFile::Reduction(std::int32_t width, std::int32_t height) const {
+  if (options_.Scaling == Filter::Nearest || !options_.ShrinkOnLoad || !decoder_->DecodesReduced())
+    return 1;
+  if (orientation_ >= 5) std::swap(width, height);  // the stored picture's sides
+  return ShrinkOnLoad(width_, height_, width, height);
+}
+
+std::uint64_t OneFile::MemoryNeed(std::int32_t width, std::int32_t height) const {
+  const auto pixels = [this](std::int32_t w, std::int32_t h) {
+    return static_cast<std::uint64_t>(channels_) * static_cast<std::uint64_t>(w) *
+           static_cast<std::uint64_t>(h);
+  };
+  const std::uint64_t data = decoder_->Data().Size();
+  const std::uint64_t decoder = decoder_->DecoderMemory();
+  const int reduction = Reduction(width, height);
+  const std::int32_t decodedWidth = Reduced(width_, reduction);
+  const std::int32_t decodedHeight = Reduced(height_, reduction);
+  const std::uint64_t source = pixels(decodedWidth, decodedHeight);
+  const std::uint64_t target = pixels(width, height);
+  // A smooth filter's sums, and the raster it resamples into before turning.
+  const bool swapped = orientation_ >= 5;
+  const std::uint64_t resampling =
+      options_.Scaling == Filter::Nearest
+          ? 0
+          : ResampleMemory(options_.Scaling, decodedWidth, decodedHeight, swapped ? height : width,
+                           swapped ? width : height, channels_, options_.LinearLight) +
+                (orientation_ != 1 ? target : 0);
+  // A size limit keeps the best result so far beside the one being tried, and a shrunk raster.
+  const std::uint64_t encoding = target + encoder_->MemoryNeed(width, height, channels_) +
+                                 (options_.MaxBytes != 0 ? 2 * target : 0);
+  // CMYK converted to sRGB: an RGB raster beside the CMYK one while scaling.
+  const std::uint64_t converted = channels_ == 4 && options_.ConvertToSrgb ? target / 4 * 3 : 0;
+  // The metadata is held throughout, and copied into what the result carries.
+  const std::uint64_t metadata = 2 * std::uint64_t{metadata_.Footprint()};
+  return metadata + std::max({data + decoder + source,                          // decoding
+                              data + source + target + converted + resampling,  // scaling
+                              encoding});
+}
+
+bool OneFile::Unchanged(std::int32_t width, std::int32_t height) const {
+  const bool converts = options_.ConvertToSrgb && (metadata_.IccDamaged || !metadata_.Icc.empty() ||
+                                                   ExifSaysAdobeRgb(metadata_.Exif));
+  const ImageFormat format = decoder_->Format();
+  return CodecOf(format).CopyWhenUnchanged && format == options_.Output && width == width_ &&
+         height == height_ && orientation_ == 1 && !converts &&
+         (options_.MaxBytes == 0 || decoder_->Data().Size() <= options_.MaxBytes) &&
+         (options_.KeepMetadata || !metadata_.HoldsMore);
+}
+
+void OneFile::Scale() {
+  if (options_.Scaling == Filter::Nearest) {
+    StretchNearest(*source_, *target_, orientation_);
+  } else if (orientation_ == 1) {
+    Resample(*source_, *target_, options_.Scaling, options_.LinearLight);
+  } else {  // resampled as stored, then turned: a stretch onto the same size only moves pixels
+    const bool swapped = orientation_ >= 5;
+    Raster stored(swapped ? target_->Height() : target_->Width(),
+                  swapped ? target_->Width() : target_->Height(), limit_, channels_);
+    Resample(*source_, stored, options_.Scaling, options_.LinearLight);
+    StretchNearest(stored, *target_, orientation_);
+  }
+}
+
+void OneFile::ConvertColours() {
+  if (!options_.ConvertToSrgb) return;
+  if (metadata_.IccDamaged) {
+    profile_ = ProfileOutcome::Damaged;
+  } else if (channels_ == 4) {  // CMYK becomes sRGB only through its own profile
+    if (metadata_.Icc.empty()) return;
+    auto rgb = std::make_unique<Raster>(target_->Width(), target_->Height(), limit_);
+    profile_ = ConvertCmykToSrgb(*target_, *rgb, metadata_.Icc, decoder_->InvertedCmyk());
+    if (profile_ == ProfileOutcome::Converted) target_ = std::move(rgb);
+  } else if (!metadata_.Icc.empty()) {
+    profile_ = ConvertToSrgb(*target_, metadata_.Icc);
+  } else if (ExifSaysAdobeRgb(metadata_.Exif)) {
+    profile_ = ConvertAdobeRgbToSrgb(*target_);
+  }
+}
+
+ResultMetadata OneFile::MetadataFor(std::int32_t width, std::int32_t height) {
+  const bool turned = orientation_ != 1 || orientedByFormat_;
+  const bool converted = profile_ == ProfileOutcome::Converted;
+  ResultMetadata result;
+  if (options_.KeepMetadata) {
+    result.Exif = ExifForResult(metadata_.Exif, {turned, converted, width, height});
+    exifDropped_ = metadata_.ExifUnreadable || (result.Exif.empty() && !metadata_.Exif.empty());
+    for (const ByteVector& xmp : metadata_.Xmp)
+      result.Xmp.push_back(turned ? XmpTurnedUpright(xmp) : xmp);
+    result.Comments = metadata_.Comments;
+  }
+  // Pixels stored turned show as their source did only with its orientation.
+  if (result.Exif.empty() && !turned && storedOrientation_ != 1)
+    result.Exif = OrientationExif(storedOrientation_);
+  if (!converted) result.Icc = metadata_.Icc;
+  return result;
+}
+
+Buffer OneFile::Encode() {
+  ResultMetadata metadata = MetadataFor(target_->Width(), target_->Height());
+  if (options_.MaxBytes == 0) {
+    Buffer data = encoder_->Encode(*target_, metadata, quality_);
+    result_.Quality = encoder_->QualityOf(quality_);
+    result_.Encodes = 1;
+    return data;
+  }
+  Fitted fitted =
+      EncodeWithin(*encoder_, *target_, metadata, quality_, options_.MinQuality, options_.MaxBytes);
+  // Even the lowest quality is too large: fewer pixels, in steps sized by how far off it is.
+  for (int step = 0; !fitted.Met && step < kMaxShrinkSteps; ++step) {
+    const std::int32_t width = target_->Width(), height = target_->Height();
+    const ShrunkSize shrunk = ShrinkToward(width, height, fitted.Data.Size(), options_.MaxBytes);
+    if (shrunk.Width == width && shrunk.Height == height) break;  // 1 x 1 already
+    auto smaller =
+        std::make_unique<Raster>(shrunk.Width, shrunk.Height, limit_, target_->Channels());
+    StretchNearest(*target_, *smaller);
+    target_ = std::move(smaller);
+    metadata = MetadataFor(shrunk.Width, shrunk.Height);  // the metadata says the new size
+    const int encodes = fitted.Encodes;
+    fitted = EncodeWithin(*encoder_, *target_, metadata, quality_, options_.MinQuality,
+                          options_.MaxBytes);
+    fitted.Encodes += encodes;
+  }
+  result_.Quality = fitted.Quality;
+  result_.Encodes = fitted.Encodes;
+  result_.OverMaxBytes = !fitted.Met;
+  return std::move(fitted.Data);
 }
 
 }  // namespace
@@ -224,14 +418,13 @@ FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
           dryRun};
 }
 
-FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
+FileResult ProcessFile(const FileJob& job, int quality, const OutputOptions& output, FileHost& host,
                        MemoryBudget& memory) {
   std::optional<FileProblem> problem;
   FileResult result;
   {
-    MemoryReservation reservation;  // given back once the file's objects are released
-    FileObjects objects(pipeline);
-    result = RunFileSteps(pipeline, job, host, memory, reservation, problem);
+    OneFile file(job, quality, output, host, memory);
+    result = file.Run(problem);
   }
   if (problem) host.Report(*problem);
   return result;

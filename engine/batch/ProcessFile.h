@@ -5,8 +5,10 @@
 #include <string>
 
 #include "engine/batch/FileHost.h"
-#include "engine/batch/ImagePipeline.h"
 #include "engine/batch/MemoryBudget.h"
+#include "engine/batch/OutputOptions.h"
+#include "engine/codecs/ImageFormat.h"
+#include "engine/pixels/ColorProfile.h"
 
 namespace imbrix {
 
@@ -26,7 +28,7 @@ FileJob JobInFolders(const std::string& sourceDir, const std::string& targetDir,
 enum class FileOutcome {
   Written,
   Declined,
-  NotJpeg,
+  NotTaken,  // no picture of a format the run takes: skipped without a word
   Failed,
   Cancelled,
   Planned,
@@ -43,7 +45,7 @@ struct FileResult {
   bool OwnerKept = true;              // a replaced target's owner and group went to its replacement
   bool ExifDropped = false;           // kept metadata: the source's EXIF could not be kept intact
   bool MetadataCapped = false;        // kept metadata: XMP or comments past the caps left out
-  std::string Reason;                 // why a source is not a JPEG, or why the file failed
+  std::string Reason;                 // why a source was not taken, or why the file failed
   std::optional<ImageFormat> Format;  // what the source is by its signature, once read
   std::string TargetPath;             // where the result goes or went
   std::uint64_t BytesIn = 0;          // the source's size, once opened
@@ -56,13 +58,14 @@ struct FileResult {
   double Milliseconds = 0;    // from the file's start to its end, waits included
 };
 
-// One file of a batch, from opening the source to releasing the target raster: a problem when
-// the source cannot be opened, a silent skip of what is not a JPEG, the replace question, a
-// problem when the target cannot be created and when anything later fails. The file reserves
-// all the memory it needs from memory before its first large allocation. Every object of the
-// file is released on every path before a problem is reported, and an unfinished target never
-// replaces an existing file.
-FileResult ProcessFile(ImagePipeline& pipeline, const FileJob& job, FileHost& host,
+// One file of a batch, from opening the source to placing its result: a problem when the
+// source cannot be opened, a silent skip of what is no picture of a format taken, the replace
+// question, a problem when the target cannot be created and when anything later fails. The
+// result is made at quality (1 to 100) with output. The file reserves all the memory it needs
+// from memory before its first large allocation; no picture of it is larger than
+// memory.Bytes(). Every object of the file is released on every path before a problem is
+// reported, and an unfinished target never replaces an existing file.
+FileResult ProcessFile(const FileJob& job, int quality, const OutputOptions& output, FileHost& host,
                        MemoryBudget& memory);
 
 }  // namespace imbrix

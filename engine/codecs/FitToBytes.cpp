@@ -23,29 +23,35 @@ int QualityAt(std::int64_t target, int low, int high) {
 
 }  // namespace
 
-Fitted CompressWithin(JpegImage& jpeg, int quality, int minQuality, std::uint64_t maxBytes) {
-  Fitted fitted{quality, true, 0};
+Fitted EncodeWithin(Encoder& encoder, const Raster& picture, const ResultMetadata& metadata,
+                    int quality, int minQuality, std::uint64_t maxBytes) {
+  Fitted fitted{{}, quality, true, 0};
+  Buffer tried;  // the latest result
   const auto encode = [&](int q) {
-    jpeg.SetQuality(q);
-    jpeg.Compress();
+    tried = encoder.Encode(picture, metadata, q);
     ++fitted.Encodes;
-    return static_cast<std::uint64_t>(jpeg.Data().Size());
+    return static_cast<std::uint64_t>(tried.Size());
   };
   std::uint64_t tooLarge = encode(quality);
-  if (tooLarge <= maxBytes) return fitted;
+  if (tooLarge <= maxBytes) {
+    fitted.Data = std::move(tried);
+    return fitted;
+  }
   int high = quality;
   int low = std::min(minQuality, quality);
   fitted.Quality = low;
   if (low == high) {
     fitted.Met = false;
+    fitted.Data = std::move(tried);
     return fitted;
   }
   std::uint64_t fits = encode(low);
   if (fits > maxBytes) {
     fitted.Met = false;  // the smallest result stays in hand
+    fitted.Data = std::move(tried);
     return fitted;
   }
-  Buffer best = jpeg.TakeData();
+  Buffer best = std::move(tried);
   // How far each end of the bracket is from the limit. Where the same end moves twice running,
   // the other end's distance is halved (the Illinois rule), so that the steps do not creep up
   // on the limit from one side as a plain proportional step would: sizes grow ever faster
@@ -64,7 +70,7 @@ Fitted CompressWithin(JpegImage& jpeg, int quality, int minQuality, std::uint64_
     if (size <= maxBytes) {
       low = q;
       under = maxBytes - size;
-      best = jpeg.TakeData();
+      best = std::move(tried);
       if (lastMoved == -1) over = std::max<std::uint64_t>(over / 2, 1);
       lastMoved = -1;
     } else {
@@ -74,7 +80,7 @@ Fitted CompressWithin(JpegImage& jpeg, int quality, int minQuality, std::uint64_
       lastMoved = 1;
     }
   }
-  jpeg.PutData(std::move(best));
+  fitted.Data = std::move(best);
   fitted.Quality = low;
   return fitted;
 }

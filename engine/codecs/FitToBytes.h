@@ -2,23 +2,26 @@
 
 #include <cstdint>
 
-#include "engine/codecs/JpegImage.h"
+#include "engine/codecs/Encoder.h"
 
 namespace imbrix {
 
-// What CompressWithin came to.
+// What EncodeWithin came to.
 struct Fitted {
+  Buffer Data;  // the result
   int Quality = 0;
-  bool Met = true;  // false: even minQuality gives more than maxBytes; its result is in hand
+  bool Met = true;  // false: even minQuality gives more than maxBytes; its result is in Data
   int Encodes = 0;
 };
 
-// Compresses jpeg (its picture and markers set) at the highest quality from quality down to
-// minQuality whose result holds at most maxBytes, and leaves that result in jpeg. Sizes fall
+// Encodes picture with metadata at the highest quality from quality down to minQuality whose
+// result holds at most maxBytes. For an encoder whose quality is libjpeg's scale
+// (FormatCodec::SizeSearch), along which a result's size grows about evenly. Sizes fall
 // with the quality nearly but not strictly, so the search keeps a bracket of a quality that
 // fits and one that does not, and steps in proportion to how far each is off (in whole
 // numbers): a handful of encodes, and the same ones for the same picture on every machine.
-Fitted CompressWithin(JpegImage& jpeg, int quality, int minQuality, std::uint64_t maxBytes);
+Fitted EncodeWithin(Encoder& encoder, const Raster& picture, const ResultMetadata& metadata,
+                    int quality, int minQuality, std::uint64_t maxBytes);
 
 // At most this many rounds of shrinking when even the lowest quality is too large.
 inline constexpr int kMaxShrinkSteps = 8;

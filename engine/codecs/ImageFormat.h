@@ -44,6 +44,10 @@ FormatSet FormatsNamed(std::string_view list);
 // The extension of a result in this format, without its dot: "jpg", "webp", "png".
 const char* ResultExtension(ImageFormat format);
 
+// Whether this build reads the format, and writes results in it.
+bool FormatReadable(ImageFormat format);
+bool FormatWritable(ImageFormat format);
+
 // name with its extension changed to the format's: "IMG_1.HEIC" -> "IMG_1.jpg"; a name
 // without an extension gets one.
 std::string WithExtension(std::string_view name, ImageFormat format);
@@ -53,5 +57,8 @@ std::string WithExtension(std::string_view name, ImageFormat format);
 // name's extension is already the output's; else the output format's extension in place of
 // the name's, where that names a picture format or the output is not JPEG.
 std::string ResultFileName(std::string_view name, FormatSet formats, ImageFormat output);
+// Whether ResultFileName may give another name than the source's: in a run that is not the
+// window's (its format in and out).
+bool RenamesResults(FormatSet formats, ImageFormat output);
 
 }  // namespace imbrix

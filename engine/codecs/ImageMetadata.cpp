@@ -10,11 +10,6 @@
 namespace imbrix {
 namespace {
 
-constexpr std::string_view kExifId("Exif\0\0", 6);
-constexpr std::string_view kXmpId("http://ns.adobe.com/xap/1.0/\0", 29);
-constexpr std::string_view kIccId("ICC_PROFILE\0", 12);
-constexpr std::size_t kMaxSegment = 65533;  // data bytes of one segment
-
 bool StartsWith(const std::uint8_t* data, std::size_t size, std::string_view id) {
   return size >= id.size() && std::memcmp(data, id.data(), id.size()) == 0;
 }
@@ -24,16 +19,16 @@ class Tiff {
  public:
   explicit Tiff(ByteVector& exif) : exif_(exif) {}
   bool Valid() const {
-    if (exif_.size() < kExifId.size() + 8) return false;
-    const std::uint8_t* t = exif_.data() + kExifId.size();
+    if (exif_.size() < kExifHeader.size() + 8) return false;
+    const std::uint8_t* t = exif_.data() + kExifHeader.size();
     return (t[0] == 'I' && t[1] == 'I' && t[2] == 42 && t[3] == 0) ||
            (t[0] == 'M' && t[1] == 'M' && t[2] == 0 && t[3] == 42);
   }
-  std::size_t Size() const { return exif_.size() - kExifId.size(); }
+  std::size_t Size() const { return exif_.size() - kExifHeader.size(); }
   std::optional<std::uint32_t> Read(std::size_t offset, int bytes) const {
     if (offset > Size() || Size() - offset < static_cast<std::size_t>(bytes)) return std::nullopt;
-    const std::uint8_t* p = exif_.data() + kExifId.size() + offset;
-    const bool little = exif_[kExifId.size()] == 'I';
+    const std::uint8_t* p = exif_.data() + kExifHeader.size() + offset;
+    const bool little = exif_[kExifHeader.size()] == 'I';
     std::uint32_t value = 0;
     for (int i = 0; i < bytes; ++i)
       value |= static_cast<std::uint32_t>(p[little ? i : bytes - 1 - i]) << (8 * i);
@@ -41,8 +36,8 @@ class Tiff {
   }
   bool Write(std::size_t offset, int bytes, std::uint32_t value) {
     if (offset > Size() || Size() - offset < static_cast<std::size_t>(bytes)) return false;
-    std::uint8_t* p = exif_.data() + kExifId.size() + offset;
-    const bool little = exif_[kExifId.size()] == 'I';
+    std::uint8_t* p = exif_.data() + kExifHeader.size() + offset;
+    const bool little = exif_[kExifHeader.size()] == 'I';
     for (int i = 0; i < bytes; ++i)
       p[little ? i : bytes - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
     return true;
@@ -183,9 +178,9 @@ ImageMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size, Metad
     const std::uint8_t* segment = data + at + 4;
     const std::size_t segmentSize = length - 2;
     if ((code >= 0xE1 && code <= 0xEF && code != 0xEE && code != 0xE2) || code == 0xFE ||
-        (code == 0xE2 && !StartsWith(segment, segmentSize, kIccId)))
+        (code == 0xE2 && !StartsWith(segment, segmentSize, kIccHeader)))
       metadata.HoldsMore = true;
-    if (code == 0xE1 && StartsWith(segment, segmentSize, kExifId)) {
+    if (code == 0xE1 && StartsWith(segment, segmentSize, kExifHeader)) {
       if (metadata.Exif.empty()) {  // the first that can be read: junk before it is passed over
         ByteVector exif(segment, segment + segmentSize);
         const Tiff tiff(exif);
@@ -194,19 +189,19 @@ ImageMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size, Metad
         else
           metadata.ExifUnreadable = true;
       }
-    } else if (code == 0xE1 && StartsWith(segment, segmentSize, kXmpId)) {
+    } else if (code == 0xE1 && StartsWith(segment, segmentSize, kXmpNamespace)) {
       keep(metadata.Xmp, segment, segmentSize);
-    } else if (code == 0xE2 && StartsWith(segment, segmentSize, kIccId)) {
-      if (segmentSize < kIccId.size() + 2) {
+    } else if (code == 0xE2 && StartsWith(segment, segmentSize, kIccHeader)) {
+      if (segmentSize < kIccHeader.size() + 2) {
         metadata.IccDamaged = true;
       } else {
-        const int number = segment[kIccId.size()];
-        const int count = segment[kIccId.size() + 1];
+        const int number = segment[kIccHeader.size()];
+        const int count = segment[kIccHeader.size() + 1];
         if (number < 1 || number > count || (chunkCount != 0 && count != chunkCount) ||
             chunks.count(number) != 0)
           metadata.IccDamaged = true;
         chunkCount = count;
-        chunks[number].assign(segment + kIccId.size() + 2, segment + segmentSize);
+        chunks[number].assign(segment + kIccHeader.size() + 2, segment + segmentSize);
       }
     } else if (code == 0xFE) {
       keep(metadata.Comments, segment, segmentSize);
@@ -253,7 +248,7 @@ bool ExifSaysAdobeRgb(const ByteVector& exif) {
 ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes) {
   ByteVector copy = exif;
   Tiff tiff(copy);
-  if (!tiff.Valid() || copy.size() > kMaxSegment) return {};
+  if (!tiff.Valid() || copy.size() > kMaxSegmentData) return {};
   const auto ifd = tiff.FirstIfd();
   if (!ifd || !tiff.Read(*ifd, 2)) return {};
   int type = 0;
@@ -304,9 +299,9 @@ ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes) {
       };
       if (start && bytes && *bytes > 0 && *start <= tiff.Size() && tiff.Size() - *start >= *bytes &&
           !overlaps(*start, *start + *bytes)) {
-        const auto first = copy.begin() + static_cast<std::ptrdiff_t>(kExifId.size() + *start);
+        const auto first = copy.begin() + static_cast<std::ptrdiff_t>(kExifHeader.size() + *start);
         std::fill(first, first + static_cast<std::ptrdiff_t>(*bytes), 0);
-        if (*start + *bytes == tiff.Size()) copy.resize(kExifId.size() + *start);
+        if (*start + *bytes == tiff.Size()) copy.resize(kExifHeader.size() + *start);
       }
     }
     Tiff(copy).Write(*link, 4, 0);
@@ -335,7 +330,7 @@ ByteVector XmpTurnedUpright(const ByteVector& xmp) {
   const auto isSpace = [](std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
   };
-  for (std::size_t at = kXmpId.size(); at + kTag.size() < result.size(); ++at) {
+  for (std::size_t at = kXmpNamespace.size(); at + kTag.size() < result.size(); ++at) {
     if (std::memcmp(result.data() + at, kTag.data(), kTag.size()) != 0) continue;
     std::size_t i = at + kTag.size();
     while (i < result.size() && isSpace(result[i])) ++i;
@@ -356,34 +351,32 @@ ByteVector XmpTurnedUpright(const ByteVector& xmp) {
   return result;
 }
 
-std::vector<JpegMarker> ProfileMarkers(const ByteVector& icc) {
-  std::vector<JpegMarker> markers;
-  constexpr std::size_t kChunk = kMaxSegment - kIccId.size() - 2;
-  const std::size_t count = (icc.size() + kChunk - 1) / kChunk;
-  if (count > 255) return markers;
-  for (std::size_t i = 0; i < count; ++i) {
-    ByteVector chunk(kIccId.begin(), kIccId.end());
-    chunk.push_back(static_cast<std::uint8_t>(i + 1));
-    chunk.push_back(static_cast<std::uint8_t>(count));
-    const auto from = icc.begin() + static_cast<std::ptrdiff_t>(i * kChunk);
-    const auto to =
-        icc.begin() + static_cast<std::ptrdiff_t>(std::min(icc.size(), (i + 1) * kChunk));
-    chunk.insert(chunk.end(), from, to);
-    markers.push_back({0xE2, std::move(chunk)});
+ByteVector ExifFromTiff(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view kHeader = kExifHeader;
+  if (size >= kHeader.size() && std::memcmp(data, kHeader.data(), kHeader.size()) == 0) {
+    data += kHeader.size();
+    size -= kHeader.size();
   }
-  return markers;
+  const bool tiff =
+      size >= 8 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                    (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+  // A JPEG segment holds at most 65533 bytes after its length.
+  if (!tiff || size > 65533 - kHeader.size()) return {};
+  ByteVector exif(kHeader.begin(), kHeader.end());
+  exif.insert(exif.end(), data, data + size);
+  return exif;
 }
 
-std::vector<JpegMarker> MetadataMarkers(const ImageMetadata& metadata, const ByteVector& exif,
-                                        bool withProfile, bool turnedUpright) {
-  std::vector<JpegMarker> markers;
-  if (!exif.empty() && exif.size() <= kMaxSegment) markers.push_back({0xE1, exif});
-  if (withProfile)
-    for (JpegMarker& chunk : ProfileMarkers(metadata.Icc)) markers.push_back(std::move(chunk));
-  for (const ByteVector& xmp : metadata.Xmp)
-    markers.push_back({0xE1, turnedUpright ? XmpTurnedUpright(xmp) : xmp});
-  for (const ByteVector& comment : metadata.Comments) markers.push_back({0xFE, comment});
-  return markers;
+void AddXmp(ImageMetadata& metadata, const std::uint8_t* packet, std::size_t size) {
+  constexpr std::string_view kNamespace = kXmpNamespace;
+  metadata.HoldsMore = true;
+  if (size > 65533 - kNamespace.size()) {
+    metadata.Capped = true;
+    return;
+  }
+  ByteVector xmp(kNamespace.begin(), kNamespace.end());
+  xmp.insert(xmp.end(), packet, packet + size);
+  metadata.Xmp.push_back(std::move(xmp));
 }
 
 }  // namespace imbrix

@@ -2,17 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/Buffer.h"
 
 namespace imbrix {
-
-// One marker segment to write after the frame header: its code (0xE1 for APP1, ...) and data.
-struct JpegMarker {
-  int Code = 0;
-  ByteVector Data;
-};
 
 // What a JPEG file carries besides its pixels, read from the segments before its first scan.
 // Every offset is checked: a damaged, cut or hostile segment is left out, never read past.
@@ -36,6 +31,15 @@ struct ImageMetadata {
 // metadata but a way to make a small file cost much memory and time.
 constexpr std::size_t kMaxKeptSegments = 1000;
 constexpr std::size_t kMaxKeptBytes = std::size_t{16} << 20;
+
+// What a result carries besides its pixels, each part as a JPEG segment holds it (EXIF behind
+// "Exif\0\0", XMP behind its namespace); each encoder writes what its format has room for.
+struct ResultMetadata {
+  ByteVector Exif;
+  ByteVector Icc;
+  std::vector<ByteVector> Xmp;
+  std::vector<ByteVector> Comments;
+};
 
 enum class MetadataParts {
   OrientationAndProfile,  // EXIF and profile only: what every result carries
@@ -70,12 +74,19 @@ ByteVector OrientationExif(int orientation);
 // An XMP segment whose orientation says 1, for pixels turned upright; as it was otherwise.
 ByteVector XmpTurnedUpright(const ByteVector& xmp);
 
-// The APP2 segments that carry a colour profile; none when it is too large for them.
-std::vector<JpegMarker> ProfileMarkers(const ByteVector& icc);
+// EXIF as a file of another format holds it (a TIFF block, perhaps behind an "Exif\0\0"
+// header) the way ImageMetadata keeps it; empty where it is no TIFF block.
+ByteVector ExifFromTiff(const std::uint8_t* data, std::size_t size);
 
-// The segments that carry metadata into a result, in the order they stood; the profile is
-// split into APP2 chunks, and XMP says orientation 1 where the pixels were turned upright.
-std::vector<JpegMarker> MetadataMarkers(const ImageMetadata& metadata, const ByteVector& exif,
-                                        bool withProfile, bool turnedUpright);
+// XMP as a JPEG segment holds it: behind its namespace; left out (and capped said) where it
+// would not fit one segment.
+void AddXmp(ImageMetadata& metadata, const std::uint8_t* packet, std::size_t size);
+
+// The headers that JPEG segments put before EXIF, XMP and each chunk of a colour profile
+// (which other formats leave out), and the most data one segment holds.
+inline constexpr std::string_view kExifHeader("Exif\0\0", 6);
+inline constexpr std::string_view kXmpNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
+inline constexpr std::string_view kIccHeader("ICC_PROFILE\0", 12);
+inline constexpr std::size_t kMaxSegmentData = 65533;
 
 }  // namespace imbrix

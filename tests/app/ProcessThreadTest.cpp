@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ProcessThread.h"
+#include "engine/codecs/ImageMetadata.h"
 #include "platform/Folders.h"
 #include "tests/app/RecordingHost.h"
 #include "tests/support/Fixtures.h"

@@ -239,7 +239,7 @@ TEST_F(BatchRun, DryRunWritesNothing) {
 TEST(SummaryLine, SaysWhichPicturesOfOtherFormatsWereLeftOut) {
   BatchSummary summary;
   summary.Written = 2;
-  summary.NotJpeg = 1;
+  summary.NotPictures = 1;
   EXPECT_EQ(SummaryLine(summary).find("other formats"), std::string::npos);
   summary.OtherFormats = 3;
   EXPECT_NE(

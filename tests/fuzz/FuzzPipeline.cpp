@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/codecs/JpegImage.h"
+#include "engine/codecs/Decoder.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
 #include "tests/engine/batch/RunSteps.h"
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       test::Outcome::Written)
     return 0;
 
-  JpegImage check;
-  check.LoadFromStream(*FileStream::OpenRead(target));
-  Raster again(check.Width(), check.Height());
-  check.DecodeInto(again);
-  if (check.Warnings() != 0 || check.Width() != width || check.Height() != height) std::abort();
+  const auto check = OpenDecoder(ImageFormat::Jpeg, FileStream::OpenRead(target)->ReadAll(SIZE_MAX),
+                                 MetadataParts::All, SIZE_MAX);
+  Raster again(check->Width(), check->Height());
+  check->DecodeInto(again, 1, {});
+  if (check->Warnings() != 0 || check->Width() != width || check->Height() != height) std::abort();
   return 0;
 }

@@ -404,7 +404,7 @@ TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
             (std::vector<std::string>{"done gone.jpg failed", "done text.jpg not jpeg",
                                       "done tiny.jpg failed", "done good.jpg written"}));
   EXPECT_EQ(summary.Failed, 2);
-  EXPECT_EQ(summary.NotJpeg, 1);
+  EXPECT_EQ(summary.NotPictures, 1);
   EXPECT_EQ(summary.Written, 1);
   EXPECT_EQ(Entries(OutDir()), 1u);
 }
@@ -446,7 +446,7 @@ TEST_F(BatchTest, SameBytesAndOrderedEventsWhateverTheJobs) {
     RecordingEvents sink;
     const BatchSummary summary = Run(sink);
     EXPECT_EQ(summary.Written, 9) << jobs << " jobs";
-    EXPECT_EQ(summary.NotJpeg, 1);
+    EXPECT_EQ(summary.NotPictures, 1);
     EXPECT_EQ(summary.Failed, 1);
     // Problems and results come in the list's order, each problem before its file's result.
     std::vector<std::string> ordered;
@@ -654,9 +654,8 @@ TEST_F(BatchTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
     fs::remove(Out("a.jpg"));
     IntrudingHost intruder(Out("a.jpg"));
     intruder.Answer = answer;
-    ImagePipeline pipeline(90);
     const FileResult result =
-        ProcessFile(pipeline, JobInFolders(InDir(), OutDir(), "a.jpg", false), intruder, memory);
+        ProcessFile(JobInFolders(InDir(), OutDir(), "a.jpg", false), 90, {}, intruder, memory);
     EXPECT_EQ(intruder.Questions, std::vector<std::string>{Out("a.jpg")});
     EXPECT_TRUE(intruder.Problems.empty());
     if (answer == ReplaceAnswer::No) {

@@ -3,34 +3,25 @@
 
 #include <cstring>
 
-#include "engine/codecs/ForeignImage.h"
 #include "engine/pixels/ColorProfile.h"
 #include "engine/pixels/Stretch.h"
 #include "tests/engine/batch/BatchFixture.h"
 #include "tests/engine/batch/RunSteps.h"
+#include "tests/engine/codecs/OpenFile.h"
 #include "tests/support/ForeignFixtures.h"
 
 namespace imbrix::test {
 namespace {
 
-std::unique_ptr<ForeignImage> LoadFile(const std::string& path) {
+std::unique_ptr<Decoder> LoadFile(const std::string& path) {
   const Bytes bytes = ReadBytes(path);
-  Buffer data(bytes.size());
-  std::memcpy(data.Data(), bytes.data(), bytes.size());
   const std::optional<ImageFormat> format = FormatOfData(bytes.data(), bytes.size());
   if (!format || *format == ImageFormat::Jpeg) throw std::runtime_error("not foreign: " + path);
-  return LoadForeignImage(*format, std::move(data), MetadataParts::All, SIZE_MAX);
+  return OpenBytes(bytes);
 }
 
 Raster DecodedFile(const std::string& path, Rgb background = {}) {
-  const auto image = LoadFile(path);
-  Raster raster(image->Width(), image->Height());
-  image->DecodeInto(raster, background);
-  return raster;
-}
-
-Bytes PixelsOf(const Raster& raster) {
-  return {raster.Row(0), raster.Row(0) + raster.Stride() * raster.Height()};
+  return DecodedWhole(*LoadFile(path), 1, background);
 }
 
 // A mixed folder: what a run takes and what it says about the rest.
@@ -44,14 +35,14 @@ TEST_F(BatchTest, TheWindowsRunCountsPicturesOfOtherFormatsAndTakesThemWithForma
   BatchSummary summary = Run();
   EXPECT_EQ(summary.Written, 1);
   EXPECT_EQ(summary.OtherFormats, 3);
-  EXPECT_EQ(summary.NotJpeg, 0);
+  EXPECT_EQ(summary.NotPictures, 0);
   EXPECT_EQ(Entries(OutDir()), 1u);
 
   std::filesystem::remove_all(OutDir());
   settings.Output.Formats = kAllFormats;
   summary = Run();
   EXPECT_EQ(summary.Written, 4);
-  EXPECT_EQ(summary.NotJpeg, 1) << "notes.txt";
+  EXPECT_EQ(summary.NotPictures, 1) << "notes.txt";
   EXPECT_EQ(summary.OtherFormats, 0);
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "png-named.jpg"})
     EXPECT_EQ(Width(Out(name)), 30) << name;

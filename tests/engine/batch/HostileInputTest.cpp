@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/batch/ImagePipeline.h"
 #include "engine/codecs/Limits.h"
 #include "platform/Failure.h"
 #include "tests/engine/batch/RunSteps.h"
+#include "tests/engine/codecs/OpenFile.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 #include "tests/support/LibjpegEncode.h"
@@ -164,11 +164,9 @@ TEST_F(HostileInput, ProgressiveBombHitsTheCodecMemoryLimit) {
   // buffers of a progressive file before they are allocated.
   const auto small = test::ReadBytes(Make("s.jpg", 64, 64, "-progressive"));
   const std::string bomb = Write("bomb.jpg", WithFrameSize(small, 20000, 20000));
-  ImagePipeline pipeline(90, {}, std::size_t{64} << 20);
-  pipeline.Stream = FileStream::OpenRead(bomb);
-  pipeline.LoadSource();
+  const auto decoder = test::OpenFile(bomb, std::size_t{64} << 20);
   Raster raster(20000, 20000);  // 1.2 GB, beyond the limit the decoder has
-  EXPECT_THROW(pipeline.Jpeg->DecodeInto(raster), Failure);
+  EXPECT_THROW(decoder->DecodeInto(raster, 1, {}), Failure);
 }
 
 TEST_F(HostileInput, HundredsOfScansAreRefusedAFewDozenAreNot) {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/batch/ImagePipeline.h"
 #include "engine/codecs/Limits.h"
 #include "engine/pixels/Stretch.h"
 #include "platform/Failure.h"
 #include "tests/engine/batch/RunSteps.h"
+#include "tests/engine/codecs/OpenFile.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 #include "tests/support/LibjpegEncode.h"
@@ -23,13 +23,10 @@ void ResizeOne(const std::string& source, const std::string& target, int width, 
 }
 
 std::vector<std::uint8_t> Decode(const std::string& path, int* warnings = nullptr) {
-  ImagePipeline pipeline(90);
-  pipeline.Stream = FileStream::OpenRead(path);
-  pipeline.LoadSource();
-  pipeline.DecodeSource();
-  if (warnings != nullptr) *warnings = pipeline.Jpeg->Warnings();
-  const Raster& raster = *pipeline.SourceBitmap;
-  return {raster.Row(0), raster.Row(0) + raster.Stride() * raster.Height()};
+  const auto decoder = test::OpenFile(path);
+  const Raster raster = test::DecodedWhole(*decoder);
+  if (warnings != nullptr) *warnings = decoder->Warnings();
+  return test::PixelsOf(raster);
 }
 
 struct Source {
@@ -48,7 +45,7 @@ const Source kSources[] = {
     {"arithmetic coding", 64, 48, "-quality 90 -arithmetic", 3},
 };
 
-TEST(ImagePipeline, DecodesExactlyLikeDjpeg) {
+TEST(FileSteps, DecodesExactlyLikeDjpeg) {
   TempDir dir;
   for (const Source& s : kSources) {
     const std::string path =
@@ -57,7 +54,7 @@ TEST(ImagePipeline, DecodesExactlyLikeDjpeg) {
   }
 }
 
-TEST(ImagePipeline, EncodesExactlyLikeCjpegProgressive) {
+TEST(FileSteps, EncodesExactlyLikeCjpegProgressive) {
   TempDir dir;
   for (const Source& s : kSources) {
     const std::string source =
@@ -75,7 +72,7 @@ TEST(ImagePipeline, EncodesExactlyLikeCjpegProgressive) {
   }
 }
 
-TEST(ImagePipeline, ResultIsProgressiveRgbWithoutTheSourcesMarkers) {
+TEST(FileSteps, ResultIsProgressiveRgbWithoutTheSourcesMarkers) {
   TempDir dir;
   test::MakeJpeg(dir / "in.jpg", 200, 150, "-quality 90", 5, 1);
   // Give the grey source a comment and an EXIF-like APP1 segment after SOI.
@@ -155,7 +152,7 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
 
 using test::Outcome;
 
-TEST(ImagePipeline, BadInput) {
+TEST(FileSteps, BadInput) {
   TempDir dir;
   const auto baseline = test::ReadBytes(test::MakeJpeg(dir / "b.jpg", 160, 120, "-quality 90"));
   const auto progressive =
@@ -204,7 +201,7 @@ TEST(ImagePipeline, BadInput) {
 
 // Print workflows keep photos in CMYK (YCCK inside the file): resized as CMYK, the bytes
 // libjpeg writes for the nearest samples of libjpeg's own decode.
-TEST(ImagePipeline, CmykPhotosAreResizedAsCmyk) {
+TEST(FileSteps, CmykPhotosAreResizedAsCmyk) {
   TempDir dir;
   const test::Pixels cmyk = test::PhotoLike(37, 23, 5, 4);
   for (const bool ycck : {false, true}) {
@@ -233,7 +230,7 @@ TEST(ImagePipeline, CmykPhotosAreResizedAsCmyk) {
   }
 }
 
-TEST(ImagePipeline, TruncatedSourceIsDecodedAsFarAsItGoesWithWarnings) {
+TEST(FileSteps, TruncatedSourceIsDecodedAsFarAsItGoesWithWarnings) {
   TempDir dir;
   const auto baseline = test::ReadBytes(test::MakeJpeg(dir / "b.jpg", 160, 120, "-quality 90"));
   test::WriteBytes(dir / "cut.jpg", Cut(baseline, baseline.size() / 2));
@@ -246,19 +243,15 @@ TEST(ImagePipeline, TruncatedSourceIsDecodedAsFarAsItGoesWithWarnings) {
   EXPECT_NE(pixels, full);
 }
 
-TEST(ImagePipeline, RefusesRastersOutsideTheLimits) {
+TEST(FileSteps, RefusesRastersOutsideTheLimits) {
   const std::int32_t bad[][2] = {{0, 5}, {5, 0}, {-1, 5}, {65501, 1}, {1, 65536}};
-  for (const auto& size : bad) {
-    ImagePipeline pipeline(90);
-    EXPECT_THROW(pipeline.AllocateTarget(size[0], size[1]), Failure) << size[0] << "x" << size[1];
-    EXPECT_FALSE(pipeline.TargetBitmap);
-  }
-  ImagePipeline pipeline(90, {}, 3 * 1000 * 1000);
-  EXPECT_NO_THROW(pipeline.AllocateTarget(1000, 1000));
-  EXPECT_THROW(pipeline.AllocateTarget(1000, 1001), Failure);
+  for (const auto& size : bad)
+    EXPECT_THROW(Raster(size[0], size[1]), Failure) << size[0] << "x" << size[1];
+  EXPECT_NO_THROW(Raster(1000, 1000, 3 * 1000 * 1000));
+  EXPECT_THROW(Raster(1000, 1001, 3 * 1000 * 1000), Failure);
 }
 
-TEST(ImagePipeline, HugeHeaderIsRefusedBeforeAnyLargeAllocation) {
+TEST(FileSteps, HugeHeaderIsRefusedBeforeAnyLargeAllocation) {
   TempDir dir;
   std::vector<std::uint8_t> bytes = test::ReadBytes(test::MakeJpeg(dir / "b.jpg", 64, 64, ""));
   for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
@@ -268,12 +261,9 @@ TEST(ImagePipeline, HugeHeaderIsRefusedBeforeAnyLargeAllocation) {
       break;
     }
   test::WriteBytes(dir / "bomb.jpg", bytes);
-  ImagePipeline pipeline(90, {}, std::size_t{1} << 30);
-  pipeline.Stream = FileStream::OpenRead(dir / "bomb.jpg");
-  pipeline.LoadSource();
-  EXPECT_EQ(pipeline.SourceWidth, 65500);
-  EXPECT_THROW(pipeline.DecodeSource(), Failure);
-  EXPECT_FALSE(pipeline.SourceBitmap);
+  const auto decoder = test::OpenFile(dir / "bomb.jpg", std::size_t{1} << 30);
+  EXPECT_EQ(decoder->Width(), 65500);
+  EXPECT_THROW(Raster(decoder->Width(), decoder->Height(), std::size_t{1} << 30), Failure);
 }
 
 }  // namespace

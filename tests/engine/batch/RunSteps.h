@@ -34,16 +34,12 @@ inline Outcome RunSteps(const std::string& source, const std::string& target, in
   } host(width, height);
 
   MemoryBudget memory(memoryLimit);
-  ImagePipeline pipeline(quality, options, memoryLimit);
-  const FileResult result = ProcessFile(pipeline, {"", source, target, true}, host, memory);
+  const FileResult result = ProcessFile({"", source, target, true}, quality, options, host, memory);
   if (failure != nullptr) *failure = result.Reason;
   if (warnings != nullptr) *warnings = result.DecoderWarnings;
-  if (pipeline.Jpeg || pipeline.Foreign || pipeline.SourceBitmap || pipeline.TargetBitmap ||
-      pipeline.Stream)
-    throw std::logic_error("an object of the file outlived it");
   if (memory.Reserved() != 0) throw std::logic_error("the file's memory was not given back");
   switch (result.Outcome) {
-    case FileOutcome::NotJpeg:
+    case FileOutcome::NotTaken:
       return Outcome::LoadFails;
     case FileOutcome::Written:
       return Outcome::Written;

@@ -14,16 +14,10 @@ class FitToBytes : public ::testing::Test {
   void SetUp() override {
     const test::Pixels pixels = test::PhotoLike(320, 240, 7);
     std::memcpy(picture.Row(0), pixels.Data.data(), pixels.Data.size());
-    jpeg.Assign(&picture);
-    jpeg.SetProgressive(true);
   }
-  std::uint64_t SizeAt(int quality) {
-    jpeg.SetQuality(quality);
-    jpeg.Compress();
-    return jpeg.Data().Size();
-  }
+  std::uint64_t SizeAt(int quality) { return jpeg->Encode(picture, {}, quality).Size(); }
   Raster picture{320, 240};
-  JpegImage jpeg{SIZE_MAX};
+  std::unique_ptr<Encoder> jpeg = MakeEncoder(ImageFormat::Jpeg);
 };
 
 // The highest quality that fits, one step more does not; the result in hand is that quality's.
@@ -32,9 +26,9 @@ TEST_F(FitToBytes, TheBestQualityThatFitsInAHandfulOfEncodes) {
   ASSERT_GT(at90, at40);
   for (const std::uint64_t limit :
        {at90 + 1000, at90, at90 - 1, (at90 + at40) / 2, at40 + (at90 - at40) / 10, at40}) {
-    const Fitted fitted = CompressWithin(jpeg, 90, 40, limit);
-    const std::vector<std::uint8_t> result(jpeg.Data().Data(),
-                                           jpeg.Data().Data() + jpeg.Data().Size());
+    const Fitted fitted = EncodeWithin(*jpeg, picture, {}, 90, 40, limit);
+    const std::vector<std::uint8_t> result(fitted.Data.Data(),
+                                           fitted.Data.Data() + fitted.Data.Size());
     EXPECT_TRUE(fitted.Met) << limit;
     EXPECT_LE(result.size(), limit);
     EXPECT_LE(fitted.Encodes, 7) << limit;
@@ -47,12 +41,12 @@ TEST_F(FitToBytes, TheBestQualityThatFitsInAHandfulOfEncodes) {
 
 TEST_F(FitToBytes, WhatCannotFitLeavesTheLowestQualityInHand) {
   const std::uint64_t at40 = SizeAt(40);
-  Fitted fitted = CompressWithin(jpeg, 90, 40, at40 - 1);
+  Fitted fitted = EncodeWithin(*jpeg, picture, {}, 90, 40, at40 - 1);
   EXPECT_FALSE(fitted.Met);
   EXPECT_EQ(fitted.Quality, 40);
-  EXPECT_EQ(jpeg.Data().Size(), at40);
+  EXPECT_EQ(fitted.Data.Size(), at40);
   // A lowest quality above the quality: the quality alone is tried.
-  fitted = CompressWithin(jpeg, 30, 60, 100);
+  fitted = EncodeWithin(*jpeg, picture, {}, 30, 60, 100);
   EXPECT_FALSE(fitted.Met);
   EXPECT_EQ(fitted.Quality, 30);
   EXPECT_EQ(fitted.Encodes, 1);

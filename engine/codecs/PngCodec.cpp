@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/codecs/ForeignCodecs.h"
+#include "engine/codecs/Codecs.h"
 #include "engine/codecs/Limits.h"
 #include "platform/Failure.h"
 
@@ -147,10 +147,10 @@ ChunkFacts ReadChunkFacts(const Buffer& data) {
   return facts;
 }
 
-class PngImage final : public ForeignImage {
+class PngDecoder final : public Decoder {
  public:
-  PngImage(Buffer data, MetadataParts parts, std::size_t memoryLimit)
-      : ForeignImage(ImageFormat::Png, std::move(data)), memoryLimit_(memoryLimit) {
+  PngDecoder(Buffer data, MetadataParts parts, std::size_t memoryLimit)
+      : Decoder(ImageFormat::Png, std::move(data)), memoryLimit_(memoryLimit) {
     Reader reader(data_, memoryLimit_);
     if (!ReadInfo(reader.Png(), reader.Info())) throw Failure(reader.State().message);
     png_structp png = reader.Png();
@@ -178,8 +178,8 @@ class PngImage final : public ForeignImage {
         (alpha_ ? rgbaRow * (interlaced_ ? static_cast<std::uint64_t>(height_) : 1) : 0);
   }
 
-  void DecodeInto(Raster& raster, Rgb background) override {
-    CheckRaster(raster);
+  void DecodeInto(Raster& raster, int reduction, Rgb background) override {
+    CheckRaster(raster, reduction);
     Reader reader(data_, memoryLimit_);
     Buffer rgba;
     if (alpha_)
@@ -278,8 +278,6 @@ bool WriteRows(png_structp png, png_infop info, const Raster* picture, const Png
   return true;
 }
 
-}  // namespace
-
 Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
   PngState state{nullptr, 0, 0, 0, {}};
   png_structp png =
@@ -300,8 +298,10 @@ Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
     exif.assign(metadata.Exif.begin() + kExifHeader.size(), metadata.Exif.end());
   std::string xmpText;
   png_text xmp{};
-  if (metadata.Xmp.size() > kXmpNamespace.size()) {
-    xmpText.assign(metadata.Xmp.begin() + kXmpNamespace.size(), metadata.Xmp.end());
+  // One XMP packet is what the format has room for: the first.
+  if (!metadata.Xmp.empty() && metadata.Xmp.front().size() > kXmpNamespace.size()) {
+    const ByteVector& packet = metadata.Xmp.front();
+    xmpText.assign(packet.begin() + kXmpNamespace.size(), packet.end());
     xmp.compression = PNG_ITXT_COMPRESSION_NONE;
     xmp.key = const_cast<char*>("XML:com.adobe.xmp");
     xmp.text = xmpText.data();
@@ -316,9 +316,34 @@ Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
   return data;
 }
 
-std::unique_ptr<ForeignImage> LoadPngImage(Buffer data, MetadataParts parts,
-                                           std::size_t memoryLimit) {
-  return std::make_unique<PngImage>(std::move(data), parts, memoryLimit);
+// PNG results: RGB, 8 bits, zlib's default compression; the quality does not enter them.
+class PngEncoder final : public Encoder {
+ public:
+  Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int /*quality*/) override {
+    if (picture.Channels() != 3)
+      throw Failure(
+          "A CMYK photo is written as PNG only when it is converted to sRGB (--srgb, with its "
+          "colour profile).");
+    return EncodePng(picture, metadata);
+  }
+  int QualityOf(int /*quality*/) const override { return 0; }
+  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
+    // zlib's state, and the result grown by doubling.
+    return 2 * static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(width) *
+               static_cast<std::uint64_t>(height) +
+           (std::uint64_t{1} << 20);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenPng(ImageFormat, Buffer data, MetadataParts parts,
+                                 std::size_t memoryLimit) {
+  return std::make_unique<PngDecoder>(std::move(data), parts, memoryLimit);
+}
+
+std::unique_ptr<Encoder> MakePngEncoder(EncoderChoice) {
+  return std::make_unique<PngEncoder>();
 }
 
 }  // namespace imbrix

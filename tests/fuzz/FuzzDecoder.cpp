@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/codecs/ForeignImage.h"
+#include "engine/codecs/Decoder.h"
+#include "engine/codecs/Encoder.h"
 #include "platform/Failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::size_t kMemory = std::size_t{3} << 20;
   Buffer bytes(size);
   if (size > 0) std::memcpy(bytes.Data(), data, size);
-  std::unique_ptr<ForeignImage> image;
+  std::unique_ptr<Decoder> image;
   try {
-    image = LoadForeignImage(kFormat, std::move(bytes), MetadataParts::All, kMemory);
+    image = OpenDecoder(kFormat, std::move(bytes), MetadataParts::All, kMemory);
   } catch (const Failure&) {
     return 0;
   }
@@ -26,17 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pixels * 3 > kMemory || image->DecoderMemory() > 8 * kMemory) return 0;
   Raster raster(image->Width(), image->Height(), kMemory);  // a side of 0 was refused
   try {
-    image->DecodeInto(raster, {0x20, 0x40, 0x80});
+    image->DecodeInto(raster, 1, {0x20, 0x40, 0x80});
   } catch (const Failure&) {
     return 0;
   }
-  if (kFormat != ImageFormat::Png && kFormat != ImageFormat::WebP) return 0;
-  const Buffer written = EncodeForeign(kFormat, raster, 75, true, {image->Metadata().Icc, {}, {}});
+  if (!FormatWritable(kFormat)) return 0;
+  const Buffer written = MakeEncoder(kFormat, {.Lossless = true})
+                             ->Encode(raster, {{}, image->Metadata().Icc, {}, {}}, 75);
   Buffer copy(written.Size());
   std::memcpy(copy.Data(), written.Data(), written.Size());
-  const auto again = LoadForeignImage(kFormat, std::move(copy), MetadataParts::All, kMemory);
+  const auto again = OpenDecoder(kFormat, std::move(copy), MetadataParts::All, kMemory);
   Raster back(again->Width(), again->Height(), kMemory);
-  again->DecodeInto(back, {});
+  again->DecodeInto(back, 1, {});
   if (back.Width() != raster.Width() || back.Height() != raster.Height() ||
       std::memcmp(back.Row(0), raster.Row(0), raster.Stride() * raster.Height()) != 0)
     std::abort();

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/codecs/ForeignCodecs.h"
+#include "engine/codecs/Codecs.h"
 #include "engine/codecs/Limits.h"
 #include "engine/pixels/ColorProfile.h"
 #include "platform/Failure.h"
@@ -99,11 +99,12 @@ ByteVector ProfileOfNclx(const heif_color_profile_nclx& nclx) {
   return RgbProfile(*primaries, curve);
 }
 
-class HeifImage final : public ForeignImage {
+class HeifDecoder final : public Decoder {
  public:
-  HeifImage(ImageFormat format, Buffer data, MetadataParts parts)
-      : ForeignImage(format, std::move(data)), context_(heif_context_alloc()) {
+  HeifDecoder(ImageFormat format, Buffer data, MetadataParts parts)
+      : Decoder(format, std::move(data)), context_(heif_context_alloc()) {
     if (!context_) throw Failure("There is not enough memory to read the HEIF file.");
+    oriented_ = true;  // libheif applies the irot and imir boxes
     heif_context_set_maximum_image_size_limit(context_.get(), kMaxImageSide);
     Check(heif_context_read_from_memory_without_copy(context_.get(), data_.Data(), data_.Size(),
                                                      nullptr));
@@ -134,8 +135,8 @@ class HeifImage final : public ForeignImage {
                      (std::uint64_t{16} << 20);
   }
 
-  void DecodeInto(Raster& raster, Rgb background) override {
-    CheckRaster(raster);
+  void DecodeInto(Raster& raster, int reduction, Rgb background) override {
+    CheckRaster(raster, reduction);
     const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
         heif_decoding_options_alloc());
     if (!options) throw Failure("There is not enough memory to decode the HEIF image.");
@@ -239,9 +240,9 @@ class HeifImage final : public ForeignImage {
 
 }  // namespace
 
-std::unique_ptr<ForeignImage> LoadHeifImage(ImageFormat format, Buffer data, MetadataParts parts,
-                                            std::size_t) {
-  return std::make_unique<HeifImage>(format, std::move(data), parts);
+std::unique_ptr<Decoder> OpenHeif(ImageFormat format, Buffer data, MetadataParts parts,
+                                  std::size_t) {
+  return std::make_unique<HeifDecoder>(format, std::move(data), parts);
 }
 
 }  // namespace imbrix

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/codecs/ForeignCodecs.h"
+#include "engine/codecs/Codecs.h"
 #include "platform/Failure.h"
 
 namespace imbrix {
@@ -32,9 +32,9 @@ std::string StatusText(VP8StatusCode status) {
   }
 }
 
-class WebPImage final : public ForeignImage {
+class WebPDecoder final : public Decoder {
  public:
-  WebPImage(Buffer data, MetadataParts parts) : ForeignImage(ImageFormat::WebP, std::move(data)) {
+  WebPDecoder(Buffer data, MetadataParts parts) : Decoder(ImageFormat::WebP, std::move(data)) {
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data_.Data(), data_.Size(), &features);
     if (status != VP8_STATUS_OK) throw Failure(StatusText(status));
@@ -53,8 +53,8 @@ class WebPImage final : public ForeignImage {
                      4 * pixels / 8 + (std::uint64_t{1} << 20);
   }
 
-  void DecodeInto(Raster& raster, Rgb background) override {
-    CheckRaster(raster);
+  void DecodeInto(Raster& raster, int reduction, Rgb background) override {
+    CheckRaster(raster, reduction);
     if (animated_) return DecodeFirstFrame(raster, background);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
@@ -151,8 +151,6 @@ Buffer Copied(const std::uint8_t* bytes, std::size_t size) {
   return data;
 }
 
-}  // namespace
-
 Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
                   const ResultMetadata& metadata) {
   WebPConfig config;
@@ -175,8 +173,11 @@ Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
   if (!WebPPictureImportRGB(&frame, picture.Row(0), static_cast<int>(picture.Stride())))
     throw Failure("There is not enough memory for the WebP result.");
   if (!WebPEncode(&config, &frame)) throw Failure(EncodingText(frame.error_code));
+  // One XMP packet is what the format has room for: the first.
+  static const ByteVector kNone;
+  const ByteVector& xmp = metadata.Xmp.empty() ? kNone : metadata.Xmp.front();
   const bool extras = !metadata.Icc.empty() || metadata.Exif.size() > kExifHeader.size() ||
-                      metadata.Xmp.size() > kXmpNamespace.size();
+                      xmp.size() > kXmpNamespace.size();
   if (!extras) return Copied(writer.mem, writer.size);
   // The extended format's chunks, in the order the format gives them.
   const WebPData image{writer.mem, writer.size};
@@ -191,9 +192,8 @@ Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
   if (metadata.Exif.size() > kExifHeader.size())
     add("EXIF", metadata.Exif.data() + kExifHeader.size(),
         metadata.Exif.size() - kExifHeader.size());
-  if (metadata.Xmp.size() > kXmpNamespace.size())
-    add("XMP ", metadata.Xmp.data() + kXmpNamespace.size(),
-        metadata.Xmp.size() - kXmpNamespace.size());
+  if (xmp.size() > kXmpNamespace.size())
+    add("XMP ", xmp.data() + kXmpNamespace.size(), xmp.size() - kXmpNamespace.size());
   WebPData assembled{nullptr, 0};
   if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
     throw Failure("The WebP result cannot hold its metadata.");
@@ -208,8 +208,39 @@ Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
   return data;
 }
 
-std::unique_ptr<ForeignImage> LoadWebPImage(Buffer data, MetadataParts parts, std::size_t) {
-  return std::make_unique<WebPImage>(std::move(data), parts);
+// WebP results: lossy at the quality with libwebp's default preset and method, or lossless
+// at the effort cwebp takes by default.
+class WebPEncoder final : public Encoder {
+ public:
+  explicit WebPEncoder(bool lossless) : lossless_(lossless) {}
+  Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
+    if (picture.Channels() != 3)
+      throw Failure(
+          "A CMYK photo is written as WebP only when it is converted to sRGB (--srgb, with its "
+          "colour profile).");
+    return EncodeWebP(picture, quality, lossless_, metadata);
+  }
+  int QualityOf(int quality) const override { return lossless_ ? 0 : quality; }
+  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
+    // The encoder's picture (YUV, or ARGB with the lossless coder's hash chains and
+    // references), the result as written, assembled with its metadata and copied.
+    const std::uint64_t count =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    return (lossless_ ? 24 : 4) * count + 3 * static_cast<std::uint64_t>(channels) * count;
+  }
+
+ private:
+  bool lossless_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenWebP(ImageFormat, Buffer data, MetadataParts parts, std::size_t) {
+  return std::make_unique<WebPDecoder>(std::move(data), parts);
+}
+
+std::unique_ptr<Encoder> MakeWebPEncoder(EncoderChoice choice) {
+  return std::make_unique<WebPEncoder>(choice.Lossless);
 }
 
 }  // namespace imbrix

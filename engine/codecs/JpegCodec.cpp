@@ -1,14 +1,17 @@
-#include "engine/codecs/JpegImage.h"
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>  // needs FILE and size_t declared first
+// clang-format on
 
-#include <jpeglib.h>
-
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/codecs/Codecs.h"
 #include "engine/codecs/Limits.h"
 #include "platform/Failure.h"
 
@@ -168,8 +171,13 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
   return true;
 }
 
+// A segment to write after the frame header: a short header of its own (a profile chunk's
+// number and count) and data that stays where the metadata holds it, so that nothing is
+// copied.
 struct MarkerRef {
   int code;
+  const unsigned char* head;
+  unsigned int headSize;
   const unsigned char* data;
   unsigned int size;
 };
@@ -195,8 +203,13 @@ bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride
   jpeg_set_quality(&c->cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c->cinfo);
   jpeg_start_compress(&c->cinfo, TRUE);
-  for (std::size_t i = 0; i < markerCount; ++i)
-    jpeg_write_marker(&c->cinfo, markers[i].code, markers[i].data, markers[i].size);
+  // Byte by byte, as jpeg_write_marker writes them.
+  for (std::size_t i = 0; i < markerCount; ++i) {
+    const MarkerRef& marker = markers[i];
+    jpeg_write_m_header(&c->cinfo, marker.code, marker.headSize + marker.size);
+    for (unsigned int b = 0; b < marker.headSize; ++b) jpeg_write_m_byte(&c->cinfo, marker.head[b]);
+    for (unsigned int b = 0; b < marker.size; ++b) jpeg_write_m_byte(&c->cinfo, marker.data[b]);
+  }
   while (c->cinfo.next_scanline < c->cinfo.image_height) {
     JSAMPROW rows[16];
     JDIMENSION count = c->cinfo.image_height - c->cinfo.next_scanline;
@@ -215,76 +228,109 @@ long LibjpegMemoryLimit(std::size_t limit) {
   return limit > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit);
 }
 
+// A JPEG's decoder: libjpeg's defaults with RGB output (CMYK for CMYK and YCCK files, which
+// keep their colours that way), scaled in the DCT domain where a reduced size is asked for.
+class JpegDecoder final : public Decoder {
+ public:
+  JpegDecoder(Buffer data, MetadataParts parts, std::size_t memoryLimit)
+      : Decoder(ImageFormat::Jpeg, std::move(data)), memoryLimit_(memoryLimit) {
+    Decompressor decompressor;
+    HeaderFacts facts;
+    std::memset(&facts, 0, sizeof facts);
+    if (!ReadHeader(&decompressor, data_.Data(), data_.Size(), &facts))
+      throw Failure(decompressor.errors.message);
+    width_ = static_cast<std::int32_t>(facts.width);
+    height_ = static_cast<std::int32_t>(facts.height);
+    decoderMemory_ = facts.coefficientBytes;
+    channels_ = facts.channels;
+    invertedCmyk_ = channels_ == 4 && facts.adobe;
+    // Huffman coding spends at least one bit on the DC coefficient of every block, in every
+    // complete file; arithmetic coding can spend less.
+    tooLittleData_ = !facts.arithmetic && data_.Size() < facts.blocks / 8;
+    metadata_ = ReadJpegMetadata(data_.Data(), data_.Size(), parts);
+  }
+
+  bool DecodesReduced() const override { return true; }
+
+  void DecodeInto(Raster& raster, int reduction, Rgb /*background*/) override {
+    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+      throw Failure("A JPEG decodes at 1/2, 1/4 or 1/8 of its size, or whole.");
+    CheckRaster(raster, reduction);
+    Decompressor decompressor;
+    const bool decoded = DecodeRows(
+        &decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
+        static_cast<JDIMENSION>(raster.Width()), static_cast<JDIMENSION>(raster.Height()),
+        channels_, static_cast<unsigned>(reduction), LibjpegMemoryLimit(memoryLimit_), &warnings_);
+    if (!decoded) throw Failure(decompressor.errors.message);
+  }
+
+ private:
+  std::size_t memoryLimit_;
+};
+
+// A progressive JPEG through jpeg_set_defaults, the quality with force-baseline and the
+// standard progressive script; CMYK pictures as CMYK.
+class JpegEncoder final : public Encoder {
+ public:
+  Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
+    // In the order a camera writes them: EXIF, the profile in APP2 chunks, XMP, comments.
+    std::vector<MarkerRef> markers;
+    const auto add = [&markers](int code, const ByteVector& data) {
+      markers.push_back({code, nullptr, 0, data.data(), static_cast<unsigned>(data.size())});
+    };
+    if (!metadata.Exif.empty() && metadata.Exif.size() <= kMaxSegmentData) add(0xE1, metadata.Exif);
+    // Each chunk behind its header, its number and the count; a profile of more chunks than a
+    // count can say is left out.
+    constexpr std::size_t kChunk = kMaxSegmentData - kIccHeader.size() - 2;
+    const std::size_t chunks = (metadata.Icc.size() + kChunk - 1) / kChunk;
+    std::vector<std::array<unsigned char, kIccHeader.size() + 2>> heads(chunks <= 255 ? chunks : 0);
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      std::memcpy(heads[i].data(), kIccHeader.data(), kIccHeader.size());
+      heads[i][kIccHeader.size()] = static_cast<unsigned char>(i + 1);
+      heads[i][kIccHeader.size() + 1] = static_cast<unsigned char>(chunks);
+      const std::size_t size = std::min(kChunk, metadata.Icc.size() - i * kChunk);
+      markers.push_back({0xE2, heads[i].data(), static_cast<unsigned>(heads[i].size()),
+                         metadata.Icc.data() + i * kChunk, static_cast<unsigned>(size)});
+    }
+    for (const ByteVector& xmp : metadata.Xmp) add(0xE1, xmp);
+    for (const ByteVector& comment : metadata.Comments) add(0xFE, comment);
+    Compressor compressor;
+    unsigned char* output = nullptr;
+    unsigned long outputSize = 0;
+    const bool compressed = CompressRows(
+        &compressor, picture.Row(0), picture.Stride(), static_cast<JDIMENSION>(picture.Width()),
+        static_cast<JDIMENSION>(picture.Height()), picture.Channels(), quality, true,
+        markers.data(), markers.size(), &output, &outputSize);
+    // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
+    if (!compressed) throw Failure(compressor.errors.message);
+    Buffer data(outputSize);
+    std::memcpy(data.Data(), output, outputSize);
+    return data;
+  }
+
+  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
+    // The progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
+    // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the
+    // picture's size.
+    const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
+                                      static_cast<std::uint64_t>((height + 15) / 16);
+    const std::uint64_t picture = static_cast<std::uint64_t>(channels) *
+                                  static_cast<std::uint64_t>(width) *
+                                  static_cast<std::uint64_t>(height);
+    return macroblocks * (channels == 4 ? 16 : 6) * 128 + picture;
+  }
+};
+
 }  // namespace
 
-void JpegImage::LoadFromStream(FileStream& stream) {
-  LoadFromMemory(stream.ReadAll(memoryLimit_));
+std::unique_ptr<Decoder> OpenJpeg(ImageFormat, Buffer data, MetadataParts parts,
+                                  std::size_t memoryLimit) {
+  return std::make_unique<JpegDecoder>(std::move(data), parts, memoryLimit);
 }
 
-void JpegImage::LoadFromMemory(Buffer data) {
-  data_ = std::move(data);
-  picture_ = nullptr;
-  Decompressor decompressor;
-  HeaderFacts facts;
-  std::memset(&facts, 0, sizeof facts);
-  if (!ReadHeader(&decompressor, data_.Data(), data_.Size(), &facts))
-    throw Failure(decompressor.errors.message);
-  width_ = static_cast<std::int32_t>(facts.width);
-  height_ = static_cast<std::int32_t>(facts.height);
-  decoderMemory_ = static_cast<std::size_t>(facts.coefficientBytes);
-  channels_ = facts.channels;
-  invertedCmyk_ = channels_ == 4 && facts.adobe;
-  // Huffman coding spends at least one bit on the DC coefficient of every block, in every
-  // complete file; arithmetic coding can spend less.
-  tooLittleData_ = !facts.arithmetic && data_.Size() < facts.blocks / 8;
-}
-
-void JpegImage::DecodeInto(Raster& raster, int reduction) {
-  if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
-    throw Failure("A JPEG decodes at 1/2, 1/4 or 1/8 of its size, or whole.");
-  if (raster.Width() != Reduced(width_, reduction) ||
-      raster.Height() != Reduced(height_, reduction) || raster.Channels() != channels_)
-    throw Failure("The raster does not have the image's size.");
-  Decompressor decompressor;
-  const bool decoded = DecodeRows(
-      &decompressor, data_.Data(), data_.Size(), raster.Row(0), raster.Stride(),
-      static_cast<JDIMENSION>(raster.Width()), static_cast<JDIMENSION>(raster.Height()), channels_,
-      static_cast<unsigned>(reduction), LibjpegMemoryLimit(memoryLimit_), &warnings_);
-  if (!decoded) throw Failure(decompressor.errors.message);
-}
-
-void JpegImage::Assign(const Raster* picture) {
-  data_ = Buffer();
-  decoderMemory_ = 0;
-  tooLittleData_ = false;
-  picture_ = picture;
-  width_ = picture != nullptr ? picture->Width() : 0;
-  height_ = picture != nullptr ? picture->Height() : 0;
-  channels_ = picture != nullptr ? picture->Channels() : 3;
-}
-
-void JpegImage::Compress() {
-  if (picture_ == nullptr) throw Failure("There is no picture to compress.");
-  Compressor compressor;
-  unsigned char* output = nullptr;
-  unsigned long outputSize = 0;
-  std::vector<MarkerRef> markers;
-  for (const JpegMarker& marker : markers_)
-    markers.push_back({marker.Code, marker.Data.data(), static_cast<unsigned>(marker.Data.size())});
-  const bool compressed = CompressRows(
-      &compressor, picture_->Row(0), picture_->Stride(), static_cast<JDIMENSION>(picture_->Width()),
-      static_cast<JDIMENSION>(picture_->Height()), picture_->Channels(), quality_, progressive_,
-      markers.data(), markers.size(), &output, &outputSize);
-  // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
-  std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
-  if (!compressed) throw Failure(compressor.errors.message);
-  Buffer data(outputSize);
-  std::memcpy(data.Data(), output, outputSize);
-  data_ = std::move(data);
-}
-
-void JpegImage::SaveToStream(FileStream& stream) const {
-  stream.Write(data_.Data(), data_.Size());
+std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice) {
+  return std::make_unique<JpegEncoder>();
 }
 
 }  // namespace imbrix

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/codecs/ForeignImage.h"
 #include "engine/pixels/ColorProfile.h"
 #include "platform/Failure.h"
+#include "tests/engine/codecs/OpenFile.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ForeignFixtures.h"
 
@@ -16,22 +16,13 @@ namespace {
 using test::Bytes;
 using test::RgbaPixels;
 
-Buffer BufferOf(const Bytes& bytes) {
-  Buffer buffer(bytes.size());
-  if (!bytes.empty()) std::memcpy(buffer.Data(), bytes.data(), bytes.size());
-  return buffer;
+std::unique_ptr<Decoder> Load(const Bytes& file, MetadataParts parts = MetadataParts::All) {
+  if (!FormatOfData(file.data(), file.size())) throw Failure("no format");
+  return test::OpenBytes(file, SIZE_MAX, parts);
 }
 
-std::unique_ptr<ForeignImage> Load(const Bytes& file, MetadataParts parts = MetadataParts::All) {
-  const std::optional<ImageFormat> format = FormatOfData(file.data(), file.size());
-  if (!format) throw Failure("no format");
-  return LoadForeignImage(*format, BufferOf(file), parts, SIZE_MAX);
-}
-
-Bytes Decoded(ForeignImage& image, Rgb background = {}) {
-  Raster raster(image.Width(), image.Height());
-  image.DecodeInto(raster, background);
-  return {raster.Row(0), raster.Row(0) + raster.Stride() * raster.Height()};
+Bytes Decoded(Decoder& image, Rgb background = {}) {
+  return test::PixelsOf(test::DecodedWhole(image, 1, background));
 }
 
 Bytes Opaque(const RgbaPixels& pixels) {
@@ -173,7 +164,7 @@ TEST(HeifSource, DisplayP3BecomesAProfileThatSrgbConvertsBy) {
   EXPECT_TRUE(Load(plain)->Metadata().Icc.empty()) << "sRGB needs no profile";
 }
 
-TEST(ForeignSource, DamagedAndCutFilesFailWithTheirDecodersWords) {
+TEST(AnySource, DamagedAndCutFilesFailWithTheirDecodersWords) {
   const RgbaPixels pixels = test::RgbaLike(40, 30, 11, true);
   const Bytes files[] = {
       test::MakePng(40, 30, PNG_COLOR_TYPE_RGBA, 8, false, 4).File,
@@ -213,7 +204,7 @@ Bytes Resized(Bytes png, std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-TEST(ForeignSource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
+TEST(AnySource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
   const Bytes small = test::MakePng(8, 8, PNG_COLOR_TYPE_GRAY, 8, false, 1).File;
   EXPECT_FALSE(Load(small)->TooLittleData());
   EXPECT_THROW(Load(Resized(small, 70000, 8)), Failure) << "wider than a JPEG can be";
@@ -225,7 +216,7 @@ TEST(ForeignSource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
 
 // A HEIF whose hidden picture (its codec's frame) is 21704 x 63344 behind a primary image of
 // 24 x 18: decoded as it says, it took 4 GB and 18 s.
-TEST(ForeignSource, AHiddenPictureLargerThanThePrimaryIsRefusedBeforeItsMemory) {
+TEST(AnySource, AHiddenPictureLargerThanThePrimaryIsRefusedBeforeItsMemory) {
   const auto image = Load(test::ReadBytes(IMBRIX_FUZZ_SEEDS "/FuzzHeif/hidden-huge-plane.heic"));
   EXPECT_EQ(image->Width(), 24);
   EXPECT_LT(image->DecoderMemory(), std::uint64_t{64} << 20);

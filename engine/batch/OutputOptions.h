@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/codecs/ImageFormat.h"
+#include "engine/pixels/Composite.h"
+#include "engine/pixels/Resample.h"
+
+namespace imbrix {
+
+// What a result may be beyond the window's: how its pixels are made, what it carries, its
+// format. All off by default, so that the defaults give the window's results byte for byte.
+struct OutputOptions {
+  bool AutoOrient = false;     // turn the pixels upright by their EXIF orientation
+  bool ConvertToSrgb = false;  // convert from an embedded colour profile to sRGB
+  bool KeepMetadata = false;   // copy EXIF (without thumbnail), profile, XMP and comments
+  bool KeepDate = false;       // give the result its source's modification time
+  // Results of at most this many bytes (0: no limit): the quality searched down to MinQuality,
+  // then the pixels shrunk in steps (FitToBytes).
+  std::uint64_t MaxBytes = 0;
+  int MinQuality = 40;
+  // A photo that would come out at its own size with nothing else to change is copied as it
+  // is.
+  bool CopyUnchanged = false;
+  // Nearest neighbour is the window's; a smooth filter decodes at a reduced size where the
+  // result is small enough (ShrinkOnLoad), then resamples.
+  Filter Scaling = Filter::Nearest;
+  bool ShrinkOnLoad = true;  // off: a smooth filter reads the full-size decode too
+  bool LinearLight = false;  // a smooth filter weighs light, not sRGB levels (Resample)
+  // The source formats taken, by content; a source of another format is skipped as the
+  // window skips what is not a JPEG.
+  FormatSet Formats = kJpegOnly;
+  Rgb Background = {};  // under transparent pixels
+  // The results' format: progressive JPEG is the window's; WebP lossy at the quality, or
+  // lossless; PNG.
+  ImageFormat Output = ImageFormat::Jpeg;
+  bool Lossless = false;  // WebP
+};
+
+}  // namespace imbrix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/codecs/ImageFormat.h"
+#include "engine/codecs/ImageMetadata.h"
+#include "engine/pixels/Raster.h"
+#include "platform/Buffer.h"
+
+namespace imbrix {
+
+// What an encoder is asked for beyond the picture and the quality.
+struct EncoderChoice {
+  bool Lossless = false;  // formats that have a lossless mode (FormatCodec::Lossless)
+};
+
+// One format's encoder, whatever the format: a picture and its metadata in, the bytes of a
+// complete file out. Its library's errors become Failures with its message.
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+  // The file of picture (RGB, or CMYK where the format holds it) at quality (1 to 100, as the
+  // format's library reads it), carrying metadata.
+  virtual Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) = 0;
+  // What a result made at quality says its quality was: quality, or 0 where the quality does
+  // not enter the result (lossless).
+  virtual int QualityOf(int quality) const { return quality; }
+  // The most the encoder holds besides the picture while it makes the result of a picture of
+  // width x height x channels, the result included.
+  virtual std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const = 0;
+};
+
+// The encoder of format; fails where this build writes no files of the format.
+std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderChoice choice = {});
+
+}  // namespace imbrix

@@ -1,0 +1,190 @@
+#include "engine/codecs/FormatTable.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/codecs/Codecs.h"
+#include "platform/Failure.h"
+
+namespace imbrix {
+namespace {
+
+bool IsJpeg(const std::uint8_t* data, std::size_t size) {
+  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool IsPng(const std::uint8_t* data, std::size_t size) {
+  static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return size >= 8 && std::memcmp(data, kPng, 8) == 0;
+}
+
+bool IsWebP(const std::uint8_t* data, std::size_t size) {
+  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+bool BrandIs(const std::uint8_t* brand, const char* name) {
+  return std::memcmp(brand, name, 4) == 0;
+}
+
+// An ISO base media file: the brands of its leading file type box ("ftyp") tell HEIC from
+// AVIF.
+std::optional<ImageFormat> HeifFormat(const std::uint8_t* data, std::size_t size) {
+  if (size < 16 || std::memcmp(data + 4, "ftyp", 4) != 0) return std::nullopt;
+  const std::size_t boxSize = (std::size_t{data[0]} << 24) | (std::size_t{data[1]} << 16) |
+                              (std::size_t{data[2]} << 8) | data[3];
+  if (boxSize < 16) return std::nullopt;
+  const std::size_t end = boxSize < size ? boxSize : size;
+  bool heic = false, avif = false, heif = false;
+  for (std::size_t at = 8; at + 4 <= end; at += 4) {
+    if (at == 12) continue;  // the minor version
+    const std::uint8_t* brand = data + at;
+    avif = avif || BrandIs(brand, "avif") || BrandIs(brand, "avis");
+    heic = heic || BrandIs(brand, "heic") || BrandIs(brand, "heix") || BrandIs(brand, "heim") ||
+           BrandIs(brand, "heis") || BrandIs(brand, "hevc") || BrandIs(brand, "hevx");
+    heif = heif || BrandIs(brand, "mif1") || BrandIs(brand, "msf1");
+  }
+  if (avif && !heic) return ImageFormat::Avif;
+  if (heic || heif) return ImageFormat::Heic;  // a plain HEIF image is HEVC in practice
+  return avif ? std::optional(ImageFormat::Avif) : std::nullopt;
+}
+
+bool IsHeic(const std::uint8_t* data, std::size_t size) {
+  return HeifFormat(data, size) == ImageFormat::Heic;
+}
+
+bool IsAvif(const std::uint8_t* data, std::size_t size) {
+  return HeifFormat(data, size) == ImageFormat::Avif;
+}
+
+#if IMBRIX_HAS_PNG
+constexpr auto kOpenPng = OpenPng;
+constexpr auto kMakePngEncoder = MakePngEncoder;
+#else
+constexpr decltype(&OpenPng) kOpenPng = nullptr;
+constexpr decltype(&MakePngEncoder) kMakePngEncoder = nullptr;
+#endif
+#if IMBRIX_HAS_WEBP
+constexpr auto kOpenWebP = OpenWebP;
+constexpr auto kMakeWebPEncoder = MakeWebPEncoder;
+#else
+constexpr decltype(&OpenWebP) kOpenWebP = nullptr;
+constexpr decltype(&MakeWebPEncoder) kMakeWebPEncoder = nullptr;
+#endif
+#if IMBRIX_HAS_HEIF
+constexpr auto kOpenHeif = OpenHeif;
+#else
+constexpr decltype(&OpenHeif) kOpenHeif = nullptr;
+#endif
+
+// In the order of ImageFormat.
+const std::array<FormatCodec, kImageFormats> kCodecs{{
+    {ImageFormat::Jpeg,
+     "jpeg",
+     "JPEG",
+     {"jpg"},
+     {"jpg", "jpeg"},
+     IsJpeg,
+     OpenJpeg,
+     MakeJpegEncoder,
+     false,
+     true,
+     true,
+     true},
+    {ImageFormat::Heic,
+     "heic",
+     "HEIC",
+     {"heif", "hif"},
+     {"heic", "heif", "hif"},
+     IsHeic,
+     kOpenHeif,
+     nullptr,
+     false,
+     false,
+     false,
+     false},
+    {ImageFormat::Avif,
+     "avif",
+     "AVIF",
+     {},
+     {"avif"},
+     IsAvif,
+     kOpenHeif,
+     nullptr,
+     false,
+     false,
+     false,
+     false},
+    {ImageFormat::WebP,
+     "webp",
+     "WebP",
+     {},
+     {"webp"},
+     IsWebP,
+     kOpenWebP,
+     kMakeWebPEncoder,
+     true,
+     false,
+     false,
+     false},
+    {ImageFormat::Png,
+     "png",
+     "PNG",
+     {},
+     {"png"},
+     IsPng,
+     kOpenPng,
+     kMakePngEncoder,
+     false,
+     false,
+     false,
+     false},
+}};
+
+}  // namespace
+
+const FormatCodec& CodecOf(ImageFormat format) {
+  return kCodecs[static_cast<std::size_t>(format)];
+}
+
+const FormatCodec& CodecFor(std::optional<ImageFormat> format) {
+  return CodecOf(format.value_or(kWindowFormat));
+}
+
+std::optional<ImageFormat> FormatOfData(const std::uint8_t* data, std::size_t size) {
+  if (size > kSignatureBytes) size = kSignatureBytes;
+  for (const FormatCodec& codec : kCodecs)
+    if (codec.Signature(data, size)) return codec.Format;
+  return std::nullopt;
+}
+
+bool FormatReadable(ImageFormat format) {
+  return CodecOf(format).Open != nullptr;
+}
+
+bool FormatWritable(ImageFormat format) {
+  return CodecOf(format).Make != nullptr;
+}
+
+std::unique_ptr<Decoder> OpenDecoder(ImageFormat format, Buffer data, MetadataParts parts,
+                                     std::size_t memoryLimit) {
+  const FormatCodec& codec = CodecOf(format);
+  if (codec.Open == nullptr)
+    throw Failure(std::string("This build of Imbrix does not read ") + codec.Title + " files.");
+  std::unique_ptr<Decoder> decoder = codec.Open(format, std::move(data), parts, memoryLimit);
+  const std::string size =
+      std::to_string(decoder->Width()) + " x " + std::to_string(decoder->Height());
+  if (decoder->Width() < 1 || decoder->Height() < 1)
+    throw Failure("The image size " + size + " has an empty side.");
+  if (decoder->Width() > kMaxImageSide || decoder->Height() > kMaxImageSide)
+    throw Failure("The image size " + size + " is larger than a JPEG file can hold.");
+  return decoder;
+}
+
+std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderChoice choice) {
+  const FormatCodec& codec = CodecOf(format);
+  if (codec.Make == nullptr)
+    throw Failure(std::string("This build of Imbrix does not write ") + codec.Title + " files.");
+  return codec.Make(choice);
+}
+
+}  // namespace imbrix
