@@ -307,6 +307,17 @@ TEST_F(PhotoOptions, CmykPhotoKeepsItsInksOrBecomesSrgbThroughItsProfile) {
   EXPECT_NEAR(rgb.Data[0], 55, 8);
   EXPECT_NEAR(rgb.Data[1], 255, 8);
   EXPECT_NEAR(rgb.Data[2], 255, 8);
+
+  // Shrunk for a size limit after the conversion: the converted pixels, not CMYK.
+  options.Output.MaxBytes = 300;
+  ASSERT_EQ(Run().Written, 1);
+  bytes = test::ReadBytes(dir / "out/c.jpg");
+  EXPECT_EQ(test::ReadJpegInfo(bytes).Components, 3);
+  const test::Pixels shrunk = test::DjpegRgb(dir / "out/c.jpg");
+  EXPECT_LT(shrunk.Width, 16);
+  EXPECT_NEAR(shrunk.Data[0], 55, 8);
+  EXPECT_NEAR(shrunk.Data[1], 255, 8);
+  EXPECT_NEAR(shrunk.Data[2], 255, 8);
 }
 
 TEST_F(PhotoOptions, KeepDateGivesTheSourcesModificationTime) {

@@ -99,6 +99,24 @@ TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   EXPECT_EQ(PixelsOf(DecodedFile(Out("a.png"))), PixelsOf(half));
 }
 
+// A JPEG at its own size is copied as it is only into a JPEG result: into another format it
+// is encoded, never its JPEG bytes under the other format's name.
+TEST_F(BatchTest, CopyUnchangedCopiesOnlyIntoItsOwnFormat) {
+  MakePhotos({"a.jpg"}, 64, 48);
+  settings.Sizing.Percent = 100;
+  settings.Output.CopyUnchanged = true;
+  for (const auto& [output, name] :
+       {std::pair{ImageFormat::Jpeg, "a.jpg"}, std::pair{ImageFormat::Png, "a.png"},
+        std::pair{ImageFormat::WebP, "a.webp"}}) {
+    settings.Output.Output = output;
+    RecordingEvents sink;
+    EXPECT_EQ(Run(sink).Written, 1) << name;
+    EXPECT_EQ(sink.Results.at(0).Copied, output == ImageFormat::Jpeg) << name;
+    const Bytes result = ReadBytes(Out(name));
+    EXPECT_EQ(FormatOfData(result.data(), result.size()), output) << name;
+  }
+}
+
 TEST_F(BatchTest, LossyWebPResultsFollowTheQuality) {
   MakePhotos({"a.jpg"}, 200, 150);
   settings.Output.Output = ImageFormat::WebP;
