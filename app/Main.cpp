@@ -395,9 +395,9 @@ void TfrmMain::ShowProblem(const FileProblem& problem) {
   desktop_.MessageBox(this, Text(message.Text), Text(message.Caption), message.Flags);
 }
 
-ReplaceAnswer TfrmMain::AskReplace(const std::string& targetPath) {
+ReplaceChoice TfrmMain::AskReplace(const std::string& targetPath) {
   const WorkerMessage question = ReplaceQuestion(targetPath);
-  return ReplaceAnswerOf(
+  return ReplaceChoiceOf(
       desktop_.MessageBox(this, Text(question.Text), Text(question.Caption), question.Flags));
 }
 

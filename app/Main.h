@@ -105,7 +105,7 @@ class TfrmMain : public QWidget, public RunView {
   // RunView, for the run control
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override;
   void ShowProblem(const FileProblem& problem) override;
-  ReplaceAnswer AskReplace(const std::string& targetPath) override;
+  ReplaceChoice AskReplace(const std::string& targetPath) override;
   void SetCursor(Cursor cursor) override;
   void RunFinished() override;
 

@@ -61,7 +61,7 @@ void TProcessThread::FileStarted(std::size_t index) {
 }
 
 void TProcessThread::FileSized(std::size_t index, const FileSizes& sizes) {
-  SizesText = FormatSizes(sizes);
+  SizesText = imbrix::SizesText(sizes);
   Percent = static_cast<int>(std::nearbyint((index + 0.2L) * 100 / Files->size()));
   ShowProgress();
 }
@@ -71,15 +71,7 @@ void TProcessThread::Problem(std::size_t, const FileProblem& problem) {
 }
 
 ReplaceChoice TProcessThread::AskReplace(std::size_t, const std::string& targetPath) {
-  switch (OwnerWindow.AskReplace(targetPath)) {
-    case ReplaceAnswer::Yes:
-      return ReplaceChoice::Yes;
-    case ReplaceAnswer::No:
-      return ReplaceChoice::No;
-    case ReplaceAnswer::Cancel:
-      break;
-  }
-  return ReplaceChoice::Cancel;
+  return OwnerWindow.AskReplace(targetPath);
 }
 
 void TProcessThread::FileFinished(std::size_t index, const FileResult& result) {
@@ -95,11 +87,6 @@ void TProcessThread::FileFinished(std::size_t index, const FileResult& result) {
 void TProcessThread::RunFinished(const BatchSummary& summary) {
   if (summary.Stopped || summary.Cancelled) OwnerWindow.ClearProcessing();
   OwnerWindow.SetCursor(Cursor::crDefault);
-}
-
-std::string FormatSizes(const FileSizes& sizes) {
-  return std::to_string(sizes.SourceWidth) + " x " + std::to_string(sizes.SourceHeight) + "  ->  " +
-         std::to_string(sizes.TargetWidth) + " x " + std::to_string(sizes.TargetHeight);
 }
 
 }  // namespace imbrix

@@ -48,7 +48,4 @@ class TProcessThread : public TThread, private BatchEvents {
   int Percent = 0;
 };
 
-// "3264 x 2448  ->  1632 x 1224"
-std::string FormatSizes(const FileSizes& sizes);
-
 }  // namespace imbrix

@@ -71,9 +71,9 @@ void RunControl::Report(const FileProblem& problem) {
   RunOnUiThread([&] { view_.ShowProblem(problem); });
 }
 
-ReplaceAnswer RunControl::AskReplace(const std::string& targetPath) {
-  if (closing_) return ReplaceAnswer::Cancel;
-  ReplaceAnswer answer = ReplaceAnswer::Cancel;
+ReplaceChoice RunControl::AskReplace(const std::string& targetPath) {
+  if (closing_) return ReplaceChoice::Cancel;
+  ReplaceChoice answer = ReplaceChoice::Cancel;
   RunOnUiThread([&] { answer = view_.AskReplace(targetPath); });
   return answer;
 }

@@ -25,7 +25,7 @@ class RunView {
   virtual ~RunView() = default;
   virtual void ShowProgress(const std::string& file, const std::string& sizes, int percent) = 0;
   virtual void ShowProblem(const FileProblem& problem) = 0;
-  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
+  virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
   // The worker's termination handler: the run is over and the state is Idle again.
   virtual void RunFinished() = 0;
@@ -65,7 +65,7 @@ class RunControl : public QObject, public RunHost {
   void ClearProcessing() override;
   void ShowProgress(const std::string& file, const std::string& sizes, int percent) override;
   void Report(const FileProblem& problem) override;
-  ReplaceAnswer AskReplace(const std::string& targetPath) override;
+  ReplaceChoice AskReplace(const std::string& targetPath) override;
   void SetCursor(Cursor cursor) override;
 
  private:

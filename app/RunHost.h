@@ -21,7 +21,7 @@ class RunHost : public UiDispatcher {
   virtual void ShowProgress(const std::string& file, const std::string& sizes, int percent) = 0;
   // Both wait until the user has seen the problem or answered.
   virtual void Report(const FileProblem& problem) = 0;
-  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
+  virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
 };
 

@@ -25,14 +25,14 @@ WorkerMessage ReplaceQuestion(const std::string& targetPath) {
           MB_YESNOCANCEL | MB_ICONQUESTION};
 }
 
-ReplaceAnswer ReplaceAnswerOf(int button) {
+ReplaceChoice ReplaceChoiceOf(int button) {
   switch (button) {
     case IDYES:
-      return ReplaceAnswer::Yes;
+      return ReplaceChoice::Yes;
     case IDNO:
-      return ReplaceAnswer::No;
+      return ReplaceChoice::No;
     default:
-      return ReplaceAnswer::Cancel;
+      return ReplaceChoice::Cancel;
   }
 }
 

@@ -24,6 +24,6 @@ WorkerMessage ProblemMessage(const FileProblem& problem);
 WorkerMessage ReplaceQuestion(const std::string& targetPath);
 
 // The answer for the button that closed the question (IDYES, IDNO, IDCANCEL).
-ReplaceAnswer ReplaceAnswerOf(int button);
+ReplaceChoice ReplaceChoiceOf(int button);
 
 }  // namespace imbrix

@@ -190,11 +190,6 @@ BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
   return Batch(line.Run, lines, memory, stop).Run();
 }
 
-std::string SizesText(const FileSizes& sizes) {
-  return std::to_string(sizes.SourceWidth) + " x " + std::to_string(sizes.SourceHeight) + "  ->  " +
-         std::to_string(sizes.TargetWidth) + " x " + std::to_string(sizes.TargetHeight);
-}
-
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", summary.Seconds);

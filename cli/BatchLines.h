@@ -64,9 +64,6 @@ BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
 std::string ProgressText(std::size_t done, std::size_t total, double seconds,
                          const std::string& file, const std::string& sizes);
 
-// "3264 x 2448  ->  1632 x 1224"
-std::string SizesText(const FileSizes& sizes);
-
 // "written 7, skipped as not JPEG 1, declined 0, failed 1, 0.3 s"
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats = kJpegOnly);
 

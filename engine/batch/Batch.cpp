@@ -77,7 +77,7 @@ class Batch::FileInHand : public FileHost {
     batch_.pending_[index_].problems.push_back(problem);
     batch_.Deliver();
   }
-  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+  ReplaceChoice AskReplace(const std::string& targetPath) override {
     return batch_.AskReplace(index_, targetPath);
   }
   bool RunCancelled() override {
@@ -360,32 +360,31 @@ void Batch::Count(const FileResult& result) {
   }
 }
 
-ReplaceAnswer Batch::AskReplace(std::size_t index, const std::string& targetPath) {
-  if (settings_.Replace == ReplacePolicy::Never) return ReplaceAnswer::No;
+ReplaceChoice Batch::AskReplace(std::size_t index, const std::string& targetPath) {
+  if (settings_.Replace == ReplacePolicy::Never) return ReplaceChoice::No;
   // One question at a time; the other files wait at their next step or event until it is
   // answered, so nothing else reaches the user meanwhile.
   std::lock_guard lock(mutex_);
-  if (cancelled_) return ReplaceAnswer::Cancel;  // Cancel ended the run: nothing more is asked
+  if (cancelled_) return ReplaceChoice::Cancel;  // Cancel ended the run: nothing more is asked
   if (forAll_) return *forAll_;
   asking_ = true;
   const ReplaceChoice choice = events_.AskReplace(index, targetPath);
   asking_ = false;
   switch (choice) {
     case ReplaceChoice::Yes:
-      return ReplaceAnswer::Yes;
     case ReplaceChoice::No:
-      return ReplaceAnswer::No;
+      return choice;
     case ReplaceChoice::YesToAll:
-      forAll_ = ReplaceAnswer::Yes;
-      return ReplaceAnswer::Yes;
+      forAll_ = ReplaceChoice::Yes;
+      return ReplaceChoice::Yes;
     case ReplaceChoice::NoToAll:
-      forAll_ = ReplaceAnswer::No;
-      return ReplaceAnswer::No;
+      forAll_ = ReplaceChoice::No;
+      return ReplaceChoice::No;
     case ReplaceChoice::Cancel:
       break;
   }
   cancelled_ = true;
-  return ReplaceAnswer::Cancel;
+  return ReplaceChoice::Cancel;
 }
 
 }  // namespace imbrix

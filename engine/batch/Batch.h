@@ -44,9 +44,6 @@ struct BatchSettings {
   std::string ResultName;
 };
 
-// The answers at a replace question: for this file, or for every file still to come.
-enum class ReplaceChoice { Yes, No, YesToAll, NoToAll, Cancel };
-
 struct BatchSummary {
   int Written = 0;
   int Planned = 0;       // in a dry run
@@ -133,7 +130,7 @@ class Batch {
   void Finish(std::size_t index, const FileResult& result);
   void Deliver();
   void Count(const FileResult& result);
-  ReplaceAnswer AskReplace(std::size_t index, const std::string& targetPath);
+  ReplaceChoice AskReplace(std::size_t index, const std::string& targetPath);
 
   const BatchSettings settings_;
   std::unique_ptr<RunJournal> journal_;    // a run whose target folder is its source folder
@@ -156,7 +153,7 @@ class Batch {
   std::vector<Pending> pending_;
   BatchSummary summary_;
   bool cancelled_ = false;
-  std::optional<ReplaceAnswer> forAll_;  // "all" or "skip all" answered: asked no more
+  std::optional<ReplaceChoice> forAll_;  // "all" or "skip all" answered: asked no more
   std::atomic<bool> asking_{false};      // a question is open: the other files wait
 };
 

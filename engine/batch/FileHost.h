@@ -21,7 +21,9 @@ struct FileProblem {
   std::string Reason;      // the system's or the codec's explanation; may be empty
 };
 
-enum class ReplaceAnswer { Yes, No, Cancel };
+// The answers at a replace question: for this file, or for every file still to come. The batch
+// keeps an answer for all; a file is given Yes, No or Cancel.
+enum class ReplaceChoice { Yes, No, YesToAll, NoToAll, Cancel };
 
 // A file's size as displayed and the size of its result.
 struct FileSizes {
@@ -31,6 +33,12 @@ struct FileSizes {
   std::int32_t TargetHeight = 0;
   friend bool operator==(const FileSizes&, const FileSizes&) = default;
 };
+
+// "4000 x 3000  ->  1155 x 866": a file's sizes as the window and imbrix-batch show them.
+inline std::string SizesText(const FileSizes& sizes) {
+  return std::to_string(sizes.SourceWidth) + " x " + std::to_string(sizes.SourceHeight) + "  ->  " +
+         std::to_string(sizes.TargetWidth) + " x " + std::to_string(sizes.TargetHeight);
+}
 
 // What one file of a batch needs of the run around it: the sizing settings, the user (problems
 // and the replace question) and a place to wait while another file's question is open.
@@ -51,7 +59,7 @@ class FileHost {
   // Told once the file's objects are released; the run goes on with the next file.
   virtual void Report(const FileProblem& problem) = 0;
   // The target exists and is not replaced automatically.
-  virtual ReplaceAnswer AskReplace(const std::string& targetPath) = 0;
+  virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
   // Asked before a target is written: a run that another file cancelled writes nothing more.
   virtual bool RunCancelled() { return false; }
   // Called between the codec steps.

@@ -182,13 +182,15 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
     for (;;) {
       if (exists && !job_.AutoReplace) {
         switch (host_.AskReplace(targetPath)) {
-          case ReplaceAnswer::Cancel:
+          case ReplaceChoice::Cancel:
             result_.Outcome = FileOutcome::Cancelled;
             return result_;
-          case ReplaceAnswer::No:
+          case ReplaceChoice::No:
+          case ReplaceChoice::NoToAll:
             result_.Outcome = FileOutcome::Declined;
             return result_;
-          case ReplaceAnswer::Yes:
+          case ReplaceChoice::Yes:
+          case ReplaceChoice::YesToAll:
             break;
         }
       }

@@ -110,7 +110,7 @@ TEST_F(ProcessThreadTest, ThreeFilesPublishTheDocumentedPercentages) {
 TEST_F(ProcessThreadTest, StopEndsTheRunBeforeTheNextFileAndClearsProcessing) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   test::WriteBytes(Out("b.jpg"), {'o'});
-  host.Answers = {ReplaceAnswer::Yes};
+  host.Answers = {ReplaceChoice::Yes};
   host.OnQuestion = [this](const std::string&) { host.Stop = true; };
   Run();
   EXPECT_FALSE(fs::exists(Out("c.jpg")));
@@ -124,7 +124,7 @@ TEST_F(ProcessThreadTest, StopEndsTheRunBeforeTheNextFileAndClearsProcessing) {
 TEST_F(ProcessThreadTest, StopDuringTheLastFileEndsNormally) {
   MakePhotos({"a.jpg", "b.jpg"});
   test::WriteBytes(Out("b.jpg"), {'o'});
-  host.Answers = {ReplaceAnswer::Yes};
+  host.Answers = {ReplaceChoice::Yes};
   host.OnQuestion = [this](const std::string&) { host.Stop = true; };
   Run();
   EXPECT_TRUE(fs::exists(Out("b.jpg")));
@@ -135,7 +135,7 @@ TEST_F(ProcessThreadTest, StopDuringTheLastFileEndsNormally) {
 TEST_F(ProcessThreadTest, ReplaceQuestionAnswers) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg"});
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteBytes(Out(name), {'o'});
-  host.Answers = {ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::Cancel};
+  host.Answers = {ReplaceChoice::Yes, ReplaceChoice::No, ReplaceChoice::Cancel};
   Run();
   EXPECT_EQ(Width(Out("a.jpg")), 60);
   EXPECT_EQ(test::ReadBytes(Out("b.jpg")), std::vector<std::uint8_t>{'o'});
@@ -184,7 +184,7 @@ TEST_F(ProcessThreadTest, CanEnlargeChangedDuringTheRunReachesTheNextFile) {
   MakePhotos({"a.jpg", "b.jpg"}, 40, 30);
   sizing.Percent = 200;
   test::WriteBytes(Out("a.jpg"), {'o'});  // a question holds the worker after a.jpg is sized
-  host.Answers = {ReplaceAnswer::Yes};
+  host.Answers = {ReplaceChoice::Yes};
   TProcessThread* running = nullptr;
   OnWorker = [&running](TProcessThread& worker) { running = &worker; };
   host.OnQuestion = [&running](const std::string&) { running->SetCanEnlarge(true); };

@@ -24,7 +24,7 @@ namespace imbrix::test {
 // counts those the worker waited for.
 class RecordingHost : public RunHost {
  public:
-  std::deque<ReplaceAnswer> Answers;  // for the replace questions, in order
+  std::deque<ReplaceChoice> Answers;  // for the replace questions, in order
   // While the worker waits for the answer.
   std::function<void(const std::string& targetPath)> OnQuestion;
   std::atomic<bool> Stop{false};
@@ -83,15 +83,15 @@ class RecordingHost : public RunHost {
     }
   }
   // "box replace PATH"
-  ReplaceAnswer AskReplace(const std::string& targetPath) override {
+  ReplaceChoice AskReplace(const std::string& targetPath) override {
     Record("box replace " + targetPath);
     if (OnQuestion) OnQuestion(targetPath);
     std::lock_guard lock(mutex_);
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question for " << targetPath;
-      return ReplaceAnswer::Cancel;
+      return ReplaceChoice::Cancel;
     }
-    const ReplaceAnswer answer = Answers.front();
+    const ReplaceChoice answer = Answers.front();
     Answers.pop_front();
     return answer;
   }

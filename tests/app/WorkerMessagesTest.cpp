@@ -39,9 +39,9 @@ TEST(WorkerMessages, EachProblemAndTheQuestionAsTheWindowShowsThem) {
 }
 
 TEST(WorkerMessages, AnswersOfTheReplaceQuestion) {
-  EXPECT_EQ(ReplaceAnswerOf(IDYES), ReplaceAnswer::Yes);
-  EXPECT_EQ(ReplaceAnswerOf(IDNO), ReplaceAnswer::No);
-  EXPECT_EQ(ReplaceAnswerOf(IDCANCEL), ReplaceAnswer::Cancel);
+  EXPECT_EQ(ReplaceChoiceOf(IDYES), ReplaceChoice::Yes);
+  EXPECT_EQ(ReplaceChoiceOf(IDNO), ReplaceChoice::No);
+  EXPECT_EQ(ReplaceChoiceOf(IDCANCEL), ReplaceChoice::Cancel);
 }
 
 // The flags become the Qt box the user sees: its icon, buttons and the answer of each button.

@@ -634,14 +634,14 @@ TEST_F(BatchTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
     SizingSettings Sizing() override { return sizing_; }
     void Sized(const FileSizes&) override {}
     void Report(const FileProblem& problem) override { Problems.push_back(problem.Reason); }
-    ReplaceAnswer AskReplace(const std::string& targetPath) override {
+    ReplaceChoice AskReplace(const std::string& targetPath) override {
       Questions.push_back(targetPath);
       return Answer;
     }
     void BetweenSteps() override {
       if (++steps_ == 3) test::WriteBytes(target_, {'t', 'h', 'e', 'i', 'r', 's'});
     }
-    ReplaceAnswer Answer = ReplaceAnswer::No;
+    ReplaceChoice Answer = ReplaceChoice::No;
     std::vector<std::string> Questions;
     std::vector<std::string> Problems;
 
@@ -650,7 +650,7 @@ TEST_F(BatchTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
     SizingSettings sizing_;
     int steps_ = 0;
   };
-  for (const ReplaceAnswer answer : {ReplaceAnswer::No, ReplaceAnswer::Yes}) {
+  for (const ReplaceChoice answer : {ReplaceChoice::No, ReplaceChoice::Yes}) {
     fs::remove(Out("a.jpg"));
     IntrudingHost intruder(Out("a.jpg"));
     intruder.Answer = answer;
@@ -658,7 +658,7 @@ TEST_F(BatchTest, TargetThatAppearsMeanwhileIsAskedAboutNotOverwritten) {
         ProcessFile(JobInFolders(InDir(), OutDir(), "a.jpg", false), 90, {}, intruder, memory);
     EXPECT_EQ(intruder.Questions, std::vector<std::string>{Out("a.jpg")});
     EXPECT_TRUE(intruder.Problems.empty());
-    if (answer == ReplaceAnswer::No) {
+    if (answer == ReplaceChoice::No) {
       EXPECT_EQ(result.Outcome, FileOutcome::Declined);
       EXPECT_EQ(test::ReadText(Out("a.jpg")), "theirs");
     } else {

@@ -27,7 +27,7 @@ inline Outcome RunSteps(const std::string& source, const std::string& target, in
     SizingSettings Sizing() override { return sizing_; }
     void Sized(const FileSizes&) override {}
     void Report(const FileProblem&) override {}
-    ReplaceAnswer AskReplace(const std::string&) override { return ReplaceAnswer::Yes; }
+    ReplaceChoice AskReplace(const std::string&) override { return ReplaceChoice::Yes; }
 
    private:
     SizingSettings sizing_;
