@@ -585,7 +585,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
 std::string UsageText() {
   std::string text =
       "Usage: imbrix-batch [OPTION]... SOURCE_FOLDER TARGET_FOLDER\n"
-      "Resize every JPEG of SOURCE_FOLDER into TARGET_FOLDER as progressive JPEGs.\n";
+      "Resize every JPEG of SOURCE_FOLDER into TARGET_FOLDER, as progressive JPEGs unless\n"
+      "--output-format says otherwise; --formats takes other formats too.\n";
   for (const Option& option : Options()) {
     if (option.Name.empty()) {
       text += '\n';
