@@ -38,6 +38,11 @@ std::string UsageText();
 // The bash completion of every option and of the values some of them take.
 std::string BashCompletion();
 
+// The manual page from its source: each line "@options --a --b" becomes the heading of those
+// options as the table names them (short form, value). Fails with std::runtime_error where an
+// option of the table has no heading, or a heading names no option or one twice.
+std::string ManualPage(const std::string& source);
+
 // The settings file of the window installed beside this program.
 std::string WindowSettingsFile();
 

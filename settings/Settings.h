@@ -10,8 +10,6 @@
 
 namespace imbrix {
 
-inline constexpr int kDefaultQuality = 90;
-
 // Everything the settings file keeps, as one value. A default-constructed value holds the
 // defaults; ReadSettings hands out values within the controls' ranges only.
 struct Settings {
@@ -22,16 +20,6 @@ struct Settings {
   SizingSettings Sizing;  // the size rule's defaults: 1 MPix
   friend bool operator==(const Settings&, const Settings&) = default;
 };
-
-// The ranges the window's controls hold their values in.
-struct ValueRange {
-  int Min;
-  int Max;
-  int Clamp(int value) const { return value < Min ? Min : (value > Max ? Max : value); }
-};
-inline constexpr ValueRange kQualityRange{1, 100};
-inline constexpr ValueRange kPercentRange{1, 999};
-inline constexpr ValueRange kSizeRange{10, 9999};
 
 // The keys of the settings file, in the order they are read and written.
 enum SettingKey {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/batch/JournalVersionOne.h"
+#include "engine/batch/OptionRows.h"
 #include "platform/Buffer.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
@@ -16,36 +18,6 @@
 
 namespace imbrix {
 namespace {
-
-// What makes two runs the same run, for resuming one: everything that changes a result.
-std::string SettingsLine(const BatchSettings& settings) {
-  const SizingSettings& s = settings.Sizing;
-  const OutputOptions& o = settings.Output;
-  char line[320];
-  int length =
-      std::snprintf(line, sizeof line, "%d %d %.17Lg %.17Lg %.17Lg %d %d %d%d%d%d",
-                    s.Mode ? static_cast<int>(*s.Mode) : -1, s.ResolutionIndex, s.Percent, s.SizeX,
-                    s.SizeY, s.CanEnlarge ? 1 : 0, settings.Quality, o.AutoOrient ? 1 : 0,
-                    o.ConvertToSrgb ? 1 : 0, o.KeepMetadata ? 1 : 0, o.KeepDate ? 1 : 0);
-  // Later options only where set, so that journals of runs without them still match.
-  if (o.MaxBytes != 0)
-    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                            " %llu %d", static_cast<unsigned long long>(o.MaxBytes), o.MinQuality);
-  if (o.CopyUnchanged)
-    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " copy");
-  if (o.Scaling != Filter::Nearest)
-    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                            " %s%s%s", FilterName(o.Scaling), o.ShrinkOnLoad ? "" : " full-decode",
-                            o.LinearLight ? " linear" : "");
-  if (o.Formats != kJpegOnly)
-    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                            " formats %u %02x%02x%02x", o.Formats, o.Background.R, o.Background.G,
-                            o.Background.B);
-  if (o.Output != ImageFormat::Jpeg)
-    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s",
-                  FormatName(o.Output), o.Lossless ? " lossless" : "");
-  return line;
-}
 
 // Two results collide where the file system takes their paths for one: on Windows whatever
 // the case of their letters.
@@ -133,7 +105,8 @@ BatchSummary Batch::Run() {
     RemoveStaleTemporaryFiles(settings_.TargetDir);  // left by runs that were killed
     if (SameFolder(settings_.SourceDir, settings_.TargetDir)) {
       try {
-        journal_ = std::make_unique<RunJournal>(settings_.TargetDir, SettingsLine(settings_));
+        journal_ = std::make_unique<RunJournal>(settings_.TargetDir, JournalSettings(settings_),
+                                                VersionOneSettings(settings_));
       } catch (const IoFailure&) {
         // A folder that takes no journal takes no result either: each file says so.
       }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/BatchSettings.h"
 #include "engine/batch/FolderScan.h"
 #include "engine/batch/MemoryBudget.h"
 #include "engine/batch/NamePattern.h"
@@ -18,31 +19,6 @@
 #include "engine/batch/SizeRule.h"
 
 namespace imbrix {
-
-// What happens to a target that exists already: a question, replaced, or kept.
-enum class ReplacePolicy { Ask, Always, Never };
-
-// One run of a batch, as one value.
-struct BatchSettings {
-  std::string SourceDir;
-  std::string TargetDir;
-  // The names to take, in this order; null: the source folder's JPEG names, scanned at the
-  // start of the run. Not owned, and not changed during the run.
-  const FileNameList* Files = nullptr;
-  SizingSettings Sizing;
-  int Quality = 0;  // 1 to 100; the settings give the default
-  ReplacePolicy Replace = ReplacePolicy::Ask;
-  OutputOptions Output;  // beyond the window's results; all off by default
-  int Jobs = 1;          // files resized at once; the results are the same bytes for any number
-  bool DryRun = false;   // every file loaded and sized as the real run would; nothing written
-  // A target as new as its source is left as it is; an older one is replaced without asking.
-  bool UpdateOnly = false;
-  // Which files a scan takes beyond the window's rule: subfolders, links, patterns. A tree's
-  // results go to the same paths below the target folder, which a scan never enters.
-  ScanOptions Scan;
-  // The results' names, a NamePattern; empty: the source's own name.
-  std::string ResultName;
-};
 
 struct BatchSummary {
   int Written = 0;

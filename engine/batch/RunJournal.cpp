@@ -8,7 +8,8 @@
 namespace imbrix {
 namespace {
 
-constexpr std::string_view kHeader = "imbrix run journal 1\n";
+constexpr std::string_view kHeader = "imbrix run journal 2\n";
+constexpr std::string_view kVersionOneHeader = "imbrix run journal 1\n";
 constexpr std::size_t kMaxJournal = std::size_t{64} << 20;
 
 // Names may hold any byte but NUL: a backslash and a line end are escaped.
@@ -49,7 +50,8 @@ std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
   return hash;
 }
 
-RunJournal::RunJournal(const std::string& folder, const std::string& settings)
+RunJournal::RunJournal(const std::string& folder, const std::string& settings,
+                       const std::optional<std::string>& versionOne)
     : path_(folder + kPathSeparator + kFileName) {
   const std::string settingsLine = "settings " + settings + "\n";
   std::string text;
@@ -62,11 +64,20 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings)
     }
     found_ = Earlier::SetAside;
   }
-  const bool same = text.starts_with(std::string(kHeader) + settingsLine);
+  // Where the journal goes on, its records begin.
+  std::size_t records = 0;
+  const std::string head = std::string(kHeader) + settingsLine;
+  const std::string headOfOne =
+      versionOne ? std::string(kVersionOneHeader) + "settings " + *versionOne + "\n" : "";
+  if (text.starts_with(head))
+    records = head.size();
+  else if (versionOne && text.starts_with(headOfOne))
+    records = headOfOne.size();
+  const bool same = records != 0;
   if (same) {
     found_ = Earlier::Resumed;
     // "SIZE CHECKSUM NAME" lines; a last line cut short by a crash is no record.
-    std::size_t at = kHeader.size() + settingsLine.size();
+    std::size_t at = records;
     while (at < text.size()) {
       const std::size_t end = text.find('\n', at);
       if (end == std::string::npos) break;
@@ -81,7 +92,6 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings)
   }
   file_ = FileStream::OpenAppend(path_, !same, true);
   if (!same) {
-    const std::string head = std::string(kHeader) + settingsLine;
     file_->Write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
     file_->Sync();
   }

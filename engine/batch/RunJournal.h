@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/FileStream.h"
@@ -21,8 +22,10 @@ namespace imbrix {
 // of other settings is set aside and the run starts afresh.
 class RunJournal {
  public:
-  // The journal of folder for a run whose settings read as settings.
-  RunJournal(const std::string& folder, const std::string& settings);
+  // The journal of folder for a run whose settings read as settings; a journal of version 1
+  // is this run's where its settings read as versionOne.
+  RunJournal(const std::string& folder, const std::string& settings,
+             const std::optional<std::string>& versionOne = std::nullopt);
 
   enum class Earlier { None, Resumed, SetAside };
   // What was found of an earlier run that did not end.

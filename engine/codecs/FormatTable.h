@@ -30,6 +30,7 @@ struct FormatCodec {
                                    std::size_t memoryLimit);
   // The encoder; null where Imbrix or this build writes no files of the format.
   std::unique_ptr<Encoder> (*Make)(EncoderChoice choice);
+  bool Written;     // Imbrix writes results in it, where the build has its library
   bool Lossless;    // its encoder has a lossless mode
   bool SizeSearch;  // its encoder's quality is the scale --max-bytes searches (FitToBytes)
   // A file with its signature whose header cannot be read is skipped without a word, as the

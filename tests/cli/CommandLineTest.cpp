@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cli/BatchLines.h"
-#include "cli/ByteSize.h"
+#include "engine/batch/ByteSize.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "settings/Settings.h"

@@ -6,6 +6,7 @@
 
 #include "cli/BatchLines.h"
 #include "cli/RunReport.h"
+#include "engine/batch/OptionRows.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
 
@@ -14,6 +15,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BatchRun;
+
+// The columns an option row says show its effect are the report's.
+TEST(RunReport, HasTheColumnsTheOptionRowsName) {
+  const std::string header = std::string(",") + RunReport::kCsvHeader;
+  int named = 0;
+  for (const OptionRow& row : OptionRows()) {
+    std::string columns = row.ReportColumns;
+    for (std::size_t at = 0; at < columns.size();) {
+      std::size_t end = columns.find(", ", at);
+      if (end == std::string::npos) end = columns.size();
+      std::string column = columns.substr(at, end - at);
+      column = column.substr(0, column.find(' '));  // "outcome (copied)": the column
+      EXPECT_NE(header.find("," + column + ","), std::string::npos) << row.Name << ": " << column;
+      ++named;
+      at = end + 2;
+    }
+  }
+  EXPECT_GE(named, 3);
+}
 
 TEST(RunReport, RecordsQuoteWhatTheirFormatsNeed) {
   FileResult written;

@@ -27,12 +27,25 @@ namespace fs = std::filesystem;
 using test::BatchRun;
 using test::TempDir;
 
-// The manual page, which the Linux package installs, describes every option --help names.
+// The manual page, which the Linux package installs, describes every option --help names,
+// under the headings the table of options gives it; a page that misses one, or names one
+// that is not there, is no page.
 TEST(ManualPage, DescribesEveryOption) {
   std::ifstream in(IMBRIX_BATCH_MANUAL);
   std::stringstream page;
   page << in.rdbuf();
-  std::string manual = page.str();
+  const std::string source = page.str();
+  std::string manual = ManualPage(source);
+  EXPECT_NE(manual.find("\n\\fB\\-j\\fR, \\fB\\-\\-jobs\\fR \\fIN\\fR\n"), std::string::npos);
+  EXPECT_EQ(manual.find("@options"), std::string::npos);
+  const std::size_t jobs = source.find("@options --jobs\n");
+  ASSERT_NE(jobs, std::string::npos);
+  std::string missing = source;
+  missing.erase(jobs, std::string("@options --jobs\n").size());
+  EXPECT_THROW(ManualPage(missing), std::runtime_error);
+  std::string unknown = source;
+  unknown.replace(jobs, std::string("@options --jobs").size(), "@options --jobs --speed");
+  EXPECT_THROW(ManualPage(unknown), std::runtime_error);
   for (std::size_t at = 0; (at = manual.find("\\-", at)) != std::string::npos;)
     manual.replace(at, 2, "-");  // groff's minus sign, as a terminal shows it
   ASSERT_GT(manual.size(), 1000u);

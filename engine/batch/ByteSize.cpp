@@ -1,4 +1,4 @@
-#include "cli/ByteSize.h"
+#include "engine/batch/ByteSize.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,0 +1,529 @@
+#include "engine/batch/OptionRows.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "engine/batch/ByteSize.h"
+#include "engine/batch/NamePattern.h"
+#include "engine/codecs/FormatTable.h"
+
+namespace imbrix {
+namespace {
+
+// Why an option cannot change a result, for the rows that cannot.
+constexpr const char* kTakesNotMakes = "which photos are taken, not what they become";
+constexpr const char* kWhichTargets = "which targets are written, not what they hold";
+
+int WholeNumber(const std::string& option, const std::string& text, int min, int max) {
+  int value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < min ||
+      value > max)
+    throw OptionError(option + " takes a whole number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", not '" + text + "'");
+  return value;
+}
+
+std::string Range(ValueRange range) {
+  return std::to_string(range.Min) + " to " + std::to_string(range.Max);
+}
+
+void Box(const std::string& option, const std::string& text, SizingSettings& sizing) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string::npos) throw OptionError(option + " takes WxH, not '" + text + "'");
+  sizing.SizeX = WholeNumber(option, text.substr(0, x), kSizeRange.Min, kSizeRange.Max);
+  sizing.SizeY = WholeNumber(option, text.substr(x + 1), kSizeRange.Min, kSizeRange.Max);
+}
+
+// "5, 4, ... 0.2 or 0.1", or joined by blanks for the completion.
+std::string ResolutionValues(bool forPeople) {
+  std::string list;
+  for (std::size_t i = 0; i < kResolutionEntries.size(); ++i) {
+    if (i > 0) list += !forPeople ? " " : i + 1 == kResolutionEntries.size() ? " or " : ", ";
+    list += ResolutionValue(kResolutionEntries[i]);
+  }
+  return list;
+}
+
+int ResolutionIndex(const std::string& text) {
+  const long double wanted = ParseRealValue(text);
+  for (std::size_t i = 0; i < kResolutionEntries.size(); ++i)
+    if (wanted != 0 && ParseRealValue(ResolutionValue(kResolutionEntries[i])) == wanted)
+      return static_cast<int>(i);
+  throw OptionError("--resolution takes one of " + ResolutionValues(true) + "; not '" + text + "'");
+}
+
+std::string Pattern(const std::string& option, const std::string& value) {
+  if (value.empty() || value.find('\0') != std::string::npos)
+    throw OptionError(option + " takes a pattern such as '*.jpg' or 'raw/'");
+  return value;
+}
+
+std::uint64_t MaxBytes(const std::string& value) {
+  const std::optional<std::uint64_t> bytes = ParseByteSize(value);
+  // Below a kilobyte no JPEG with its tables fits.
+  if (!bytes || *bytes < 1000)
+    throw OptionError("--max-bytes takes a size of at least 1kB, such as 200K, 1.5MB or 2M; not '" +
+                      value + "'");
+  return *bytes;
+}
+
+FormatSet Formats(const std::string& value) {
+  FormatSet formats = 0;
+  try {
+    formats = FormatsNamed(value);
+  } catch (const std::invalid_argument& error) {
+    throw OptionError("--formats takes jpeg, heic, avif, webp, png or all; " +
+                      std::string(error.what()));
+  }
+  for (int i = 0; i < kImageFormats; ++i) {
+    const auto format = static_cast<ImageFormat>(i);
+    if ((formats & FormatBit(format)) != 0 && !FormatReadable(format) && value != "all")
+      throw OptionError(std::string("this build of imbrix-batch reads no ") + FormatTitle(format) +
+                        " files");
+    if (!FormatReadable(format)) formats &= ~FormatBit(format);
+  }
+  return formats;
+}
+
+// The formats Imbrix writes where their libraries are built: "jpeg, webp or png".
+std::string WrittenFormats(const char* separator, const char* last) {
+  std::vector<const char*> names;
+  for (int i = 0; i < kImageFormats; ++i) {
+    const FormatCodec& codec = CodecOf(static_cast<ImageFormat>(i));
+    if (codec.Written) names.push_back(codec.Name);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? last : separator) + std::string(names[i]);
+  return list;
+}
+
+ImageFormat OutputFormat(const std::string& value) {
+  const std::optional<ImageFormat> format = FormatNamed(value);
+  if (!format || !CodecOf(*format).Written)
+    throw OptionError("--output-format takes " + WrittenFormats(", ", " or ") + "; not '" + value +
+                      "'");
+  if (!FormatWritable(*format))
+    throw OptionError(std::string("this build of imbrix-batch writes no ") + FormatTitle(*format) +
+                      " files");
+  return *format;
+}
+
+Rgb Colour(const std::string& value) {
+  if (value == "white") return {255, 255, 255};
+  if (value == "black") return {0, 0, 0};
+  if (value == "grey" || value == "gray") return {128, 128, 128};
+  const std::string hex = value.starts_with('#') ? value.substr(1) : value;
+  if (hex.size() == 6 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+    const unsigned long rgb = std::stoul(hex, nullptr, 16);
+    return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+            static_cast<std::uint8_t>(rgb)};
+  }
+  throw OptionError("--background takes white, black, grey or #RRGGBB; not '" + value + "'");
+}
+
+std::string Real(long double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.17Lg", value);
+  return text;
+}
+
+std::string YesNo(bool value) {
+  return value ? "yes" : "no";
+}
+
+// The value a sizing row shows: its own where its mode is the run's, else nothing.
+std::string SizingShown(const BatchSettings& s, SizingMode mode, const std::string& value) {
+  return s.Sizing.Mode == mode ? value : std::string();
+}
+
+std::string FormatNames(FormatSet formats) {
+  std::string names;
+  for (int i = 0; i < kImageFormats; ++i)
+    if ((formats & FormatBit(static_cast<ImageFormat>(i))) != 0)
+      names += (names.empty() ? "" : ",") + std::string(FormatName(static_cast<ImageFormat>(i)));
+  return names;
+}
+
+// A flag: sets its field to value (true, or false for a --no-... flag).
+OptionRow Flag(std::string name, char letter, std::string help, bool& (*field)(BatchSettings&),
+               bool value = true) {
+  OptionRow row;
+  row.Name = std::move(name);
+  row.Short = letter;
+  row.Help = std::move(help);
+  row.Apply = [field, value](BatchSettings& s, const std::string&) { field(s) = value; };
+  row.Show = [field, value](const BatchSettings& s) {
+    return YesNo(field(const_cast<BatchSettings&>(s)) == value);
+  };
+  return row;
+}
+
+OptionRow Valued(std::string name, char letter, std::string value, std::string help,
+                 std::function<void(BatchSettings&, const std::string&)> apply,
+                 std::function<std::string(const BatchSettings&)> show) {
+  OptionRow row;
+  row.Name = std::move(name);
+  row.Short = letter;
+  row.Value = std::move(value);
+  row.Help = std::move(help);
+  row.Apply = std::move(apply);
+  row.Show = std::move(show);
+  return row;
+}
+
+// What a result is made of: enters the journal.
+OptionRow Changes(OptionRow row, std::string journalKey, std::string example,
+                  std::string settingsKeys) {
+  row.JournalKey = std::move(journalKey);
+  row.Example = std::move(example);
+  row.SettingsKeys = std::move(settingsKeys);
+  return row;
+}
+
+// Cannot change a result, and why.
+OptionRow Keeps(OptionRow row, std::string because, std::string example = {}) {
+  row.SameResultBecause = std::move(because);
+  row.Example = std::move(example);
+  return row;
+}
+
+OptionRow Needing(OptionRow row, std::string text, std::function<bool(const BatchSettings&)> met) {
+  row.Needs.push_back({std::move(text), std::move(met)});
+  return row;
+}
+
+std::vector<OptionRow> MakeRows() {
+  const SizingSettings sizing;
+  const std::string defaultResolution =
+      ResolutionValue(kResolutionEntries[static_cast<std::size_t>(sizing.ResolutionIndex)]);
+  const auto smooth = [](const BatchSettings& s) { return s.Output.Scaling != Filter::Nearest; };
+  std::vector<OptionRow> rows;
+  const auto group = [&rows](const std::string& heading, std::vector<OptionRow> members) {
+    for (OptionRow& row : members) {
+      row.Group = heading;
+      rows.push_back(std::move(row));
+    }
+  };
+
+  OptionRow resolution = Valued(
+      "--resolution", 0, "MPIX",
+      "about MPIX megapixels: " + ResolutionValues(true) + " (a decimal comma works too)",
+      [](BatchSettings& s, const std::string& value) {
+        s.Sizing.Mode = SizingMode::smResolution;
+        s.Sizing.ResolutionIndex = ResolutionIndex(value);
+      },
+      [](const BatchSettings& s) {
+        const int i = s.Sizing.ResolutionIndex;
+        return SizingShown(s, SizingMode::smResolution,
+                           i >= 0 && i < static_cast<int>(kResolutionEntries.size())
+                               ? ResolutionValue(kResolutionEntries[static_cast<std::size_t>(i)])
+                               : "none");
+      });
+  resolution.Completion = ResolutionValues(false);
+  OptionRow filter = Valued(
+      "--filter", 0, "NAME",
+      "how the pixels are resized: nearest (the default, the window's), box, triangle, "
+      "catrom, mitchell or lanczos3. A smooth filter decodes a large photo at 1/2, 1/4 or "
+      "1/8 of its size first where the result is small enough, and is faster for it",
+      [](BatchSettings& s, const std::string& value) {
+        const std::optional<Filter> filter = FilterNamed(value);
+        if (!filter)
+          throw OptionError("--filter takes one of " + FilterNames() + "; not '" + value + "'");
+        s.Output.Scaling = *filter;
+      },
+      [](const BatchSettings& s) { return std::string(FilterName(s.Output.Scaling)); });
+  filter.Completion = FilterNames();
+  OptionRow maxBytes = Valued(
+      "--max-bytes", 0, "SIZE",
+      "make every result at most SIZE, such as 500K or 2M (K, M count in 1024s, kB, "
+      "MB in 1000s): the quality is lowered as little as needed, down to "
+      "--min-quality, then the pixels are shrunk in steps",
+      [](BatchSettings& s, const std::string& value) { s.Output.MaxBytes = MaxBytes(value); },
+      [](const BatchSettings& s) { return std::to_string(s.Output.MaxBytes); });
+  maxBytes.ReportColumns = "bytes_out, quality, encodes";
+  OptionRow copyUnchanged =
+      Flag("--copy-unchanged", 0,
+           "copy a photo as it is where its result would have its own size and nothing else "
+           "asked would change it (no turning, colour or metadata to drop, within "
+           "--max-bytes): no loss from compressing it again",
+           [](BatchSettings& s) -> bool& { return s.Output.CopyUnchanged; });
+  copyUnchanged.ReportColumns = "outcome (copied)";
+  OptionRow quality = Valued(
+      "--quality", 0, "N",
+      "JPEG quality, " + Range(kQualityRange) + " (default " + std::to_string(kDefaultQuality) +
+          ")",
+      [](BatchSettings& s, const std::string& value) {
+        s.Quality = WholeNumber("--quality", value, kQualityRange.Min, kQualityRange.Max);
+      },
+      [](const BatchSettings& s) { return std::to_string(s.Quality); });
+  quality.ReportColumns = "quality";
+
+  group("Sizing (one of them; default: --resolution " + defaultResolution + "):",
+        {
+            Changes(resolution, "resolution", "2.5", "RESIZE/IsResolution, RESIZE/Resolution"),
+            Changes(Valued(
+                        "--percent", 0, "N", "N percent of each side, " + Range(kPercentRange),
+                        [](BatchSettings& s, const std::string& value) {
+                          s.Sizing.Mode = SizingMode::smPercent;
+                          s.Sizing.Percent =
+                              WholeNumber("--percent", value, kPercentRange.Min, kPercentRange.Max);
+                        },
+                        [](const BatchSettings& s) {
+                          return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
+                        }),
+                    "percent", "30", "RESIZE/IsPercent, RESIZE/Percent"),
+            Changes(Valued(
+                        "--size", 0, "WxH", "exactly W x H pixels, " + Range(kSizeRange) + " each",
+                        [](BatchSettings& s, const std::string& value) {
+                          s.Sizing.Mode = SizingMode::smSize;
+                          Box("--size", value, s.Sizing);
+                        },
+                        [](const BatchSettings& s) {
+                          return SizingShown(s, SizingMode::smSize,
+                                             Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
+                        }),
+                    "size", "800x600", "RESIZE/IsSize, RESIZE/SizeX, RESIZE/SizeY"),
+            Changes(Valued(
+                        "--max", 0, "WxH", "as large as fits into W x H, proportions kept",
+                        [](BatchSettings& s, const std::string& value) {
+                          s.Sizing.Mode = SizingMode::smMaximum;
+                          Box("--max", value, s.Sizing);
+                        },
+                        [](const BatchSettings& s) {
+                          return SizingShown(s, SizingMode::smMaximum,
+                                             Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
+                        }),
+                    "max", "1600x1200", "RESIZE/IsMaximum, RESIZE/SizeX, RESIZE/SizeY"),
+            Changes(Flag("--enlarge", 0, "allow results larger than their source",
+                         [](BatchSettings& s) -> bool& { return s.Sizing.CanEnlarge; }),
+                    "enlarge", "", "PROCESS/CanUpSize"),
+            Changes(quality, "quality", "75", "PROCESS/Quality"),
+            Changes(filter, "filter", "lanczos3", "OPTIONS/Filter"),
+            Needing(
+                Changes(Flag(
+                            "--no-shrink-on-load", 0,
+                            "with a smooth filter, decode every photo at its full size: "
+                            "slower, and rarely visibly sharper",
+                            [](BatchSettings& s) -> bool& { return s.Output.ShrinkOnLoad; }, false),
+                        "full-decode", "", "OPTIONS/NoShrinkOnLoad"),
+                "a smooth --filter", smooth),
+            Needing(Changes(Flag("--linear", 0,
+                                 "with a smooth filter, resize in linear light: fine bright detail "
+                                 "on dark (stars, branches against the sky) keeps its "
+                                 "brightness. A little slower",
+                                 [](BatchSettings& s) -> bool& { return s.Output.LinearLight; }),
+                            "linear", "", "OPTIONS/LinearLight"),
+                    "a smooth --filter", smooth),
+            Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
+                    [](const BatchSettings& s) { return CodecOf(s.Output.Output).SizeSearch; }),
+            Changes(Valued(
+                        "--min-quality", 0, "N",
+                        "the lowest quality --max-bytes may use before it shrinks the pixels "
+                        "(default " +
+                            std::to_string(OutputOptions{}.MinQuality) + ")",
+                        [](BatchSettings& s, const std::string& value) {
+                          s.Output.MinQuality = WholeNumber("--min-quality", value,
+                                                            kQualityRange.Min, kQualityRange.Max);
+                        },
+                        [](const BatchSettings& s) { return std::to_string(s.Output.MinQuality); }),
+                    "min-quality", "60", "OPTIONS/MinQuality"),
+            Changes(copyUnchanged, "copy", "", "OPTIONS/CopyUnchanged"),
+        });
+  group("Photographs (off by default: results hold the pixels only, as the window's do):",
+        {
+            Changes(Flag("--auto-orient", 0,
+                         "turn each photo upright by its EXIF orientation, and size it as it "
+                         "is displayed",
+                         [](BatchSettings& s) -> bool& { return s.Output.AutoOrient; }),
+                    "auto-orient", "", "OPTIONS/AutoOrient"),
+            Changes(Flag("--srgb", 0,
+                         "convert photos with a colour profile (Adobe RGB, Display P3) to sRGB, "
+                         "so that every viewer shows their colours right",
+                         [](BatchSettings& s) -> bool& { return s.Output.ConvertToSrgb; }),
+                    "srgb", "", "OPTIONS/ConvertToSrgb"),
+            Changes(Flag("--keep-metadata", 0,
+                         "copy EXIF (without its thumbnail), colour profile, XMP and comments. "
+                         "Without it a result carries none of them: no camera data, no GPS "
+                         "position, no dates, which is safer for sharing",
+                         [](BatchSettings& s) -> bool& { return s.Output.KeepMetadata; }),
+                    "keep-metadata", "", "OPTIONS/KeepMetadata"),
+            Changes(Flag("--keep-date", 0, "give each result its source's modification time",
+                         [](BatchSettings& s) -> bool& { return s.Output.KeepDate; }),
+                    "keep-date", "", "OPTIONS/KeepDate"),
+        });
+
+  OptionRow formats = Valued(
+      "--formats", 0, "LIST",
+      "which pictures to take, by their content: jpeg, heic (HEIF), avif, webp, png, "
+      "comma-separated, or all. Beyond jpeg every file is read, whatever its name; a "
+      "HEIF's own rotation is applied, an animation gives its first frame",
+      [](BatchSettings& s, const std::string& value) { s.Output.Formats = Formats(value); },
+      [](const BatchSettings& s) { return FormatNames(s.Output.Formats); });
+  formats.Completion = "all jpeg heic avif webp png";
+  OptionRow output = Valued(
+      "--output-format", 0, "FORMAT",
+      "jpeg (the default), webp (lossy at --quality) or png; a result's extension "
+      "follows its format",
+      [](BatchSettings& s, const std::string& value) { s.Output.Output = OutputFormat(value); },
+      [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); });
+  output.Completion = WrittenFormats(" ", " ");
+  OptionRow background = Valued(
+      "--background", 0, "COLOUR",
+      "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: "
+      "white (the default), black, grey or #RRGGBB",
+      [](BatchSettings& s, const std::string& value) { s.Output.Background = Colour(value); },
+      [](const BatchSettings& s) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", s.Output.Background.R,
+                      s.Output.Background.G, s.Output.Background.B);
+        return std::string(text);
+      });
+  background.Completion = "white black grey";
+  group("Formats (default: JPEG in, progressive JPEG out, as the window's):",
+        {
+            Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats"),
+            Changes(output, "output", "webp", "OPTIONS/OutputFormat"),
+            Needing(Changes(Flag("--lossless", 0, "with --output-format webp, lossless WebP",
+                                 [](BatchSettings& s) -> bool& { return s.Output.Lossless; }),
+                            "lossless", "", "OPTIONS/Lossless"),
+                    "--output-format webp",
+                    [](const BatchSettings& s) { return CodecOf(s.Output.Output).Lossless; }),
+            Changes(background, "background", "#204080", "OPTIONS/Background"),
+        });
+
+  OptionRow include =
+      Valued("--include", 0, "GLOB",
+             "take only files whose path below SOURCE_FOLDER matches GLOB (repeatable: any of "
+             "them). As rsync reads them: * and ? stop at /, ** does not, a leading / anchors "
+             "at SOURCE_FOLDER, a GLOB without / matches the name",
+             [](BatchSettings& s, const std::string& value) {
+               s.Scan.Filter.Include.push_back(Pattern("--include", value));
+             },
+             {});
+  include.Repeatable = true;
+  OptionRow exclude =
+      Valued("--exclude", 0, "GLOB",
+             "leave out files and folders that match GLOB, and all below them (repeatable; a "
+             "GLOB ending in / matches folders only). Excluding wins over including",
+             [](BatchSettings& s, const std::string& value) {
+               s.Scan.Filter.Exclude.push_back(Pattern("--exclude", value));
+             },
+             {});
+  exclude.Repeatable = true;
+  group(
+      "Folders and names (default: SOURCE_FOLDER's own JPEG files, names kept):",
+      {
+          Keeps(Flag("--recursive", 'r',
+                     "take the subfolders too, at every depth; each result goes to the same "
+                     "path below TARGET_FOLDER, folders created as needed. A target folder "
+                     "inside the source folder is never scanned",
+                     [](BatchSettings& s) -> bool& { return s.Scan.Recursive; }),
+                kTakesNotMakes),
+          Needing(Keeps(Flag("--follow-links", 0,
+                             "with --recursive, enter links to folders too; a folder is taken "
+                             "once, whatever links lead to it, and a link back into its own "
+                             "path is left out",
+                             [](BatchSettings& s) -> bool& { return s.Scan.FollowLinks; }),
+                        kTakesNotMakes),
+                  "--recursive", [](const BatchSettings& s) { return s.Scan.Recursive; }),
+          Keeps(include, kTakesNotMakes, "*.jpg"),
+          Keeps(exclude, kTakesNotMakes, "raw/"),
+          Keeps(Valued("--name", 0, "PATTERN",
+                       "name each result by PATTERN, such as '{stem}-{width}x{height}.jpg': fields "
+                       "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
+                       "max1600x1200); {{ and }} for braces. Two photos given one name are "
+                       "reported, never overwritten",
+                       [](BatchSettings& s, const std::string& value) {
+                         try {
+                           NamePattern{value};
+                         } catch (const std::invalid_argument& error) {
+                           throw OptionError("--name '" + value + "': " + error.what());
+                         }
+                         s.ResultName = value;
+                       },
+                       {}),
+                "where a result goes, not what it holds; the journal checks each result where "
+                "it lies",
+                "{stem}-small.jpg"),
+      });
+
+  group(
+      "",
+      {
+          Keeps(Valued(
+                    "--replace", 0, "", "replace existing target files without asking",
+                    [](BatchSettings& s, const std::string&) { s.Replace = ReplacePolicy::Always; },
+                    {}),
+                kWhichTargets),
+          Keeps(
+              Valued("--no-replace", 0, "",
+                     "never replace existing target files (default: ask on a terminal; "
+                     "without one, replace nothing)",
+                     [](BatchSettings& s, const std::string&) { s.Replace = ReplacePolicy::Never; },
+                     {}),
+              kWhichTargets),
+          Keeps(Flag("--update", 'u',
+                     "write a result only where the target is missing or older than its "
+                     "source (an older one is replaced without asking)",
+                     [](BatchSettings& s) -> bool& { return s.UpdateOnly; }),
+                kWhichTargets),
+          Keeps(Flag("--dry-run", 'n',
+                     "show each file's sizes and whether its target exists; write nothing",
+                     [](BatchSettings& s) -> bool& { return s.DryRun; }),
+                "it writes nothing"),
+          Keeps(Valued("--jobs", 'j', "N", "process N files at once (default: the number of cores)",
+                       [](BatchSettings& s, const std::string& value) {
+                         s.Jobs = WholeNumber("--jobs", value, 1, 256);
+                       },
+                       {}),
+                "the results are the same bytes for any number of jobs", "3"),
+      });
+  return rows;
+}
+
+}  // namespace
+
+std::string ResolutionValue(std::string_view entry) {
+  std::string value(entry.substr(0, entry.find(' ')));
+  for (char& c : value)
+    if (c == ',') c = '.';
+  return value;
+}
+
+const std::vector<OptionRow>& OptionRows() {
+  static const std::vector<OptionRow> rows = MakeRows();
+  return rows;
+}
+
+const OptionRow* FindOptionRow(const std::string& name) {
+  for (const OptionRow& row : OptionRows())
+    if (row.Name == name) return &row;
+  return nullptr;
+}
+
+std::string JournalSettings(const BatchSettings& settings) {
+  const BatchSettings defaults;
+  std::string line;
+  for (const OptionRow& row : OptionRows()) {
+    if (row.JournalKey.empty()) continue;
+    const std::string value = row.Show(settings);
+    if (value == row.Show(defaults)) continue;
+    line += (line.empty() ? "" : " ") + row.JournalKey + "=" + value;
+  }
+  return line;
+}
+
+std::string UnmetNeed(const BatchSettings& settings) {
+  const BatchSettings defaults;
+  for (const OptionRow& row : OptionRows()) {
+    if (row.Needs.empty() || !row.Show || row.Show(settings) == row.Show(defaults)) continue;
+    for (const OptionNeed& need : row.Needs)
+      if (!need.Met(settings)) return row.Name + " goes with " + need.Text;
+  }
+  return {};
+}
+
+}  // namespace imbrix

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/batch/BatchSettings.h"
+
+namespace imbrix {
+
+// A value an option cannot take; the text says why, naming the option.
+class OptionError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// What an option, set, needs of the others: "--linear goes with a smooth --filter".
+struct OptionNeed {
+  std::string Text;  // what it goes with, as the message says it
+  std::function<bool(const BatchSettings&)> Met;
+};
+
+// Every option of a run, declared once. The command line's parser, --help, the completion and
+// the manual page's list of options, the journal's settings line and the rules between
+// options come from these rows; the window's options will too.
+struct OptionRow {
+  std::string Name;   // "--quality"
+  char Short = 0;     // 'j' for -j
+  std::string Value;  // what the value is called ("N"); empty for a flag
+  std::string Group;  // the heading it stands under in --help and the manual
+  std::string Help;   // one paragraph, as --help shows it
+  // The completion of the value: "-f" a file, or the words it takes; empty for none.
+  std::string Completion;
+  std::string Example;  // a value other than the default, for --help's examples and tests
+  // Sets what the option stands for in settings, from value (empty for a flag); throws an
+  // OptionError for a value it cannot take.
+  std::function<void(BatchSettings&, const std::string& value)> Apply;
+  // The value as the journal's settings line writes it.
+  std::function<std::string(const BatchSettings&)> Show;
+  // An option that changes a result enters the journal's settings under this key (where it
+  // differs from a default run's), so that a resumed run never keeps results made otherwise;
+  // an option that cannot change a result says why instead.
+  std::string JournalKey;
+  std::string SameResultBecause;
+  std::string ReportColumns;  // the report's columns that show its effect, where it has any
+  std::string SettingsKeys;   // "SECTION/Key" in the settings file, where it is kept there
+  std::vector<OptionNeed> Needs;
+  bool Repeatable = false;  // each use adds to the value
+};
+
+// The rows, in the order --help lists them.
+const std::vector<OptionRow>& OptionRows();
+// The row of name ("--quality"); null where there is none.
+const OptionRow* FindOptionRow(const std::string& name);
+
+// What makes two runs the same run, for resuming one: every row that can change a result,
+// "key=value" where its value differs from a default run's, in the rows' order.
+std::string JournalSettings(const BatchSettings& settings);
+
+// The first need of a set option that settings do not meet: "--linear goes with a smooth
+// --filter"; empty when there is none.
+std::string UnmetNeed(const BatchSettings& settings);
+
+// "2,5 MPix" -> "2.5": a resolution entry as --resolution takes it.
+std::string ResolutionValue(std::string_view entry);
+
+}  // namespace imbrix

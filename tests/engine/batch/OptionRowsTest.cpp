@@ -1,0 +1,132 @@
+// The option rows: every option that changes a result reaches the journal's settings, the
+// rules between options, and journals that an earlier version left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "engine/batch/JournalVersionOne.h"
+#include "engine/batch/OptionRows.h"
+#include "engine/batch/RunJournal.h"
+#include "platform/Folders.h"
+#include "tests/support/Fixtures.h"
+
+namespace imbrix {
+namespace {
+
+// A run as the command line starts it, before any option.
+BatchSettings Plain() {
+  BatchSettings settings;
+  settings.Quality = kDefaultQuality;
+  return settings;
+}
+
+TEST(OptionRows, EveryRowThatCanChangeAResultChangesTheJournalsSettings) {
+  const std::string plain = JournalSettings(Plain());
+  std::set<std::string> names, keys;
+  std::set<char> letters;
+  for (const OptionRow& row : OptionRows()) {
+    EXPECT_TRUE(names.insert(row.Name).second) << row.Name << " twice";
+    if (row.Short != 0) {
+      EXPECT_TRUE(letters.insert(row.Short).second) << row.Name;
+    }
+    EXPECT_FALSE(row.Help.empty()) << row.Name;
+    EXPECT_NE(row.JournalKey.empty(), row.SameResultBecause.empty())
+        << row.Name << ": it changes a result, and enters the journal, or says why it cannot";
+    EXPECT_EQ(row.Value.empty(), row.Example.empty()) << row.Name << ": a value to flip it to";
+    BatchSettings flipped = Plain();
+    ASSERT_NO_THROW(row.Apply(flipped, row.Example)) << row.Name << " " << row.Example;
+    if (row.JournalKey.empty()) {
+      EXPECT_EQ(JournalSettings(flipped), plain) << row.Name;
+      continue;
+    }
+    EXPECT_TRUE(keys.insert(row.JournalKey).second) << row.JournalKey << " twice";
+    const std::string line = JournalSettings(flipped);
+    EXPECT_NE(line, plain) << row.Name << " " << row.Example << " does not reach the journal";
+    EXPECT_NE(line.find(row.JournalKey + "="), std::string::npos) << line;
+    EXPECT_FALSE(row.SettingsKeys.empty()) << row.Name;
+  }
+  EXPECT_EQ(plain, "quality=90") << "a plain run's settings: its defaults are left out";
+}
+
+TEST(OptionRows, ValuesOutOfRangeSayWhichOptionAndWhy) {
+  const struct {
+    const char* option;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"--quality", "101", "--quality takes a whole number from 1 to 100, not '101'"},
+      {"--size", "800", "--size takes WxH, not '800'"},
+      {"--resolution", "7",
+       "--resolution takes one of 5, 4, 3, 2.5, 2, 1.5, 1, 0.75, 0.5, "
+       "0.25, 0.2 or 0.1; not '7'"},
+      {"--output-format", "heic", "--output-format takes jpeg, webp or png; not 'heic'"},
+      {"--max-bytes", "999",
+       "--max-bytes takes a size of at least 1kB, such as 200K, 1.5MB or "
+       "2M; not '999'"},
+      {"--background", "pink", "--background takes white, black, grey or #RRGGBB; not 'pink'"},
+  };
+  for (const auto& c : cases) {
+    BatchSettings settings = Plain();
+    try {
+      FindOptionRow(c.option)->Apply(settings, c.value);
+      ADD_FAILURE() << c.option << " took " << c.value;
+    } catch (const OptionError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST(OptionRows, RulesBetweenOptions) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> options;
+    const char* unmet;
+  } cases[] = {
+      {{{"--linear", ""}}, "--linear goes with a smooth --filter"},
+      {{{"--no-shrink-on-load", ""}}, "--no-shrink-on-load goes with a smooth --filter"},
+      {{{"--linear", ""}, {"--filter", "box"}}, ""},
+      {{{"--lossless", ""}}, "--lossless goes with --output-format webp"},
+      {{{"--lossless", ""}, {"--output-format", "webp"}}, ""},
+      {{{"--max-bytes", "200K"}, {"--output-format", "png"}}, "--max-bytes goes with JPEG results"},
+      {{{"--max-bytes", "200K"}}, ""},
+      {{{"--follow-links", ""}}, "--follow-links goes with --recursive"},
+      {{{"--follow-links", ""}, {"--recursive", ""}}, ""},
+  };
+  for (const auto& c : cases) {
+    BatchSettings settings = Plain();
+    for (const auto& [name, value] : c.options) FindOptionRow(name)->Apply(settings, value);
+    EXPECT_EQ(UnmetNeed(settings), c.unmet);
+  }
+}
+
+// A run left unfinished by the version whose journal named its settings by position is
+// resumed, not resized again; a run with other settings sets it aside.
+TEST(OptionRows, AJournalOfVersionOneIsResumedUnderTheSameSettings) {
+  BatchSettings settings = Plain();
+  FindOptionRow("--percent")->Apply(settings, "50");
+  FindOptionRow("--max-bytes")->Apply(settings, "500K");
+  FindOptionRow("--filter")->Apply(settings, "lanczos3");
+  ASSERT_EQ(VersionOneSettings(settings), "1 6 50 1024 768 0 90 0000 512000 40 lanczos3");
+  test::TempDir dir;
+  const std::string journal = dir / RunJournal::kFileName;
+  const std::vector<std::uint8_t> result = {1, 2, 3};
+  test::WriteBytes(dir / "a.jpg", result);
+  char checksum[17];
+  std::snprintf(checksum, sizeof checksum, "%016llx",
+                static_cast<unsigned long long>(Checksum(result.data(), result.size())));
+  test::WriteText(journal, "imbrix run journal 1\nsettings " + *VersionOneSettings(settings) +
+                               "\n3 " + checksum + " a.jpg\n");
+  {
+    RunJournal resumed(dir.Path(), JournalSettings(settings), VersionOneSettings(settings));
+    EXPECT_EQ(resumed.Found(), RunJournal::Earlier::Resumed);
+    EXPECT_TRUE(resumed.Finished("a.jpg", dir / "a.jpg"));
+  }
+  BatchSettings other = settings;
+  FindOptionRow("--quality")->Apply(other, "80");
+  RunJournal setAside(dir.Path(), JournalSettings(other), VersionOneSettings(other));
+  EXPECT_EQ(setAside.Found(), RunJournal::Earlier::SetAside);
+  EXPECT_FALSE(setAside.Finished("a.jpg", dir / "a.jpg"));
+}
+
+}  // namespace
+}  // namespace imbrix
