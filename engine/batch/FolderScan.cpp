@@ -32,7 +32,7 @@ struct NameRule {
   bool Counts(const std::string& name) const {
     if (OtherNames == nullptr) return false;
     const std::optional<ImageFormat> format = FormatOfName(name);
-    return format && *format != ImageFormat::Jpeg;
+    return format && *format != kWindowFormat;
   }
 };
 

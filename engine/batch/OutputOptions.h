@@ -33,7 +33,7 @@ struct OutputOptions {
   Rgb Background = {};  // under transparent pixels
   // The results' format: progressive JPEG is the window's; WebP lossy at the quality, or
   // lossless; PNG.
-  ImageFormat Output = ImageFormat::Jpeg;
+  ImageFormat Output = kWindowFormat;
   bool Lossless = false;  // WebP
 };
 

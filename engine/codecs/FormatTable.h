@@ -41,11 +41,6 @@ struct FormatCodec {
   bool CopyWhenUnchanged;
 };
 
-// The format the window reads and writes. A file whose bytes are of no format known is tried
-// as one, so that its decoder says why it is none; a result whose source's name names no
-// picture format keeps that name when written in it.
-inline constexpr ImageFormat kWindowFormat = ImageFormat::Jpeg;
-
 // The row of format.
 const FormatCodec& CodecOf(ImageFormat format);
 // The row a file of this format, or of no format known, is read by.

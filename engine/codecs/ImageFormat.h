@@ -19,6 +19,11 @@ constexpr FormatSet FormatBit(ImageFormat format) {
   return 1u << static_cast<unsigned>(format);
 }
 inline constexpr FormatSet kJpegOnly = FormatBit(ImageFormat::Jpeg);
+
+// The format the window reads and writes. A file whose bytes are of no format known is tried
+// as one, so that its decoder says why it is none; a result whose source's name names no
+// picture format keeps that name when written in it.
+inline constexpr ImageFormat kWindowFormat = ImageFormat::Jpeg;
 inline constexpr FormatSet kAllFormats = (1u << kImageFormats) - 1;
 
 // The format a file's first bytes say it is; none for anything else. HEIF files tell HEIC
