@@ -161,9 +161,13 @@ BatchSummary Batch::Run() {
   job();
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
-  // A run that went through leaves nothing to resume; a stopped or cancelled one keeps its
-  // journal, so that the same run started again goes on where it ended.
-  if (journal_ && !summary_.Stopped && !summary_.Cancelled) journal_->Remove();
+  // A run that finished every photo leaves nothing to resume. One that was stopped or
+  // cancelled, failed a photo or could not read a folder keeps its journal, so that the same
+  // run started again (with more memory, the folder readable) goes on where it ended instead
+  // of resizing the photos it did a second time.
+  if (journal_ && !summary_.Stopped && !summary_.Cancelled && summary_.Failed == 0 &&
+      summary_.UnreadFolders == 0)
+    journal_->Remove();
   TrimBufferPool();  // the pooled image memory of the run goes back to the system
   summary_.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,6 +1,8 @@
 #include "engine/batch/RunJournal.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "platform/Failure.h"
@@ -37,6 +39,29 @@ std::string Unescaped(std::string_view text) {
     }
   }
   return out;
+}
+
+struct JournalRecord {
+  std::uint64_t size = 0;
+  std::uint64_t checksum = 0;
+  std::string name;
+};
+
+// "SIZE CHECKSUM NAME", as Record writes it: one blank after each number, and the name to the
+// line's end as it stands, leading blanks and all.
+std::optional<JournalRecord> RecordOf(std::string_view line) {
+  JournalRecord record;
+  const auto number = [&line](std::uint64_t& value, int base) {
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value, base);
+    if (error != std::errc() || end == line.data() || end == line.data() + line.size() ||
+        *end != ' ')
+      return false;
+    line.remove_prefix(static_cast<std::size_t>(end - line.data()) + 1);
+    return true;
+  };
+  if (!number(record.size, 10) || !number(record.checksum, 16)) return std::nullopt;
+  record.name = Unescaped(line);
+  return record;
 }
 
 }  // namespace
@@ -83,11 +108,8 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings,
       if (end == std::string::npos) break;
       const std::string line = text.substr(at, end - at);
       at = end + 1;
-      unsigned long long size = 0, checksum = 0;
-      int used = 0;
-      if (std::sscanf(line.c_str(), "%llu %llx %n", &size, &checksum, &used) >= 2 && used > 0)
-        finished_[Unescaped(std::string_view(line).substr(static_cast<std::size_t>(used)))] = {
-            size, checksum};
+      if (const std::optional<JournalRecord> record = RecordOf(line))
+        finished_[record->name] = {record->size, record->checksum};
     }
   }
   file_ = FileStream::OpenAppend(path_, !same, true);

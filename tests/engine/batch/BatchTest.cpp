@@ -382,6 +382,31 @@ TEST_F(BatchTest, AnInPlaceRunStartedAgainSkipsWhatItFinished) {
   EXPECT_TRUE(other.Only("done a.jpg written").size() == 1);
 }
 
+// A run in its own folder that failed a photo keeps its journal: the same run again, once the
+// cause is mended, resizes what is left and leaves the photos it did alone.
+TEST_F(BatchTest, AnInPlaceRunThatFailedAPhotoIsResumedNotRepeated) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  const std::vector<std::uint8_t> big = test::ReadBytes(test::MakeJpeg(Out("big.jpg"), 600, 400));
+  test::WriteBytes(In("c.jpg"), big);
+  files.push_back("c.jpg");
+  settings.TargetDir = InDir();
+  settings.Replace = ReplacePolicy::Always;
+  MemoryBudget small(200 * 1000);  // too little for c.jpg alone
+  RecordingEvents first;
+  EXPECT_EQ(Batch(settings, first, small, stop).Run().Failed, 1);
+  EXPECT_EQ(Width(In("a.jpg")), 60);
+  EXPECT_TRUE(fs::exists(In(RunJournal::kFileName))) << "kept for the run that finishes";
+
+  RecordingEvents again;
+  const BatchSummary summary = Run(again);
+  EXPECT_EQ(again.Lines.front(), "earlier run resumed");
+  EXPECT_EQ(summary.AlreadyDone, 2);
+  EXPECT_EQ(summary.Written, 1);
+  for (const char* name : {"a.jpg", "b.jpg"}) EXPECT_EQ(Width(In(name)), 60) << "halved once";
+  EXPECT_EQ(Width(In("c.jpg")), 300);
+  EXPECT_FALSE(fs::exists(In(RunJournal::kFileName))) << "every photo is finished now";
+}
+
 TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
   MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
   const FileNameList list = {"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"};

@@ -16,6 +16,8 @@ TEST(RunJournal, OnlyAResultThatTookItsPlaceIsFinished) {
   // A line end and a backslash where a name can hold them.
   const std::string odd =
       IsPathSeparator('\\') ? "odd name & more.jpg" : "line\nbreak\\and slash.jpg";
+  // Blanks and tabs at the start of a name are part of it.
+  const std::string blank = IsPathSeparator('\\') ? " blank.jpg" : " \t blank.jpg";
   const std::vector<std::uint8_t> result = {1, 2, 3, 4};
   const std::vector<std::uint8_t> original = {9, 9, 9, 9};
   {
@@ -23,10 +25,12 @@ TEST(RunJournal, OnlyAResultThatTookItsPlaceIsFinished) {
     EXPECT_EQ(journal.Found(), RunJournal::Earlier::None);
     journal.Record("placed.jpg", result.data(), result.size());
     journal.Record(odd, result.data(), result.size());
+    journal.Record(blank, result.data(), result.size());
     journal.Record("not placed.jpg", result.data(), result.size());  // a crash came between
   }
   test::WriteBytes(folder + kPathSeparator + "placed.jpg", result);
   test::WriteBytes(folder + kPathSeparator + odd, result);
+  test::WriteBytes(folder + kPathSeparator + blank, result);
   test::WriteBytes(folder + kPathSeparator + "not placed.jpg", original);
   // A record cut short by the crash is no record.
   const std::string path = folder + kPathSeparator + RunJournal::kFileName;
@@ -36,6 +40,7 @@ TEST(RunJournal, OnlyAResultThatTookItsPlaceIsFinished) {
   EXPECT_EQ(resumed.Found(), RunJournal::Earlier::Resumed);
   EXPECT_TRUE(resumed.Finished("placed.jpg", folder + kPathSeparator + "placed.jpg"));
   EXPECT_TRUE(resumed.Finished(odd, folder + kPathSeparator + odd));
+  EXPECT_TRUE(resumed.Finished(blank, folder + kPathSeparator + blank));
   EXPECT_FALSE(resumed.Finished("not placed.jpg", folder + kPathSeparator + "not placed.jpg"));
   EXPECT_FALSE(resumed.Finished("missing.jpg", folder + kPathSeparator + "missing.jpg"));
   resumed.Remove();
