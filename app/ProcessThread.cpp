@@ -37,7 +37,13 @@ TProcessThread::~TProcessThread() {
 
 void TProcessThread::Execute() {
   if (Files == nullptr) return;  // the window has not scanned a folder yet
-  batch_.Run();
+  try {
+    batch_.Run();
+  } catch (const RunRefused& refusal) {
+    // Nothing was written: the window says why, as for a file it could not process.
+    OwnerWindow.Report({FileProblemKind::CannotProcess, RunJournal::kFileName,
+                        std::string(RunJournal::kFileName), refusal.what()});
+  }
 }
 
 // The progress reaches the window in order without holding up the worker.

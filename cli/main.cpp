@@ -118,7 +118,13 @@ int main(int argc, char** argv) {
   }
   TerminalConsole console(line.Run.DryRun);
   imbrix::StopOnRequest(stopRequested);
-  imbrix::BatchSummary summary = imbrix::RunCommandLine(line, console, stopRequested, report.get());
+  imbrix::BatchSummary summary;
+  try {
+    summary = imbrix::RunCommandLine(line, console, stopRequested, report.get());
+  } catch (const imbrix::RunRefused& refusal) {
+    console.Message(std::string("imbrix-batch: ") + refusal.what());
+    return 1;
+  }
   summary.Stopped = summary.Stopped || stopRequested;
   if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary, line.Run.Output.Formats));
   const bool reportLost = report && !report->Failure().empty();

@@ -35,8 +35,9 @@ class FileStream {
 
   // Opens path to add to its end, created where it is missing, emptied first when fresh.
   // Writes go straight to the file; Sync makes them durable. A file of the program's own is
-  // never reached through a link, and on Windows it is hidden (elsewhere its name begins with
-  // "."); a file the user named may be a link, to a device too.
+  // never reached through a link, never blocks (a FIFO fails), must be a regular file of one
+  // name only (a hard link to a file elsewhere fails), and on Windows it is hidden (elsewhere
+  // its name begins with "."); a file the user named may be a link, to a device too.
   static std::unique_ptr<FileStream> OpenAppend(const std::string& path, bool fresh,
                                                 bool programsOwn);
 
@@ -95,6 +96,11 @@ class TargetExists : public IoFailure {
 
 // True when path names something that exists and is not a folder.
 bool FileExists(const std::string& path);
+
+// What path names, a link not followed: nothing, a regular file, or anything else (a folder,
+// a link, a FIFO, a device).
+enum class PathKind { None, File, Other };
+PathKind KindOfPath(const std::string& path);
 
 // True when the file at path exists and was last modified no earlier than the one at other.
 bool IsAsNewAs(const std::string& path, const std::string& other);

@@ -13,6 +13,7 @@
 #include "platform/Buffer.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
+#include "platform/FolderLock.h"
 #include "platform/Folders.h"
 #include "platform/TemporaryFiles.h"
 
@@ -103,12 +104,24 @@ BatchSummary Batch::Run() {
     CreateTargetPath(settings_.TargetDir);
     targetError_ = FolderError(settings_.TargetDir);
     RemoveStaleTemporaryFiles(settings_.TargetDir);  // left by runs that were killed
-    if (SameFolder(settings_.SourceDir, settings_.TargetDir)) {
+    if (targetError_ == 0 && SameFolder(settings_.SourceDir, settings_.TargetDir)) {
+      // One run at a time replaces a folder's photos: a second would take the first's journal
+      // for one a crash left, and resize its photos again.
+      try {
+        lock_ = FolderLock::TryTake(settings_.TargetDir);
+      } catch (const IoFailure& failure) {
+        throw RunRefused(failure.what());
+      }
+      if (!lock_)
+        throw RunRefused("another run is replacing the photos of " + settings_.TargetDir +
+                         " (--in-place); start this one when it has ended");
       try {
         journal_ = std::make_unique<RunJournal>(settings_.TargetDir, JournalSettings(settings_),
                                                 VersionOneSettings(settings_));
-      } catch (const IoFailure&) {
-        // A folder that takes no journal takes no result either: each file says so.
+      } catch (const std::exception& failure) {
+        throw RunRefused(std::string("an in-place run keeps a journal, so that a crash never "
+                                     "resizes a photo twice, and this one cannot: ") +
+                         failure.what());
       }
     }
   }
@@ -168,6 +181,8 @@ BatchSummary Batch::Run() {
   if (journal_ && !summary_.Stopped && !summary_.Cancelled && summary_.Failed == 0 &&
       summary_.UnreadFolders == 0)
     journal_->Remove();
+  journal_.reset();
+  lock_.reset();
   TrimBufferPool();  // the pooled image memory of the run goes back to the system
   summary_.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

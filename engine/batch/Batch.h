@@ -17,6 +17,8 @@
 #include "engine/batch/ProcessFile.h"
 #include "engine/batch/RunJournal.h"
 #include "engine/batch/SizeRule.h"
+#include "platform/Failure.h"
+#include "platform/FolderLock.h"
 
 namespace imbrix {
 
@@ -37,6 +39,13 @@ struct BatchSummary {
   bool Cancelled = false;  // at a replace question
   bool Stopped = false;    // the stop request left files untouched
   double Seconds = 0;
+};
+
+// A run that cannot start safely (another run replaces the same folder's photos, or an
+// in-place run cannot keep its journal); what() says why. Nothing was written.
+class RunRefused : public Failure {
+ public:
+  using Failure::Failure;
 };
 
 // What a batch tells its front end. The calls never overlap: the batch makes them one at a
@@ -109,7 +118,8 @@ class Batch {
   ReplaceChoice AskReplace(std::size_t index, const std::string& targetPath);
 
   const BatchSettings settings_;
-  std::unique_ptr<RunJournal> journal_;    // a run whose target folder is its source folder
+  std::unique_ptr<FolderLock> lock_;       // a run whose target folder is its source folder
+  std::unique_ptr<RunJournal> journal_;    // of that run
   int targetError_ = 0;                    // why the target folder cannot be, as an errno
   std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
   std::optional<NamePattern> names_;

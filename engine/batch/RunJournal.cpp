@@ -79,14 +79,16 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings,
                        const std::optional<std::string>& versionOne)
     : path_(folder + kPathSeparator + kFileName) {
   const std::string settingsLine = "settings " + settings + "\n";
+  // Only a regular file there is a journal. Anything else in its place (a folder, a link, a
+  // FIFO, a device) is none of the run's, and a run that cannot keep its journal must not
+  // start: after a crash it would resize its photos again.
+  const PathKind kind = KindOfPath(path_);
+  if (kind == PathKind::Other)
+    throw Failure(path_ + " is no file of Imbrix's (a folder, a link or a device): move it away");
   std::string text;
-  if (FileExists(path_)) {
-    try {
-      const Buffer bytes = FileStream::OpenRead(path_)->ReadAll(kMaxJournal);
-      text.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
-    } catch (const std::exception&) {
-      text.clear();
-    }
+  if (kind == PathKind::File) {
+    const Buffer bytes = FileStream::OpenRead(path_)->ReadAll(kMaxJournal);
+    text.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     found_ = Earlier::SetAside;
   }
   // Where the journal goes on, its records begin.
@@ -99,6 +101,7 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings,
   else if (versionOne && text.starts_with(headOfOne))
     records = headOfOne.size();
   const bool same = records != 0;
+  std::size_t kept = 0;  // the journal's complete lines, which the new one takes over
   if (same) {
     found_ = Earlier::Resumed;
     // "SIZE CHECKSUM NAME" lines; a last line cut short by a crash is no record.
@@ -111,12 +114,16 @@ RunJournal::RunJournal(const std::string& folder, const std::string& settings,
       if (const std::optional<JournalRecord> record = RecordOf(line))
         finished_[record->name] = {record->size, record->checksum};
     }
+    kept = at;
   }
-  file_ = FileStream::OpenAppend(path_, !same, true);
-  if (!same) {
-    file_->Write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
-    file_->Sync();
-  }
+  // Written afresh and put in place of whatever the name held, then added to: never written
+  // into a file the run did not make (a hard link to a file elsewhere stays as it is).
+  const std::string fresh = same ? text.substr(0, kept) : head;
+  std::unique_ptr<FileStream> placed = FileStream::Create(path_, Placement::ReplaceEntry);
+  placed->Write(reinterpret_cast<const std::uint8_t*>(fresh.data()), fresh.size());
+  placed->Close();
+  file_ = FileStream::OpenAppend(path_, false, true);
+  file_->Sync();
 }
 
 bool RunJournal::Finished(const std::string& name, const std::string& path) const {

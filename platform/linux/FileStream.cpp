@@ -93,9 +93,15 @@ std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool
                                                    bool programsOwn) {
   const int fd = open(path.c_str(),
                       O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC |
-                          (programsOwn ? O_NOFOLLOW : 0) | (fresh ? O_TRUNC : 0),
+                          (programsOwn ? O_NOFOLLOW | O_NONBLOCK : 0) | (fresh ? O_TRUNC : 0),
                       0666);
   if (fd < 0) throw IoFailure("Cannot create " + path, errno);
+  struct stat info {};
+  if (programsOwn && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)) {
+    const int error = S_ISREG(info.st_mode) ? EMLINK : EINVAL;
+    close(fd);
+    throw IoFailure("Cannot create " + path, error);
+  }
   return std::unique_ptr<FileStream>(
       new FileStream(fd, path, {}, false, kNewMode, Placement::FollowLink));
 }
@@ -246,6 +252,12 @@ bool RemoveFile(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? PathKind::None : PathKind::Other;
+  return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
 }
 
 }  // namespace imbrix

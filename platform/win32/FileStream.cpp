@@ -107,11 +107,23 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& path, Placemen
 
 std::unique_ptr<FileStream> FileStream::OpenAppend(const std::string& path, bool fresh,
                                                    bool programsOwn) {
-  const HANDLE file =
-      CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, fresh ? CREATE_ALWAYS : OPEN_ALWAYS,
-                  programsOwn ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(
+      WidePath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, fresh ? CREATE_ALWAYS : OPEN_ALWAYS,
+      programsOwn ? FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL,
+      nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail("Cannot create " + path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (programsOwn &&
+      (!IsDiskFile(file) || !GetFileInformationByHandle(file, &info) ||
+       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+       info.nNumberOfLinks != 1)) {
+    CloseHandle(file);
+    throw IoFailure("Cannot create " + path, info.nNumberOfLinks > 1 ? EMLINK : EINVAL);
+  }
+  // A file put in place by Create is hidden here, as one this creates is.
+  if (programsOwn && (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) == 0)
+    SetFileAttributesW(WidePath(path).c_str(), info.dwFileAttributes | FILE_ATTRIBUTE_HIDDEN);
   return std::unique_ptr<FileStream>(
       new FileStream(file, path, {}, false, kNoMode, Placement::FollowLink));
 }
@@ -264,6 +276,18 @@ bool RemoveFile(const std::string& path) {
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+PathKind KindOfPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::None
+                                                                          : PathKind::Other;
+  }
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+             ? PathKind::Other
+             : PathKind::File;
 }
 
 }  // namespace imbrix

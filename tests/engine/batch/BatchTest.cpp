@@ -407,6 +407,32 @@ TEST_F(BatchTest, AnInPlaceRunThatFailedAPhotoIsResumedNotRepeated) {
   EXPECT_FALSE(fs::exists(In(RunJournal::kFileName))) << "every photo is finished now";
 }
 
+// One run at a time replaces a folder's photos; the second is refused before it touches one.
+TEST_F(BatchTest, ASecondInPlaceRunInTheSameFolderIsRefused) {
+  MakePhotos({"a.jpg"});
+  settings.TargetDir = InDir();
+  settings.Replace = ReplacePolicy::Always;
+  {
+    const std::unique_ptr<FolderLock> first = FolderLock::TryTake(InDir());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(FolderLock::TryTake(InDir())) << "held";
+    RecordingEvents second;
+    try {
+      Run(second);
+      ADD_FAILURE() << "a second run went ahead";
+    } catch (const RunRefused& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find("another run is replacing the photos of"),
+                std::string::npos)
+          << refusal.what();
+    }
+    EXPECT_TRUE(second.Lines.empty());
+    EXPECT_EQ(Width(In("a.jpg")), 120);
+  }
+  EXPECT_EQ(Run().Written, 1) << "free once the first has ended";
+  EXPECT_EQ(Width(In("a.jpg")), 60);
+  EXPECT_TRUE(FolderLock::TryTake(InDir())) << "a run lets go of the folder when it ends";
+}
+
 TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
   MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
   const FileNameList list = {"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"};

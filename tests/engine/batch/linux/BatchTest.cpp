@@ -1,5 +1,6 @@
 // The batch on Linux: links, a full disk, and rights as an unprivileged user.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,7 +74,44 @@ TEST_F(BatchTest, FullDiskLosesNoFile) {
   EXPECT_EQ(Entries(OutDir()), 1u);
   EXPECT_EQ(test::ReadBytes(In("a.jpg")), before[0]);
   EXPECT_EQ(test::ReadBytes(In("c.jpg")), before[2]);
-  EXPECT_EQ(Entries(InDir()), 3u);
+  EXPECT_EQ(Entries(InDir()), 4u) << "the photos, and the journal a run that failed keeps";
+  EXPECT_TRUE(fs::exists(In(RunJournal::kFileName)));
+}
+
+// What stands where an in-place run keeps its journal, and is none of the run's, stops the run
+// before it replaces a photo (and never hangs it); a hard link to a file elsewhere is replaced
+// by a journal of the run's own, and the file elsewhere stays as it was.
+TEST_F(BatchTest, AJournalThatIsNoFileOfTheRunsStopsItOrIsReplaced) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  settings.TargetDir = InDir();
+  settings.Replace = ReplacePolicy::Always;
+  const std::string journal = In(RunJournal::kFileName);
+  const auto plant = [&](const char* what) {
+    fs::remove_all(journal);
+    const std::string kind = what;
+    if (kind == "folder") fs::create_directory(journal);
+    if (kind == "link") fs::create_symlink(Out("elsewhere"), journal);
+    if (kind == "device link") fs::create_symlink("/dev/null", journal);
+    if (kind == "fifo") {
+      ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    }
+  };
+  test::WriteText(Out("elsewhere"), "precious");
+  for (const char* what : {"folder", "link", "device link", "fifo"}) {
+    plant(what);
+    EXPECT_THROW(Run(), RunRefused) << what;
+    EXPECT_EQ(Width(In("a.jpg")), 120) << what;
+    EXPECT_EQ(test::ReadText(Out("elsewhere")), "precious") << what;
+  }
+  fs::remove_all(journal);
+  fs::create_hard_link(Out("elsewhere"), journal);
+  events.OnEvent = [this](const std::string& line) {
+    if (line == "file a.jpg") stop = true;  // b.jpg is left: the journal is kept
+  };
+  EXPECT_EQ(Run().Written, 1);
+  EXPECT_EQ(test::ReadText(Out("elsewhere")), "precious");
+  EXPECT_EQ(fs::hard_link_count(journal), 1u);
+  EXPECT_NE(test::ReadText(journal).find("a.jpg"), std::string::npos);
 }
 
 // Root reads every file, so the unreadable source is checked as an unprivileged user.
