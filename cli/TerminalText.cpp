@@ -48,4 +48,9 @@ std::string FitToColumns(std::string_view text, int columns) {
   return out;
 }
 
+std::string ProgressLine(std::string_view text, int columns) {
+  const std::string line = TerminalText(text);
+  return columns > 0 ? FitToColumns(line, columns - 1) : line;
+}
+
 }  // namespace imbrix

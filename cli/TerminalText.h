@@ -14,4 +14,8 @@ std::string TerminalText(std::string_view text);
 // The start of text that fits in columns, a character a column (UTF-8 kept whole).
 std::string FitToColumns(std::string_view text, int columns);
 
+// The progress line for a terminal of columns (0 where its width is unknown): escaped, and a
+// column short of the width, so that it never wraps and the next line blanks it whole.
+std::string ProgressLine(std::string_view text, int columns);
+
 }  // namespace imbrix

@@ -48,10 +48,7 @@ class TerminalConsole : public imbrix::BatchConsole {
   void Progress(const std::string& text) override {
     if (!progress_) return;
     ClearLine();
-    std::string line = imbrix::TerminalText(text);
-    // One line that never wraps, so that the next one blanks it whole.
-    if (const int columns = imbrix::TerminalColumns(stderr); columns > 1)
-      line = imbrix::FitToColumns(line, columns - 1);
+    const std::string line = imbrix::ProgressLine(text, imbrix::TerminalColumns(stderr));
     Write(stderr, line);
     shown_ = line.size();
   }

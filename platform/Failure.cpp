@@ -5,6 +5,9 @@
 namespace imbrix {
 
 IoFailure::IoFailure(const std::string& what, int errorNumber)
-    : Failure(what + ": " + std::strerror(errorNumber)), errorNumber_(errorNumber) {}
+    : IoFailure(what, errorNumber, std::strerror(errorNumber)) {}
+
+IoFailure::IoFailure(const std::string& what, int errorNumber, const std::string& reason)
+    : Failure(what + ": " + reason), errorNumber_(errorNumber), reason_(reason) {}
 
 }  // namespace imbrix

@@ -15,10 +15,15 @@ class Failure : public std::runtime_error {
 class IoFailure : public Failure {
  public:
   IoFailure(const std::string& what, int errorNumber);
+  // Where the system's words for errorNumber would not be true, reason says what is.
+  IoFailure(const std::string& what, int errorNumber, const std::string& reason);
   int ErrorNumber() const { return errorNumber_; }
+  // Why, in words: the system's for the error number, or the reason given.
+  const std::string& Reason() const { return reason_; }
 
  private:
   int errorNumber_;
+  std::string reason_;
 };
 
 }  // namespace imbrix

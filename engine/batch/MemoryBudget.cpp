@@ -25,7 +25,7 @@ void MemoryBudget::Grow(MemoryReservation& reservation, std::size_t bytes) {
   if (bytes <= reservation.bytes_) return;
   if (bytes > bytes_)
     throw Failure("The image needs " + Megabytes(bytes) + " of memory, more than the " +
-                  Megabytes(bytes_) + " this computer can give.");
+                  Megabytes(bytes_) + " the run may use.");
   std::unique_lock lock(mutex_);
   reserved_ -= reservation.bytes_;
   reservation.budget_ = nullptr;

@@ -19,7 +19,7 @@ namespace imbrix {
 namespace {
 
 std::string ReasonOf(const IoFailure& failure) {
-  return std::strerror(failure.ErrorNumber());
+  return failure.Reason();
 }
 
 // One file on its way from source to result, and everything it holds on the way. Whatever it

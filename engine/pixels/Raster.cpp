@@ -15,7 +15,9 @@ void CheckRasterSize(std::int32_t width, std::int32_t height, std::size_t memory
   const std::size_t bytes = static_cast<std::size_t>(channels) * static_cast<std::size_t>(width) *
                             static_cast<std::size_t>(height);
   if (bytes > memoryLimit)
-    throw Failure("The image size " + size + " needs more memory than this computer can give.");
+    throw Failure("The image size " + size + " needs more memory than the run may use (" +
+                  std::to_string(memoryLimit / (1u << 20) + (memoryLimit % (1u << 20) != 0)) +
+                  " MB).");
 }
 
 Raster::Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit, int channels)

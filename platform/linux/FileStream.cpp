@@ -62,7 +62,10 @@ std::unique_ptr<FileStream> FileStream::Create(const std::string& requestedPath,
   if (lstat(path.c_str(), &info) == 0) {
     replaces = true;
     if (!S_ISLNK(info.st_mode)) {  // a link gives way to a file of its own, with a new mode
-      if (!S_ISREG(info.st_mode)) throw IoFailure("Cannot create " + path, EISDIR);
+      if (S_ISDIR(info.st_mode)) throw IoFailure("Cannot create " + path, EISDIR);
+      if (!S_ISREG(info.st_mode))
+        throw IoFailure("Cannot create " + path, EINVAL,
+                        "A FIFO, a device or a socket stands there, not a file");
       if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         throw IoFailure("Cannot create " + path, errno);
       mode = info.st_mode & 07777;

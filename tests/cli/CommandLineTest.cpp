@@ -399,6 +399,10 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
 TEST(TerminalText, FitToColumnsCountsCharactersNotBytes) {
   EXPECT_EQ(FitToColumns("100%  IMG_1.jpg", 8), "100%  IM");
   EXPECT_EQ(FitToColumns("caf\xc3\xa9s", 4), "caf\xc3\xa9");
+  // A column short of the terminal, down to one column; whole where the width is unknown.
+  EXPECT_EQ(ProgressLine("100%  IMG_1.jpg", 9), "100%  IM");
+  EXPECT_EQ(ProgressLine("100%  IMG_1.jpg", 1), "");
+  EXPECT_EQ(ProgressLine("100%  IMG\n1.jpg", 0), "100%  IMG\\n1.jpg");
   EXPECT_EQ(FitToColumns("short", 80), "short");
   EXPECT_EQ(FitToColumns("any", 0), "");
 }

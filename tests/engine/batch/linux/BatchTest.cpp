@@ -114,6 +114,26 @@ TEST_F(BatchTest, AJournalThatIsNoFileOfTheRunsStopsItOrIsReplaced) {
   EXPECT_NE(test::ReadText(journal).find("a.jpg"), std::string::npos);
 }
 
+// A failure says what is true: a FIFO where a result goes is no folder, and a photo over the
+// run's memory is over what the run may use, not what the computer has.
+TEST_F(BatchTest, FailuresSayWhatIsTrue) {
+  MakePhotos({"a.jpg", "b.jpg"}, 600, 400);
+  ASSERT_EQ(mkfifo(Out("a.jpg").c_str(), 0600), 0);
+  settings.Replace = ReplacePolicy::Always;
+  MemoryBudget small(2 << 20);
+  RecordingEvents sink;
+  Batch(settings, sink, small, stop).Run();
+  ASSERT_EQ(sink.Results.size(), 2u);
+  EXPECT_EQ(sink.Results[0].Reason, "A FIFO, a device or a socket stands there, not a file");
+  EXPECT_TRUE(fs::is_fifo(Out("a.jpg")));
+  fs::remove(Out("a.jpg"));
+  MemoryBudget tiny(300 * 1000);
+  RecordingEvents over;
+  Batch(settings, over, tiny, stop).Run();
+  EXPECT_NE(over.Results.at(0).Reason.find("the run may use"), std::string::npos)
+      << over.Results.at(0).Reason;
+}
+
 // Root reads every file, so the unreadable source is checked as an unprivileged user.
 TEST_F(BatchTest, UnreadableSourceAndReadOnlyTargetAsAUser) {
   MakePhotos({"secret.jpg", "open.jpg"});
