@@ -118,7 +118,9 @@ std::optional<FolderId> IdentityOfFolder(const std::string& path) {
 }
 
 bool FolderWithin(const std::string& inner, const std::string& outer) {
-  const std::optional<FolderId> wanted = IdentityOfFolder(outer);
+  // An outer folder with levels still to be created is the folder they will lead to.
+  const std::optional<FolderId> wanted =
+      IdentityOfFolder(outer.empty() ? outer : ResolvedOnceCreated(outer));
   char* real = realpath(inner.empty() ? "/" : inner.c_str(), nullptr);
   if (!wanted || real == nullptr) {
     free(real);

@@ -154,6 +154,9 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
       {{dir.Path(), dir / "file/sub/out"}, "cannot be created: "},
       {{dir / "file", dir / "out"}, "no source folder"},
       {{"-r", dir / "library/photos", dir / "library/."}, "lies inside the target folder"},
+      // A level that does not exist yet, and leads back up once created.
+      {{"-r", "--replace", dir / "library/photos", dir / "library/photos/new/../.."},
+       "lies inside the target folder"},
   };
   for (const auto& c : cases) {
     try {
