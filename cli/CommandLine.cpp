@@ -9,6 +9,7 @@
 
 #include "engine/batch/ByteSize.h"
 #include "engine/batch/OptionRows.h"
+#include "engine/batch/RunJournal.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
 #include "platform/SettingsLocation.h"
@@ -94,6 +95,37 @@ std::size_t ByteBudget(const std::string& value) {
     throw UsageError("--memory takes a size of at least 1M, such as 512M or 2G; not '" + value +
                      "'");
   return static_cast<std::size_t>(*bytes);
+}
+
+// The report is written from the start of the run: it must be no file the run reads, nor the
+// journal of an in-place run, or the run would empty it first.
+void CheckReportPath(const CommandLine& line) {
+  const BatchSettings& run = line.Run;
+  const std::string& path = line.ReportPath;
+  const auto slash = path.find_last_of(IsPathSeparator('\\') ? "/\\" : "/");
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const bool amongSources = SameFolder(run.SourceDir, folder) ||
+                            (run.Scan.Recursive && FolderWithin(folder, run.SourceDir));
+  if (!amongSources && !(SameFolder(run.TargetDir, folder) && name == RunJournal::kFileName))
+    return;
+  bool picture =
+      IsJpegName(name) || FormatOfName(name).has_value() || name == RunJournal::kFileName;
+  if (!picture && run.Output.Formats != kJpegOnly) {  // every file is read for its content
+    try {
+      std::uint8_t head[kSignatureBytes];
+      const std::size_t size = FileStream::OpenRead(path)->Read(head, sizeof head);
+      picture = FormatOfData(head, size).has_value();
+    } catch (const IoFailure&) {
+      // nothing there yet, or nothing the run could read either
+    }
+  }
+  if (picture)
+    throw UsageError("--report " + path + " is " +
+                     (name == RunJournal::kFileName
+                          ? std::string("the in-place run's journal")
+                          : std::string("among the photos the run reads")) +
+                     ": the report would replace it; name a file elsewhere");
 }
 
 // An engine's option row as the command line takes it.
@@ -321,6 +353,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
                      run.TargetDir +
                      ": with --recursive, results could replace original photos. Give "
                      "--in-place to do that on purpose");
+  if (!line.ReportPath.empty()) CheckReportPath(line);
   if (!line.InPlace && !run.DryRun && SameFolder(run.SourceDir, run.TargetDir))
     throw UsageError("the target folder " + run.TargetDir + " is the source folder " +
                      run.SourceDir +

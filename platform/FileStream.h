@@ -49,6 +49,8 @@ class FileStream {
   std::uint64_t Size() const;
   // Reads from the current position to the end; fails when the file holds more than limit bytes.
   Buffer ReadAll(std::size_t limit);
+  // Reads up to size bytes from the current position; fewer only at the end.
+  std::size_t Read(std::uint8_t* data, std::size_t size);
   // Writes every byte or fails.
   void Write(const std::uint8_t* data, std::size_t size);
   // What was written is on the disk once this returns; fails when it cannot be.

@@ -119,6 +119,20 @@ std::uint64_t FileStream::Size() const {
                                                       : 0;
 }
 
+std::size_t FileStream::Read(std::uint8_t* data, std::size_t size) {
+  std::size_t used = 0;
+  while (used < size) {
+    const ssize_t count = read(file_, data + used, size - used);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw IoFailure("Cannot read " + path_, errno);
+    }
+    used += static_cast<std::size_t>(count);
+  }
+  return used;
+}
+
 Buffer FileStream::ReadAll(std::size_t limit) {
   struct stat info {};
   std::size_t expected = 0;

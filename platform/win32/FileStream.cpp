@@ -139,6 +139,19 @@ std::uint64_t FileStream::Size() const {
              : 0;
 }
 
+std::size_t FileStream::Read(std::uint8_t* data, std::size_t size) {
+  std::size_t used = 0;
+  while (used < size) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - used, 1u << 30));
+    DWORD count = 0;
+    if (!ReadFile(AsHandle(file_), data + used, wanted, &count, nullptr))
+      Fail("Cannot read " + path_, GetLastError());
+    if (count == 0) break;
+    used += count;
+  }
+  return used;
+}
+
 Buffer FileStream::ReadAll(std::size_t limit) {
   LARGE_INTEGER size{};
   std::size_t expected = 0;

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "cli/BatchLines.h"
-#include "engine/batch/ByteSize.h"
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "engine/batch/ByteSize.h"
 #include "settings/Settings.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
@@ -140,6 +140,7 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
   TempDir dir;
   test::WriteBytes(dir / "file", {'x'});
   fs::create_directories(dir / "library/photos");
+  test::MakeJpeg(dir / "library/photos/IMG", 8, 8);  // a photo without an extension
   std::string deep = dir.Path();
   while (deep.size() < 5000) deep.append(1, kPathSeparator).append(200, 'd');
   const std::string ini = dir / "with-nul-byte.ini";
@@ -154,6 +155,17 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
       {{dir.Path(), dir / "file/sub/out"}, "cannot be created: "},
       {{dir / "file", dir / "out"}, "no source folder"},
       {{"-r", dir / "library/photos", dir / "library/."}, "lies inside the target folder"},
+      // A report that would empty a photo, or the journal, before the run reads it.
+      {{"--report", dir / "library/photos/a.jpg", dir / "library/photos", dir / "out"},
+       "among the photos the run reads"},
+      {{"-r", "--report", dir / "library/photos/IMG.HEIC", dir / "library", dir / "out"},
+       "among the photos the run reads"},
+      {{"--formats", "all", "--report", dir / "library/photos/IMG", dir / "library/photos",
+        dir / "out"},
+       "among the photos the run reads"},
+      {{"--in-place", "--report", dir / "library/photos/.imbrix-journal", dir / "library/photos",
+        dir / "library/photos"},
+       "the in-place run's journal"},
       // A level that does not exist yet, and leads back up once created.
       {{"-r", "--replace", dir / "library/photos", dir / "library/photos/new/../.."},
        "lies inside the target folder"},
@@ -167,6 +179,12 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
     }
   }
   EXPECT_NO_THROW(Parse({dir / "library/photos", dir / "library"})) << "no tree, no overlap";
+  EXPECT_NO_THROW(
+      Parse({"--report", dir / "library/photos/run.csv", dir / "library/photos", dir / "out"}))
+      << "a report among the photos that is none of them";
+  EXPECT_NO_THROW(
+      Parse({"--report", dir / "library/photos/IMG", dir / "library/photos", dir / "out"}))
+      << "a file the run does not take by its name";
   EXPECT_NO_THROW(Parse({"-r", "--in-place", dir / "library/photos", dir / "library"}));
   EXPECT_NO_THROW(Parse({"-r", dir / "library", dir / "library/photos"})) << "never scanned";
   try {
