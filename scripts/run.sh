@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds Imbrix and starts it.
+# Builds Imbrix (the window and imbrix-batch) and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target imbrix
+cmake --build --preset release --target imbrix imbrix-batch
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): Imbrix needs a desktop session." >&2
   echo "On a machine without one, try: xvfb-run -a $0" >&2
