@@ -6,7 +6,8 @@ namespace imbrix {
 
 // Where a program keeps its settings file. Beside the executable (SettingsFilePath) where the
 // file exists there, or where that folder can be written (a build tree, a portable copy);
-// otherwise, for a program installed where its user cannot write, the user's configuration
+// otherwise, and always for a program installed in the system's folders (whoever runs it), the
+// user's configuration
 // folder: $XDG_CONFIG_HOME/imbrix/imbrix.ini, ~/.config/imbrix/imbrix.ini when it is unset.
 // On Windows always beside the executable: a portable program.
 std::string SettingsFileFor(const std::string& executablePath);

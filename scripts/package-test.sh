@@ -37,6 +37,16 @@ status=$?
 set -e
 [[ $status -eq 124 ]] || fail "the window ended by itself with status $status"
 [[ ! -e /usr/bin/imbrix.ini ]] || fail "settings written beside the installed program"
+# And as root, who could write there: still the user's folder.
+mkdir -p "$work/root-home"
+set +e
+env HOME="$work/root-home" QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME= timeout -s TERM 3 \
+  /usr/bin/imbrix
+status=$?
+set -e
+[[ $status -eq 124 ]] || fail "the window as root ended by itself with status $status"
+[[ ! -e /usr/bin/imbrix.ini ]] || fail "settings written beside the installed program by root"
+[[ -f $work/root-home/.config/imbrix/imbrix.ini ]] || fail "root's settings are not in its folder"
 
 $sudo dpkg -r imbrix >/dev/null
 while read -r path; do

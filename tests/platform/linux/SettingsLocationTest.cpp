@@ -57,5 +57,15 @@ TEST(SettingsFileFor, ReadOnlyFolderAsAUser) {
   }));
   EXPECT_EQ(SettingsFileFor(dir / "bin/imbrix"), dir / "bin/imbrix.ini") << "root may write it";
 }
+
+// An installed program keeps its settings in the configuration folder even for the superuser,
+// who could write beside it (and leave a file behind that no package removes).
+TEST(SettingsFileFor, AnInstalledProgramNeverWritesBesideItself) {
+  EXPECT_TRUE(test::InChildProcess([] {
+    setenv("XDG_CONFIG_HOME", "/nowhere/config", 1);
+    return SettingsFileFor("/usr/bin/imbrix") == "/nowhere/config/imbrix/imbrix.ini" &&
+           SettingsFileFor("/usr/local/bin/imbrix") == "/nowhere/config/imbrix/imbrix.ini";
+  }));
+}
 }  // namespace
 }  // namespace imbrix
