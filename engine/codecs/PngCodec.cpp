@@ -35,8 +35,21 @@ extern "C" void PngFailWithMessage(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-extern "C" void PngCountWarning(png_structp png, png_const_charp) {
-  ++static_cast<PngState*>(png_get_error_ptr(png))->warnings;
+// libpng names the chunk a warning is about ("iCCP: known incorrect sRGB profile"). One about
+// a chunk of metadata (a profile libpng does not like, a text) leaves every pixel as it is: no
+// damage to count; the rest (image data, transparency) is.
+bool AboutMetadata(png_const_charp message) {
+  static constexpr const char* kChunks[] = {"iCCP", "sRGB", "gAMA", "cHRM", "tEXt", "zTXt",
+                                            "iTXt", "eXIf", "tIME", "pHYs", "sPLT", "hIST",
+                                            "oFFs", "pCAL", "sCAL", "sBIT", "bKGD"};
+  for (const char* chunk : kChunks)
+    if (std::strncmp(message, chunk, 4) == 0 && message[4] == ':') return true;
+  return false;
+}
+
+extern "C" void PngCountWarning(png_structp png, png_const_charp message) {
+  if (message == nullptr || !AboutMetadata(message))
+    ++static_cast<PngState*>(png_get_error_ptr(png))->warnings;
 }
 
 // A libpng reader over the state, destroyed with it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -189,19 +190,48 @@ TEST(AnySource, DamagedAndCutFilesFailWithTheirDecodersWords) {
 }
 
 // A PNG of another size: IHDR's width and height set, its CRC made again.
-Bytes Resized(Bytes png, std::uint32_t width, std::uint32_t height) {
-  for (int i = 0; i < 4; ++i) {
-    png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
-    png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
-  }
+// The CRC of a chunk's type and data, as PNG has it after them.
+std::uint32_t ChunkCrc(const std::uint8_t* from, const std::uint8_t* to) {
   std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t at = 12; at < 29; ++at) {
-    crc ^= png[at];
+  for (; from != to; ++from) {
+    crc ^= *from;
     for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
   }
-  crc = ~crc;
-  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return ~crc;
+}
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+Bytes Resized(Bytes png, std::uint32_t width, std::uint32_t height) {
+  PutBigEndian(&png[16], width);
+  PutBigEndian(&png[20], height);
+  PutBigEndian(&png[29], ChunkCrc(&png[12], &png[29]));
   return png;
+}
+
+// png with a chunk of this type and data after its header.
+Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data) {
+  Bytes chunk(8 + data.size() + 4);
+  PutBigEndian(&chunk[0], static_cast<std::uint32_t>(data.size()));
+  std::memcpy(&chunk[4], type, 4);
+  std::copy(data.begin(), data.end(), chunk.begin() + 8);
+  PutBigEndian(&chunk[8 + data.size()], ChunkCrc(&chunk[4], &chunk[8 + data.size()]));
+  Bytes out(png.begin(), png.begin() + 33);  // the signature and IHDR
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + 33, png.end());
+  return out;
+}
+
+// libpng warns about a profile it cannot use; the pixels are whole, and no damage is counted.
+TEST(PngSource, AWarningAboutMetadataIsNoDamage) {
+  const test::PngFixture png = test::MakePng(8, 8, PNG_COLOR_TYPE_RGB, 8, false, 4);
+  const Bytes iccp = {'b', 'a', 'd', 0, 0, 0x78, 0x9c, 1, 2, 3, 4, 5, 6};  // not deflate
+  const auto image = Load(WithChunk(png.File, "iCCP", iccp));
+  EXPECT_EQ(Decoded(*image), Opaque(png.Pixels));
+  EXPECT_EQ(image->Warnings(), 0);
+  EXPECT_TRUE(image->Metadata().Icc.empty());
 }
 
 TEST(AnySource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
