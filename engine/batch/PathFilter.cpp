@@ -1,5 +1,8 @@
 #include "engine/batch/PathFilter.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/Folders.h"
 
 namespace imbrix {
@@ -68,38 +71,50 @@ bool InSet(const Token& token, char c) {
   return found != token.negated;
 }
 
-// The whole of text against the whole of the pattern, by the table of which pattern ends match
-// which text ends: no backtracking, so no pattern can take long.
-bool Matches(std::string_view pattern, std::string_view text) {
+// The whole of text against the whole of the pattern (anyStart: or against any end of text that
+// follows a "/"), by the set of pattern positions that the text read so far can reach: each
+// character moves every position once, so a match costs at most the pattern's length times the
+// text's, and no pattern or path can take longer.
+bool Matches(std::string_view pattern, std::string_view text, bool anyStart) {
   const std::vector<Token> tokens = Tokens(pattern);
-  const std::size_t n = tokens.size(), m = text.size();
-  std::vector<char> match((n + 1) * (m + 1), 0);
-  const auto at = [&](std::size_t i, std::size_t j) -> char& { return match[i * (m + 1) + j]; };
-  at(n, m) = 1;
-  for (std::size_t i = n; i-- > 0;) {
-    const Token& token = tokens[i];
-    for (std::size_t j = m + 1; j-- > 0;) {
-      const bool more = j < m;
+  const std::size_t n = tokens.size();
+  std::vector<char> now(n + 1, 0), next(n + 1, 0);
+  // A star may match nothing: where it is reached, so is what follows it.
+  const auto close = [&tokens, n](std::vector<char>& reached) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (reached[i] && (tokens[i].kind == Token::Star || tokens[i].kind == Token::DoubleStar))
+        reached[i + 1] = 1;
+  };
+  now[0] = 1;
+  close(now);
+  for (const char c : text) {
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!now[i]) continue;
+      const Token& token = tokens[i];
       switch (token.kind) {
         case Token::Star:
-          at(i, j) = at(i + 1, j) || (more && text[j] != '/' && at(i, j + 1));
+          if (c != '/') next[i] = 1;
           break;
         case Token::DoubleStar:
-          at(i, j) = at(i + 1, j) || (more && at(i, j + 1));
+          next[i] = 1;
           break;
         case Token::AnyOne:
-          at(i, j) = more && text[j] != '/' && at(i + 1, j + 1);
+          if (c != '/') next[i + 1] = 1;
           break;
         case Token::Set:
-          at(i, j) = more && InSet(token, text[j]) && at(i + 1, j + 1);
+          if (InSet(token, c)) next[i + 1] = 1;
           break;
         case Token::Literal:
-          at(i, j) = more && Folded(token.c) == Folded(text[j]) && at(i + 1, j + 1);
+          if (Folded(token.c) == Folded(c)) next[i + 1] = 1;
           break;
       }
     }
+    if (anyStart && c == '/') next[0] = 1;
+    close(next);
+    now.swap(next);
   }
-  return at(0, 0) != 0;
+  return now[n] != 0;
 }
 
 }  // namespace
@@ -109,18 +124,14 @@ bool PatternMatches(std::string_view pattern, std::string_view relativePath, boo
     if (!isFolder) return false;
     pattern.remove_suffix(1);
   }
-  if (pattern.starts_with('/')) return Matches(pattern.substr(1), relativePath);
+  if (pattern.starts_with('/')) return Matches(pattern.substr(1), relativePath, false);
   if (pattern.find('/') == std::string_view::npos && pattern.find("**") == std::string_view::npos) {
     const auto slash = relativePath.rfind('/');
     return Matches(pattern,
-                   slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1));
+                   slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1),
+                   false);
   }
-  for (std::size_t from = 0;;) {
-    if (Matches(pattern, relativePath.substr(from))) return true;
-    from = relativePath.find('/', from);
-    if (from == std::string_view::npos) return false;
-    ++from;
-  }
+  return Matches(pattern, relativePath, true);
 }
 
 bool PathFilter::TakesFolder(std::string_view relativePath) const {

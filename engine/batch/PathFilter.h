@@ -23,7 +23,9 @@ struct PathFilter {
   bool TakesFile(std::string_view relativePath) const;
 };
 
-// One pattern against one relative path, as PathFilter reads it.
+// One pattern against one relative path, as PathFilter reads it. Costs at most the pattern's
+// length times the path's, whatever the pattern and however deep the path: a pattern that may
+// match any end of the path is matched from every start in the same pass.
 bool PatternMatches(std::string_view pattern, std::string_view relativePath, bool isFolder);
 
 }  // namespace imbrix
