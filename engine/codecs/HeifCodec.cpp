@@ -114,9 +114,12 @@ class HeifDecoder final : public Decoder {
     width_ = heif_image_handle_get_width(handle);  // rotated and mirrored as shown
     height_ = heif_image_handle_get_height(handle);
     // No picture the decode makes (a tile, the alpha plane, the codec's own frame, padded to
-    // whole coding blocks) may be larger than the primary image on either side: a file that
-    // says otherwise is refused before its codec takes the memory.
-    const int side = std::max(width_, height_);
+    // whole coding blocks) may be larger than the primary image on either side, as coded
+    // before a crop (clap) cuts it to what is shown: a file that says otherwise is refused
+    // before its codec takes the memory.
+    const int codedWidth = std::max(heif_image_handle_get_ispe_width(handle), 0);
+    const int codedHeight = std::max(heif_image_handle_get_ispe_height(handle), 0);
+    const int side = std::max({width_, height_, codedWidth, codedHeight});
     if (side > 0 && side <= kMaxImageSide)
       heif_context_set_maximum_image_size_limit(context_.get(), (side + 63) / 64 * 64 + 64);
     alpha_ = heif_image_handle_has_alpha_channel(handle) != 0;
@@ -127,7 +130,9 @@ class HeifDecoder final : public Decoder {
     // interleaved picture converted from them, and the codec's state.
     const int bits = heif_image_handle_get_luma_bits_per_pixel(handle);
     const std::uint64_t sample = bits > 8 ? 2 : 1;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width_) * height_;
+    const std::uint64_t pixels =
+        std::max(static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_),
+                 static_cast<std::uint64_t>(codedWidth) * static_cast<std::uint64_t>(codedHeight));
     // dav1d keeps a pool of frames beside the one handed out (measured: 194 MB at its peak
     // for a 12 MPix AVIF, against 149 MB for the same HEIC).
     const std::uint64_t frames = format == ImageFormat::Avif ? 3 : 2;

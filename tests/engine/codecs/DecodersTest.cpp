@@ -132,6 +132,16 @@ TEST(HeifSource, ShowsThePrimaryImageTurnedByItsOwnBoxes) {
   }
 }
 
+// Turned, mirrored and cropped (irot, imir, clap): as shown, the crop's size turned. The coded
+// picture (300 x 200) is much larger than the one shown, and is no hidden picture for that.
+TEST(HeifSource, ATurnedMirroredAndCroppedAvifDecodesAsShown) {
+  const auto image =
+      Load(test::ReadBytes(IMBRIX_FUZZ_SEEDS "/FuzzHeif/rotated-mirrored-cropped.avif"));
+  EXPECT_EQ(image->Width(), 11);
+  EXPECT_EQ(image->Height(), 21);
+  EXPECT_NO_THROW(Decoded(*image));
+}
+
 TEST(HeifSource, AvifWithAlphaOnTheBackground) {
   const RgbaPixels pixels = test::RgbaLike(40, 24, 8, true);
   const Bytes file = test::MakeHeif(pixels, true, {.Avif = true});
