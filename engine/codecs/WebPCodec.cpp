@@ -45,12 +45,13 @@ class WebPDecoder final : public Decoder {
     ReadMetadata(parts);
     const std::uint64_t pixels = static_cast<std::uint64_t>(width_) * height_;
     // An animation's decoder keeps its canvas and the previous one in RGBA, and its frame; a
-    // still picture with alpha is decoded to RGBA first; the lossless decoder's ARGB rows and
-    // the lossy one's YUV rows besides.
+    // still picture with alpha is decoded to RGBA first; the lossless decoder holds the whole
+    // picture as ARGB before it hands out a row; the lossy one's YUV rows besides.
+    const bool lossless = features.format == 2;
     decoderMemory_ = (animated_ ? 12 * pixels
                       : alpha_  ? 4 * pixels
                                 : 0) +
-                     4 * pixels / 8 + (std::uint64_t{1} << 20);
+                     (lossless ? 4 * pixels : 0) + 4 * pixels / 8 + (std::uint64_t{1} << 20);
   }
 
   void DecodeInto(Raster& raster, int reduction, Rgb background) override {

@@ -100,6 +100,14 @@ TEST(WebPSource, DecodesStillsAndTheFirstFrameOfAnAnimationOnTheBackground) {
             test::Composited(clear, kBlueish.R, kBlueish.G, kBlueish.B));
 }
 
+// The lossless decoder holds the whole picture as ARGB, beside the raster it fills: counted.
+TEST(WebPSource, TheLosslessDecodersPictureIsCounted) {
+  const RgbaPixels opaque = test::RgbaLike(41, 29, 5, false);
+  const auto image = Load(test::MakeWebP(opaque));
+  ASSERT_FALSE(image->HasAlpha());
+  EXPECT_GE(image->DecoderMemory(), (std::uint64_t{1} << 20) + 4u * 41 * 29);
+}
+
 TEST(WebPSource, CarriesProfileExifAndXmp) {
   const Bytes exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const Bytes icc =
