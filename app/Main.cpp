@@ -268,9 +268,12 @@ void TfrmMain::btUpdateClick() {
 
 void TfrmMain::btStartClick() {
   if (RunInProgress()) {
+    stopQuestionOpen_ = true;
     const int answer = desktop_.MessageBox(this, "Are you sure to stop the processing?",
                                            "Stop processing", MB_YESNO);
-    if (answer == IDYES && run_.RequestStop()) ApplyRunState();
+    stopQuestionOpen_ = false;
+    // A run that ended while the question was open has nothing left to stop.
+    if (answer == IDYES && RunInProgress() && run_.RequestStop()) ApplyRunState();
     return;
   }
   CreateTargetPath(Bytes(deTarget->Text()));
@@ -279,6 +282,7 @@ void TfrmMain::btStartClick() {
 }
 
 void TfrmMain::RunFinished() {
+  if (stopQuestionOpen_) desktop_.CloseMessageBoxes(this);  // nothing left to stop
   ApplyRunState();
   desktop_.Beep();
 }

@@ -127,6 +127,7 @@ class TfrmMain : public QWidget, public RunView {
   void Handle(const std::function<void()>& handler);
 
   Desktop& desktop_;
+  bool stopQuestionOpen_ = false;  // "Are you sure to stop the processing?" is on screen
   std::unique_ptr<FileNameList> FileList_;
   std::string IniFileName_;
   bool createSettingsFolder_ = false;

@@ -42,6 +42,12 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text,
   return box;
 }
 
+void Desktop::CloseMessageBoxes(QWidget* owner) {
+  for (QMessageBox* box : owner->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+    if (box->isVisible())
+      box->done(box->escapeButton() != nullptr ? QMessageBox::Cancel : QMessageBox::No);
+}
+
 int AnswerOf(QMessageBox::StandardButton button) {
   switch (button) {
     case QMessageBox::Yes:

@@ -18,6 +18,8 @@ class Desktop {
   // Closing a box that has a Cancel button answers IDCANCEL.
   virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                          unsigned flags);
+  // Closes the message box that owner has open, if any, as No (or Cancel) would.
+  virtual void CloseMessageBoxes(QWidget* owner);
   // The default system sound, without waiting.
   virtual void Beep();
   // The cursor over all windows of the application.

@@ -492,6 +492,7 @@ TEST_F(MainWindowTest, RunEndingWhileTheStopQuestionIsOpen) {
   EXPECT_EQ(w->btStart->text(), "Start") << "a late Yes changes nothing";
   EXPECT_TRUE(w->btStart->isEnabled());
   EXPECT_FALSE(w->StopRequested());
+  EXPECT_EQ(desktop.Closes, 1) << "the question is closed when the run ends";
 }
 
 // Names come from the file system: whatever they look like, they are shown as they stand.

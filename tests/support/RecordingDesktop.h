@@ -20,6 +20,7 @@ class RecordingDesktop : public Desktop {
     if (OnBox) return OnBox(text, caption, flags);
     return IDOK;
   }
+  void CloseMessageBoxes(QWidget*) override { ++Closes; }
   void Beep() override { ++Beeps; }
   void SetAppCursor(Cursor cursor) override { AppCursor = cursor; }
 
@@ -27,6 +28,7 @@ class RecordingDesktop : public Desktop {
   std::vector<std::string> Boxes;
   std::vector<unsigned> Flags;
   int Beeps = 0;
+  int Closes = 0;
   Cursor AppCursor = Cursor::crDefault;
 };
 

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
+#include "platform/MessageBox.h"
 #include "tests/support/Fixtures.h"
 #include "widgets/CalcEdit.h"
+#include "widgets/Desktop.h"
 #include "widgets/DirectoryEdit.h"
 #include "widgets/GlyphButton.h"
 #include "widgets/RadioButton.h"
@@ -153,6 +156,16 @@ TEST(GlyphButton, DisabledGlyphIsGrey) {
         }
       }
   }
+}
+
+// A box its window closes answers as No would: the question it asked has gone.
+TEST(Desktop, AnOpenBoxClosedByItsWindowAnswersNo) {
+  QWidget owner;
+  Desktop desktop;
+  QTimer::singleShot(0, &owner, [&] { desktop.CloseMessageBoxes(&owner); });
+  EXPECT_EQ(desktop.MessageBox(&owner, "Stop?", "Stop processing", MB_YESNO), IDNO);
+  QTimer::singleShot(0, &owner, [&] { desktop.CloseMessageBoxes(&owner); });
+  EXPECT_EQ(desktop.MessageBox(&owner, "Replace?", "File exists", MB_YESNOCANCEL), IDCANCEL);
 }
 
 }  // namespace
