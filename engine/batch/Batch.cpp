@@ -207,7 +207,7 @@ void Batch::Work() {
       }
     }
     const int folderError = targetError_ != 0 ? targetError_ : PrepareFolderOf(job);
-    std::optional<FileResult> settled = SettledUnread(job, host, folderError);
+    std::optional<FileResult> settled = SettledUnread(index, job, host, folderError);
     FileResult result = settled
                             ? *std::move(settled)
                             : ProcessFile(job, settings_.Quality, settings_.Output, host, memory_);
@@ -231,13 +231,14 @@ int Batch::PrepareFolderOf(const FileJob& job) {
   return 0;
 }
 
-std::optional<FileResult> Batch::SettledUnread(const FileJob& job, FileHost& host,
-                                               int folderError) const {
+std::optional<FileResult> Batch::SettledUnread(std::size_t index, const FileJob& job,
+                                               FileHost& host, int folderError) const {
   FileResult result;
   if (folderError != 0) {  // no target folder to write into: failed at once, undecoded
     result.Reason = std::strerror(folderError);
     host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
-  } else if (settings_.UpdateOnly && IsAsNewAs(job.TargetPath, job.SourcePath)) {
+  } else if (settings_.UpdateOnly && !ClaimedByAnother(index, job.TargetPath) &&
+             IsAsNewAs(job.TargetPath, job.SourcePath)) {
     result.Outcome = FileOutcome::UpToDate;
   } else if (journal_ && journal_->Finished(job.Name, job.TargetPath)) {
     result.Outcome = FileOutcome::AlreadyDone;
@@ -260,6 +261,12 @@ std::string Batch::NamedTarget(std::size_t index, const FileSizes& sizes) const 
 std::string Batch::FormattedTarget(std::size_t index) const {
   return ResultFileName(settings_.TargetDir + kPathSeparator + (*files_)[index],
                         settings_.Output.Formats, settings_.Output.Output);
+}
+
+bool Batch::ClaimedByAnother(std::size_t index, const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto claim = claimed_.find(ClaimKey(path));
+  return claim != claimed_.end() && claim->second != index;
 }
 
 void Batch::ClaimResult(std::size_t index, const std::string& path) {

@@ -98,7 +98,7 @@ class Batch {
   void Work();
   // What a file comes to without being read: failed for want of a target folder, up to date,
   // or done by an earlier run; none of these when it is to be processed.
-  std::optional<FileResult> SettledUnread(const FileJob& job, FileHost& host,
+  std::optional<FileResult> SettledUnread(std::size_t index, const FileJob& job, FileHost& host,
                                           int folderError) const;
   // Creates the folder a file's result goes into, below the target folder; why it cannot be,
   // as an errno value, or 0.
@@ -109,6 +109,8 @@ class Batch {
   // Where the result of file index goes without a name pattern: its name, with the output
   // format's extension where the run takes or writes other formats (ResultFileName).
   std::string FormattedTarget(std::size_t index) const;
+  // Whether another file of the run has path for its result: this one is never up to date.
+  bool ClaimedByAnother(std::size_t index, const std::string& path) const;
   // Takes path for file index; fails where an earlier file has it.
   void ClaimResult(std::size_t index, const std::string& path);
   bool Claim(std::size_t& index);
@@ -133,7 +135,7 @@ class Batch {
   FileNameList scanned_;
   const FileNameList* files_ = nullptr;
 
-  std::mutex mutex_;  // the claims, the results, the summary and every call of events_
+  mutable std::mutex mutex_;  // the claims, the results, the summary and every call of events_
   std::size_t next_ = 0;
   std::size_t delivered_ = 0;
   std::vector<Pending> pending_;

@@ -71,6 +71,12 @@ TEST_F(BatchTest, ASourceRenamedOntoAnotherSourcesResultFailsInsteadOfReplacingI
     EXPECT_NE(sink.Only("problem")[0].find("is the result of b.jpg already"), std::string::npos)
         << sink.Only("problem")[0];
   }
+  // Run again for what is not up to date: the PNG never had a result of its own, and is none.
+  settings.UpdateOnly = true;
+  RecordingEvents again;
+  const BatchSummary summary = Run(again);
+  EXPECT_EQ(summary.UpToDate, 1) << "b.jpg";
+  EXPECT_EQ(summary.Failed, 1) << "b.png fails again, never up to date";
 }
 
 // PNG in and out at the source's size, nearest neighbour: nothing lost on the way.
