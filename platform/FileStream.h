@@ -107,6 +107,10 @@ PathKind KindOfPath(const std::string& path);
 // True when the file at path exists and was last modified no earlier than the one at other.
 bool IsAsNewAs(const std::string& path, const std::string& other);
 
+// True when the file at path has this size and modification time still: nobody saved it since
+// they were taken.
+bool Unchanged(const std::string& path, std::uint64_t size, const struct timespec& modified);
+
 // Removes a file; false when it cannot.
 bool RemoveFile(const std::string& path);
 

@@ -199,6 +199,7 @@ void Batch::Work() {
                                settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly,
                                settings_.DryRun);
     job.TargetPath = FormattedTarget(index);
+    job.ReplacesSource = journal_ != nullptr;
     FileInHand host(*this, index);
     if (names_ && !names_->UsesSizes()) {
       try {

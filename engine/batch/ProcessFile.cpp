@@ -208,8 +208,15 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
       } catch (const IoFailure& failure) {
         return fail(FileProblemKind::CannotCreate, ReasonOf(failure));
       }
-      if (options_.KeepDate) stream_->SetModificationTime(modified_);
       if (!encoded) encoded = copy ? Buffer() : Encode();
+      // A source saved again while it was resized (an editor, a sync client): in its own place
+      // the new photo stays; elsewhere the result keeps the time of the content it was made
+      // from, so that --update makes it again.
+      const bool changed = !imbrix::Unchanged(job_.SourcePath, result_.BytesIn, modified_);
+      if (changed && job_.ReplacesSource)
+        return fail(FileProblemKind::CannotProcess,
+                    "The photo was saved again while it was resized: it is left as it is.");
+      if (options_.KeepDate || changed) stream_->SetModificationTime(modified_);
       const Buffer& data = copy ? decoder_->Data() : *encoded;
       try {
         host_.BeforePlacing(data.Data(), data.Size());

@@ -18,6 +18,9 @@ struct FileJob {
   std::string TargetPath;  // Name in the target folder
   bool AutoReplace = false;
   bool DryRun = false;  // load and size the source, check the limits, write nothing
+  // The result takes its source's place (an in-place run): a source saved again meanwhile is
+  // left as it is, never replaced by a result of its old content.
+  bool ReplacesSource = false;
 };
 
 // The job for a name of the source folder: source and target folder joined with the name.

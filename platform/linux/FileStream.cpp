@@ -262,6 +262,12 @@ bool IsAsNewAs(const std::string& path, const std::string& other) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
 
+bool Unchanged(const std::string& path, std::uint64_t size, const struct timespec& modified) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) == size &&
+         info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec;
+}
+
 bool RemoveFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }

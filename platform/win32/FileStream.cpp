@@ -282,6 +282,17 @@ bool IsAsNewAs(const std::string& path, const std::string& other) {
   return CompareFileTime(&first.ftLastWriteTime, &second.ftLastWriteTime) >= 0;
 }
 
+bool Unchanged(const std::string& path, std::uint64_t size, const struct timespec& modified) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &info)) return false;
+  const std::int64_t ticks = (std::int64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
+                              info.ftLastWriteTime.dwLowDateTime) -
+                             kUnixEpochTicks;
+  const std::uint64_t bytes = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  return bytes == size && ticks / 10000000 == modified.tv_sec &&
+         static_cast<long>(ticks % 10000000 * 100) == modified.tv_nsec;
+}
+
 bool RemoveFile(const std::string& path) {
   return DeleteFileW(WidePath(path).c_str()) != 0;
 }

@@ -433,6 +433,38 @@ TEST_F(BatchTest, ASecondInPlaceRunInTheSameFolderIsRefused) {
   EXPECT_TRUE(FolderLock::TryTake(InDir())) << "a run lets go of the folder when it ends";
 }
 
+// A photo saved again while it is resized (an editor, a sync client) is never replaced by the
+// result of its old content; elsewhere that result is written but is not current for --update.
+TEST_F(BatchTest, APhotoSavedAgainDuringItsResizeIsNotLost) {
+  MakePhotos({"a.jpg", "b.jpg"});
+  const auto saveAgain = [this](const std::string& line) {
+    if (line.rfind("sized a.jpg", 0) == 0) test::MakeJpeg(In("a.jpg"), 200, 100, "", 7);
+  };
+  settings.TargetDir = InDir();
+  settings.Replace = ReplacePolicy::Always;
+  events.OnEvent = saveAgain;
+  BatchSummary summary = Run();
+  EXPECT_EQ(summary.Failed, 1);
+  EXPECT_EQ(summary.Written, 1);
+  EXPECT_EQ(Width(In("a.jpg")), 200) << "the photo saved meanwhile stays";
+  EXPECT_EQ(Width(In("b.jpg")), 60);
+  ASSERT_EQ(events.Only("problem").size(), 1u);
+  EXPECT_NE(events.Only("problem")[0].find("saved again while it was resized"), std::string::npos);
+
+  settings.TargetDir = OutDir();
+  RecordingEvents first;
+  first.OnEvent = [&](const std::string& line) {
+    if (line.rfind("sized a.jpg", 0) == 0) test::MakeJpeg(In("a.jpg"), 160, 80, "", 8);
+  };
+  EXPECT_EQ(Run(first).Written, 2);
+  settings.UpdateOnly = true;
+  RecordingEvents again;
+  summary = Run(again);
+  EXPECT_EQ(summary.UpToDate, 1) << "b.jpg";
+  EXPECT_EQ(summary.Written, 1) << "a.jpg was made from content it no longer holds";
+  EXPECT_EQ(Width(Out("a.jpg")), 80);
+}
+
 TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
   MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
   const FileNameList list = {"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"};
