@@ -55,5 +55,24 @@ TEST(RunJournal, OnlyAResultThatTookItsPlaceIsFinished) {
   EXPECT_FALSE(other.Finished("placed.jpg", folder + kPathSeparator + "placed.jpg"));
 }
 
+// A record cut short by a crash is left behind when the run goes on: the next record starts a
+// line of its own.
+TEST(RunJournal, ARecordCutShortIsNotGluedToTheNext) {
+  TempDir dir;
+  const std::string folder = dir.Path();
+  const std::vector<std::uint8_t> result = {5, 6, 7};
+  { RunJournal journal(folder, "50 90"); }
+  const std::string path = folder + kPathSeparator + RunJournal::kFileName;
+  test::WriteText(path, test::ReadText(path) + "3 01");
+  test::WriteBytes(folder + kPathSeparator + "b.jpg", result);
+  {
+    RunJournal resumed(folder, "50 90");
+    resumed.Record("b.jpg", result.data(), result.size());
+  }
+  RunJournal again(folder, "50 90");
+  EXPECT_EQ(again.Found(), RunJournal::Earlier::Resumed);
+  EXPECT_TRUE(again.Finished("b.jpg", folder + kPathSeparator + "b.jpg"));
+}
+
 }  // namespace
 }  // namespace imbrix
