@@ -33,6 +33,8 @@ const char* ProfileText(ProfileOutcome profile) {
       return "its colour profile is not for its kind of pixels";
     case ProfileOutcome::Unusable:
       return "its colour profile cannot be used";
+    case ProfileOutcome::Missing:
+      return "it is CMYK without a colour profile to convert it through";
     case ProfileOutcome::None:
     case ProfileOutcome::Converted:
       break;

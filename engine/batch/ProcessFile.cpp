@@ -359,7 +359,10 @@ void OneFile::ConvertColours() {
   if (metadata_.IccDamaged) {
     profile_ = ProfileOutcome::Damaged;
   } else if (channels_ == 4) {  // CMYK becomes sRGB only through its own profile
-    if (metadata_.Icc.empty()) return;
+    if (metadata_.Icc.empty()) {
+      profile_ = ProfileOutcome::Missing;
+      return;
+    }
     auto rgb = std::make_unique<Raster>(target_->Width(), target_->Height(), limit_);
     profile_ = ConvertCmykToSrgb(*target_, *rgb, metadata_.Icc, decoder_->InvertedCmyk());
     if (profile_ == ProfileOutcome::Converted) target_ = std::move(rgb);

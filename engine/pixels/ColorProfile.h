@@ -16,6 +16,7 @@ enum class ProfileOutcome {
   Damaged,    // the profile's segments or data are damaged
   NotForRgb,  // a profile for other pixels (grey, CMYK for RGB, RGB for CMYK)
   Unusable,   // Little CMS cannot make a transform from it
+  Missing,    // CMYK without a profile: there is nothing to convert it through
 };
 ProfileOutcome ConvertToSrgb(Raster& raster, const ByteVector& profile);
 // The same from Adobe RGB (1998), for photos that say so only in EXIF.

@@ -308,6 +308,18 @@ TEST_F(PhotoOptions, CmykPhotoKeepsItsInksOrBecomesSrgbThroughItsProfile) {
   EXPECT_NEAR(rgb.Data[1], 255, 8);
   EXPECT_NEAR(rgb.Data[2], 255, 8);
 
+  // Without a profile there is nothing to convert it through: written as it is, and said.
+  fs::remove(dir / "in/c.jpg");
+  test::WriteBytes(dir / "in/plain.jpg", test::EncodeWithLibjpeg(cyan, JCS_CMYK));
+  ASSERT_EQ(Run().Written, 1);
+  EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(dir / "out/plain.jpg")).Components, 4);
+  EXPECT_EQ(console.Messages,
+            std::vector<std::string>{"plain.jpg: it is CMYK without a colour profile to convert "
+                                     "it through; written unconverted"});
+  fs::remove(dir / "in/plain.jpg");
+  test::WriteBytes(dir / "in/c.jpg",
+                   test::WithSegments(test::EncodeWithLibjpeg(cyan, JCS_CMYK), {{0xE2, chunk}}));
+
   // Shrunk for a size limit after the conversion: the converted pixels, not CMYK.
   options.Output.MaxBytes = 300;
   ASSERT_EQ(Run().Written, 1);
