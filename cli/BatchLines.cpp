@@ -124,7 +124,11 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
                          std::to_string(kMaxKeptBytes >> 20) + " MiB)");
       if (result.OverMaxBytes)
         console_.Message(name + ": written at " + std::to_string(result.BytesOut) +
-                         " bytes, the smallest it got, over --max-bytes");
+                         " bytes, the smallest it got, over --max-bytes" +
+                         (result.CarriedBytes > 0
+                              ? "; its colour profile and metadata alone take " +
+                                    std::to_string(result.CarriedBytes) + " bytes"
+                              : std::string()));
       if (!result.OwnerKept)
         console_.Message(name +
                          ": written, but the file it replaced belonged to another user;"

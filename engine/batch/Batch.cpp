@@ -239,7 +239,7 @@ std::optional<FileResult> Batch::SettledUnread(std::size_t index, const FileJob&
     result.Reason = std::strerror(folderError);
     host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
   } else if (settings_.UpdateOnly && !ClaimedByAnother(index, job.TargetPath) &&
-             IsAsNewAs(job.TargetPath, job.SourcePath)) {
+             Current(job.TargetPath, job.SourcePath)) {
     result.Outcome = FileOutcome::UpToDate;
   } else if (journal_ && journal_->Finished(job.Name, job.TargetPath)) {
     result.Outcome = FileOutcome::AlreadyDone;
@@ -262,6 +262,16 @@ std::string Batch::NamedTarget(std::size_t index, const FileSizes& sizes) const 
 std::string Batch::FormattedTarget(std::size_t index) const {
   return ResultFileName(settings_.TargetDir + kPathSeparator + (*files_)[index],
                         settings_.Output.Formats, settings_.Output.Output);
+}
+
+bool Batch::Current(const std::string& target, const std::string& source) const {
+  if (!IsAsNewAs(target, source)) return false;
+  if (settings_.Output.MaxBytes == 0) return true;
+  try {  // a result over the size limit was made under other settings, or did not fit
+    return FileStream::OpenRead(target)->Size() <= settings_.Output.MaxBytes;
+  } catch (const IoFailure&) {
+    return false;
+  }
 }
 
 bool Batch::ClaimedByAnother(std::size_t index, const std::string& path) const {
@@ -289,7 +299,7 @@ FileHost::Target Batch::TargetFor(std::size_t index, const std::string& path,
   // A name that hangs on the size is known only now.
   if (names_->UsesSizes() && settings_.UpdateOnly) {
     const std::string source = settings_.SourceDir + kPathSeparator + (*files_)[index];
-    target.UpToDate = IsAsNewAs(target.Path, source);
+    target.UpToDate = Current(target.Path, source);
   }
   return target;
 }

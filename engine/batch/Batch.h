@@ -109,6 +109,9 @@ class Batch {
   // Where the result of file index goes without a name pattern: its name, with the output
   // format's extension where the run takes or writes other formats (ResultFileName).
   std::string FormattedTarget(std::size_t index) const;
+  // Whether the result at target is current for --update: as new as its source, and within
+  // the size limit where there is one.
+  bool Current(const std::string& target, const std::string& source) const;
   // Whether another file of the run has path for its result: this one is never up to date.
   bool ClaimedByAnother(std::size_t index, const std::string& path) const;
   // Takes path for file index; fails where an earlier file has it.

@@ -399,6 +399,11 @@ Buffer OneFile::Encode() {
     result_.Encodes = 1;
     return data;
   }
+  // The profile and metadata a result keeps go into every size tried: what they cost is said
+  // where the limit is not met (a print profile can be 500 kB).
+  result_.CarriedBytes = metadata.Exif.size() + metadata.Icc.size();
+  for (const ByteVector& xmp : metadata.Xmp) result_.CarriedBytes += xmp.size();
+  for (const ByteVector& comment : metadata.Comments) result_.CarriedBytes += comment.size();
   Fitted fitted =
       EncodeWithin(*encoder_, *target_, metadata, quality_, options_.MinQuality, options_.MaxBytes);
   // Even the lowest quality is too large: fewer pixels, in steps sized by how far off it is.

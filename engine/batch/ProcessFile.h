@@ -54,11 +54,12 @@ struct FileResult {
   std::uint64_t BytesIn = 0;          // the source's size, once opened
   std::uint64_t BytesOut = 0;         // the result's size, once written
   int Quality = 0;                    // the JPEG quality of the result, once written
-  int Encodes = 0;            // how often it was compressed (more than once for a size limit)
-  bool OverMaxBytes = false;  // written at the smallest it got, still over the size limit
-  bool Copied = false;        // written as the source's own bytes (CopyUnchanged)
-  bool Animated = false;      // the source is an animation: its first frame was taken
-  double Milliseconds = 0;    // from the file's start to its end, waits included
+  int Encodes = 0;                 // how often it was compressed (more than once for a size limit)
+  bool OverMaxBytes = false;       // written at the smallest it got, still over the size limit
+  std::uint64_t CarriedBytes = 0;  // with a size limit: the profile and metadata it carries
+  bool Copied = false;             // written as the source's own bytes (CopyUnchanged)
+  bool Animated = false;           // the source is an animation: its first frame was taken
+  double Milliseconds = 0;         // from the file's start to its end, waits included
 };
 
 // One file of a batch, from opening the source to placing its result: a problem when the

@@ -332,6 +332,27 @@ TEST_F(PhotoOptions, CmykPhotoKeepsItsInksOrBecomesSrgbThroughItsProfile) {
   EXPECT_NEAR(shrunk.Data[2], 255, 8);
 }
 
+// A profile that no size limit leaves room for: the result is as small as it gets, the line
+// says what the profile takes, and --update does not take such a result for a current one.
+TEST_F(PhotoOptions, AProfileLargerThanTheSizeLimitIsSaidAndNotCurrent) {
+  ByteVector chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+  chunk.resize(chunk.size() + 30000, 7);
+  const auto plain = test::ReadBytes(test::MakeJpeg(dir / "plain.jpg", 64, 48));
+  test::WriteBytes(dir / "in/p.jpg", test::WithSegments(plain, {{0xE2, chunk}}));
+  options.Output.MaxBytes = 20000;
+  const BatchSummary first = Run();
+  EXPECT_EQ(first.OverMaxBytes, 1);
+  ASSERT_EQ(console.Messages.size(), 1u);
+  EXPECT_NE(console.Messages[0].find("its colour profile and metadata alone take 30000 bytes"),
+            std::string::npos)
+      << console.Messages[0];
+  options.UpdateOnly = true;
+  console = test::FakeConsole();
+  const BatchSummary again = BatchRun::Run(console);
+  EXPECT_EQ(again.UpToDate, 0) << "over its limit: not current";
+  EXPECT_EQ(again.Written, 1);
+}
+
 TEST_F(PhotoOptions, KeepDateGivesTheSourcesModificationTime) {
   test::MakeJpeg(dir / "in/p.jpg", 20, 20);
   // Years ago, with a fraction of a second that every file system here keeps (100 ns).
