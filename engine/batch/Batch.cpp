@@ -125,6 +125,11 @@ BatchSummary Batch::Run() {
       }
     }
   }
+  // In place, every photo has its own path: a result may replace its own source, never another
+  // photo of the run, whatever the order the folder lists them in.
+  if (journal_)
+    for (std::size_t i = 0; i < files_->size(); ++i)
+      claimed_.try_emplace(ClaimKey(settings_.TargetDir + kPathSeparator + (*files_)[i]), i);
   // Names that do not hang on sizes are given out before the run, in the list's order: of two
   // files with one result, the earlier has it, whatever the jobs.
   if (names_ && !names_->UsesSizes()) {

@@ -465,6 +465,30 @@ TEST_F(BatchTest, APhotoSavedAgainDuringItsResizeIsNotLost) {
   EXPECT_EQ(Width(Out("a.jpg")), 80);
 }
 
+// In place, a result named after another photo of the run never replaces that photo, in
+// whichever order the photos come.
+TEST_F(BatchTest, InPlaceAResultNeverReplacesAnotherPhoto) {
+  for (const bool jpegFirst : {false, true}) {
+    fs::remove_all(InDir());
+    fs::create_directory(InDir());
+    files.clear();
+    if (jpegFirst)
+      MakePhotos({"a.jpg", "a.jpeg"});
+    else
+      MakePhotos({"a.jpeg", "a.jpg"});
+    test::MakeJpeg(In("a.jpg"), 100, 80, "", 3);  // told apart by its size
+    settings.TargetDir = InDir();
+    settings.Replace = ReplacePolicy::Always;
+    settings.ResultName = "{stem}.jpg";
+    RecordingEvents sink;
+    const BatchSummary summary = Run(sink);
+    EXPECT_EQ(summary.Written, 1) << jpegFirst;
+    EXPECT_EQ(summary.Failed, 1) << jpegFirst;
+    EXPECT_EQ(Width(In("a.jpg")), 50) << "a.jpg's own result, not a.jpeg's";
+    EXPECT_EQ(Width(In("a.jpeg")), 120) << "a.jpeg is left as it was";
+  }
+}
+
 TEST_F(BatchTest, FailuresAreReportedOrSkippedAndTheRunGoesOn) {
   MakePhotos({"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"});
   const FileNameList list = {"gone.jpg", "text.jpg", "tiny.jpg", "good.jpg"};
