@@ -138,6 +138,9 @@ bool DecodeRows(png_structp png, png_infop info, const RowTarget* target) {
 struct ChunkFacts {
   bool Animated = false;
   std::uint64_t ImageData = 0;
+  // A chunk other than image data says it is longer than what is left of the file: libpng
+  // would take the memory it says before it finds the end.
+  bool LongerThanTheFile = false;
 };
 
 ChunkFacts ReadChunkFacts(const Buffer& data) {
@@ -152,6 +155,7 @@ ChunkFacts ReadChunkFacts(const Buffer& data) {
     if (!image && std::memcmp(chunk + 4, "acTL", 4) == 0) facts.Animated = true;
     if (length > data.Size() - at - 12) {
       if (idat) facts.ImageData += data.Size() - at - 12;  // cut short
+      facts.LongerThanTheFile = !idat;
       break;
     }
     if (idat) facts.ImageData += length;
@@ -164,6 +168,9 @@ class PngDecoder final : public Decoder {
  public:
   PngDecoder(Buffer data, MetadataParts parts, std::size_t memoryLimit)
       : Decoder(ImageFormat::Png, std::move(data)), memoryLimit_(memoryLimit) {
+    const ChunkFacts facts = ReadChunkFacts(data_);
+    if (facts.LongerThanTheFile)
+      throw Failure("A chunk of the PNG file is longer than the file: it is damaged or cut short.");
     Reader reader(data_, memoryLimit_);
     if (!ReadInfo(reader.Png(), reader.Info())) throw Failure(reader.State().message);
     png_structp png = reader.Png();
@@ -173,7 +180,6 @@ class PngDecoder final : public Decoder {
     const int colorType = png_get_color_type(png, info);
     alpha_ = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     interlaced_ = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    const ChunkFacts facts = ReadChunkFacts(data_);
     animated_ = facts.Animated;
     // Deflate makes at most 1032 bytes of 1 (258 bytes from 2 bits): less image data than
     // that of the filtered rows cannot be the whole picture the header declares.

@@ -262,6 +262,13 @@ TEST(AnySource, SizesThatNoDataCouldFillAreToldFromTheHeader) {
   EXPECT_TRUE(giant->TooLittleData());
 }
 
+// A text chunk that says it holds 2 GB in a file of 1.4 kB (found by FuzzPng): libpng would take
+// the 2 GB before it found the end. Refused from the chunk list.
+TEST(AnySource, AChunkLongerThanTheFileIsRefusedBeforeItsMemory) {
+  EXPECT_THROW(Load(test::ReadBytes(IMBRIX_FUZZ_SEEDS "/FuzzPng/text-longer-than-the-file.png")),
+               Failure);
+}
+
 // A HEIF whose hidden picture (its codec's frame) is 21704 x 63344 behind a primary image of
 // 24 x 18: decoded as it says, it took 4 GB and 18 s.
 TEST(AnySource, AHiddenPictureLargerThanThePrimaryIsRefusedBeforeItsMemory) {
