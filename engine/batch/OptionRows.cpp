@@ -174,6 +174,19 @@ OptionRow Valued(std::string name, char letter, std::string value, std::string h
   return row;
 }
 
+// A sizing mode that takes a box, W x H: --size and --max.
+OptionRow BoxRow(std::string name, SizingMode mode, std::string help) {
+  return Valued(
+      name, 0, "WxH", std::move(help),
+      [name, mode](BatchSettings& s, const std::string& value) {
+        s.Sizing.Mode = mode;
+        Box(name, value, s.Sizing);
+      },
+      [mode](const BatchSettings& s) {
+        return SizingShown(s, mode, Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
+      });
+}
+
 // What a result is made of: enters the journal.
 OptionRow Changes(OptionRow row, std::string journalKey, std::string example,
                   std::string settingsKeys) {
@@ -275,27 +288,11 @@ std::vector<OptionRow> MakeRows() {
                           return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
                         }),
                     "percent", "30", "RESIZE/IsPercent, RESIZE/Percent"),
-            Changes(Valued(
-                        "--size", 0, "WxH", "exactly W x H pixels, " + Range(kSizeRange) + " each",
-                        [](BatchSettings& s, const std::string& value) {
-                          s.Sizing.Mode = SizingMode::smSize;
-                          Box("--size", value, s.Sizing);
-                        },
-                        [](const BatchSettings& s) {
-                          return SizingShown(s, SizingMode::smSize,
-                                             Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
-                        }),
+            Changes(BoxRow("--size", SizingMode::smSize,
+                           "exactly W x H pixels, " + Range(kSizeRange) + " each"),
                     "size", "800x600", "RESIZE/IsSize, RESIZE/SizeX, RESIZE/SizeY"),
-            Changes(Valued(
-                        "--max", 0, "WxH", "as large as fits into W x H, proportions kept",
-                        [](BatchSettings& s, const std::string& value) {
-                          s.Sizing.Mode = SizingMode::smMaximum;
-                          Box("--max", value, s.Sizing);
-                        },
-                        [](const BatchSettings& s) {
-                          return SizingShown(s, SizingMode::smMaximum,
-                                             Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
-                        }),
+            Changes(BoxRow("--max", SizingMode::smMaximum,
+                           "as large as fits into W x H, proportions kept"),
                     "max", "1600x1200", "RESIZE/IsMaximum, RESIZE/SizeX, RESIZE/SizeY"),
             Changes(Flag("--enlarge", 0, "allow results larger than their source",
                          [](BatchSettings& s) -> bool& { return s.Sizing.CanEnlarge; }),
