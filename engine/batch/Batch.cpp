@@ -212,8 +212,9 @@ void Batch::Work() {
       } catch (const std::invalid_argument&) {
       }
     }
-    const int folderError = targetError_ != 0 ? targetError_ : PrepareFolderOf(job);
-    std::optional<FileResult> settled = SettledUnread(index, job, host, folderError);
+    const std::string folderProblem =
+        targetError_ != 0 ? std::strerror(targetError_) : PrepareFolderOf(job);
+    std::optional<FileResult> settled = SettledUnread(index, job, host, folderProblem);
     FileResult result = settled
                             ? *std::move(settled)
                             : ProcessFile(job, settings_.Quality, settings_.Output, host, memory_);
@@ -224,24 +225,37 @@ void Batch::Work() {
   }
 }
 
-int Batch::PrepareFolderOf(const FileJob& job) {
+std::string Batch::PrepareFolderOf(const FileJob& job) {
   const auto slash = job.Name.rfind(kPathSeparator);
-  if (settings_.DryRun || slash == std::string::npos) return 0;
+  if (settings_.DryRun || slash == std::string::npos) return {};
   const std::string folder = settings_.TargetDir + kPathSeparator + job.Name.substr(0, slash);
   std::lock_guard lock(mutex_);
-  if (preparedFolders_.contains(folder)) return 0;
-  CreateTargetPath(folder);
-  if (const int error = FolderError(folder); error != 0) return error;
+  if (preparedFolders_.contains(folder)) return {};
+  // Results go into real folders below the target only: a level that is a link (planted in a
+  // shared target, or left from another tree) would take them, and the folders made for them,
+  // somewhere else. --follow-links, which lets the scan through such links, lets results
+  // through them too.
+  for (std::size_t end = settings_.TargetDir.size() + 1; end <= folder.size(); ++end) {
+    if (end < folder.size() && !IsPathSeparator(folder[end])) continue;
+    const std::string level = folder.substr(0, end);
+    if (!settings_.Scan.FollowLinks && IsLink(level))
+      return level +
+             " is a link: results go into real folders below the target only "
+             "(--follow-links takes links there too)";
+    CreateFolder(level);
+    if (const int error = FolderError(level); error != 0) return std::strerror(error);
+  }
   RemoveStaleTemporaryFiles(folder);  // left by runs that were killed
   preparedFolders_.insert(folder);
-  return 0;
+  return {};
 }
 
 std::optional<FileResult> Batch::SettledUnread(std::size_t index, const FileJob& job,
-                                               FileHost& host, int folderError) const {
+                                               FileHost& host,
+                                               const std::string& folderProblem) const {
   FileResult result;
-  if (folderError != 0) {  // no target folder to write into: failed at once, undecoded
-    result.Reason = std::strerror(folderError);
+  if (!folderProblem.empty()) {  // no target folder to write into: failed at once, undecoded
+    result.Reason = folderProblem;
     host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
   } else if (settings_.UpdateOnly && !ClaimedByAnother(index, job.TargetPath) &&
              Current(job.TargetPath, job.SourcePath)) {

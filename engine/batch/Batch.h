@@ -99,10 +99,10 @@ class Batch {
   // What a file comes to without being read: failed for want of a target folder, up to date,
   // or done by an earlier run; none of these when it is to be processed.
   std::optional<FileResult> SettledUnread(std::size_t index, const FileJob& job, FileHost& host,
-                                          int folderError) const;
+                                          const std::string& folderProblem) const;
   // Creates the folder a file's result goes into, below the target folder; why it cannot be,
-  // as an errno value, or 0.
-  int PrepareFolderOf(const FileJob& job);
+  // or empty.
+  std::string PrepareFolderOf(const FileJob& job);
   // Where the result of file index goes under the name pattern, for a file sized so.
   std::string NamedTarget(std::size_t index, const FileSizes& sizes) const;
   FileHost::Target TargetFor(std::size_t index, const std::string& path, const FileSizes& sizes);

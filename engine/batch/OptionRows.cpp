@@ -422,7 +422,8 @@ std::vector<OptionRow> MakeRows() {
           Needing(Keeps(Flag("--follow-links", 0,
                              "with --recursive, enter links to folders too; a folder is taken "
                              "once, whatever links lead to it, and a link back into its own "
-                             "path is left out",
+                             "path is left out. Results may then go through links to folders "
+                             "below TARGET_FOLDER as well",
                              [](BatchSettings& s) -> bool& { return s.Scan.FollowLinks; }),
                         kTakesNotMakes),
                   "--recursive", [](const BatchSettings& s) { return s.Scan.Recursive; }),

@@ -135,6 +135,11 @@ bool FolderWithin(const std::string& inner, const std::string& outer) {
   }
 }
 
+bool IsLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool CreateFolder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0;
 }

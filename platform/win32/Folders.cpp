@@ -128,6 +128,11 @@ bool FolderWithin(const std::string& inner, const std::string& outer) {
   }
 }
 
+bool IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool CreateFolder(const std::string& path) {
   return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }

@@ -49,6 +49,42 @@ TEST_F(BatchTest, TargetThatIsALinkToTheSourceIsReplacedAsALink) {
   }
 }
 
+// With -r, a level of the target tree that is a link to a folder elsewhere takes no result and
+// gets no folder made below it, replacing or not: its photos fail and say why. With
+// --follow-links the user means such links, and results go through them.
+TEST_F(BatchTest, ResultsGoIntoRealFoldersBelowTheTargetOnly) {
+  fs::create_directories(InDir() + "/2019");
+  fs::create_directories(InDir() + "/2020/may");
+  fs::create_directories(InDir() + "/2021");
+  test::MakeJpeg(In("2019/a.jpg"), 120, 90, "", 1);
+  test::MakeJpeg(In("2020/may/b.jpg"), 120, 90, "", 2);
+  test::MakeJpeg(In("2021/c.jpg"), 120, 90, "", 3);
+  const std::string elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  test::WriteBytes(elsewhere + "/a.jpg", test::kOld);
+  fs::create_directories(OutDir());
+  fs::create_symlink("../elsewhere", Out("2019"));
+  fs::create_symlink(elsewhere, Out("2020"));
+  settings.Scan.Recursive = true;
+  settings.Replace = ReplacePolicy::Always;
+  BatchSummary summary = Run();
+  EXPECT_EQ(summary.Written, 1);
+  EXPECT_EQ(summary.Failed, 2);
+  EXPECT_EQ(events.Only("problem"),
+            (std::vector<std::string>{"problem create " + Out("2019/a.jpg"),
+                                      "problem create " + Out("2020/may/b.jpg")}));
+  EXPECT_EQ(test::ReadBytes(elsewhere + "/a.jpg"), test::kOld);
+  EXPECT_EQ(Entries(elsewhere), 1u) << "no folder made there either";
+  EXPECT_EQ(Width(Out("2021/c.jpg")), 60);
+
+  settings.Scan.FollowLinks = true;
+  RecordingEvents sink;
+  summary = Run(sink);
+  EXPECT_EQ(summary.Written, 3);
+  EXPECT_EQ(Width(elsewhere + "/a.jpg"), 60);
+  EXPECT_EQ(Width(elsewhere + "/may/b.jpg"), 60);
+}
+
 // A full disk while replacing, in the target folder and in the source folder itself: every old
 // file survives byte for byte. The file-size limit is process-wide, so the runs happen in a
 // child process.
