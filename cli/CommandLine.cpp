@@ -330,6 +330,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
     if (word.Opt == nullptr && !word.IsValue) folders.push_back(word.Text);
   if (line.Help || line.Version) return line;
   BatchSettings& run = line.Run;
+  run.Output.AtLeastOnePixel = true;
   if (folders.size() > 2) throw UsageError("too many folders: " + folders[2]);
   if (folders.size() == 2) {
     run.SourceDir = folders[0];

@@ -119,7 +119,9 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
   // write that cannot finish) is reported, and the run goes on.
   try {
     // 3. Size the result, as the picture is shown, and learn where it goes.
-    const TargetSize size = CalcTargetSize(DisplayWidth(), DisplayHeight(), host_.Sizing());
+    TargetSize size = CalcTargetSize(DisplayWidth(), DisplayHeight(), host_.Sizing());
+    if (options_.AtLeastOnePixel)
+      size = {std::max(size.Width, int32_t{1}), std::max(size.Height, int32_t{1})};
     result_.Sizes = {DisplayWidth(), DisplayHeight(), size.Width, size.Height};
     host_.Sized(result_.Sizes);
     const FileHost::Target destination = host_.TargetFor(job_.TargetPath, result_.Sizes);

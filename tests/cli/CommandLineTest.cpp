@@ -42,6 +42,7 @@ TEST(ParseCommandLine, GoodCommandLines) {
                o->Output.KeepDate);
   EXPECT_EQ(o->Jobs, 2);
   EXPECT_EQ(line.Memory, 0u);
+  EXPECT_TRUE(o->Output.AtLeastOnePixel) << "a 1 x 1 photo at 50 % is 1 x 1, not a failure";
   line = Parse({"--resolution", "2,5", "--quality", "75", "--enlarge", "--replace", in, "out"});
   EXPECT_EQ(o->Sizing.ResolutionIndex, 3);
   EXPECT_EQ(o->Quality, 75);

@@ -44,6 +44,36 @@ TEST_F(BatchTest, OneFileFromStartToFinish) {
   EXPECT_EQ(events.Results.at(0).Sizes, (FileSizes{120, 90, 60, 45}));
 }
 
+// A side the size rule rounds to nothing: the window's rule fails the photo, the command
+// line's makes it one pixel, as other resizers do.
+TEST_F(BatchTest, ASideThatRoundsToNothingIsOnePixelWhereAsked) {
+  struct Case {
+    const char* name;
+    int width, height;
+    SizingMode mode;
+    int resultWidth, resultHeight;
+  };
+  const Case cases[] = {{"dot.jpg", 1, 1, SizingMode::smPercent, 1, 1},
+                        {"line.jpg", 3, 1, SizingMode::smPercent, 2, 1},
+                        {"panorama.jpg", 400, 1, SizingMode::smMaximum, 100, 1}};
+  settings.Sizing.SizeX = settings.Sizing.SizeY = 100;
+  settings.Replace = ReplacePolicy::Always;
+  for (const Case& c : cases) {
+    test::MakeJpeg(In(c.name), c.width, c.height, "", 1);
+    const FileNameList list = {c.name};
+    settings.Files = &list;
+    settings.Sizing.Mode = c.mode;
+    settings.Output.AtLeastOnePixel = false;
+    RecordingEvents sink;
+    EXPECT_EQ(Run(sink).Failed, 1) << c.name;
+    settings.Output.AtLeastOnePixel = true;
+    EXPECT_EQ(Run().Written, 1) << c.name;
+    const test::JpegInfo info = test::ReadJpegInfo(test::ReadBytes(Out(c.name)));
+    EXPECT_EQ(info.Width, c.resultWidth) << c.name;
+    EXPECT_EQ(info.Height, c.resultHeight) << c.name;
+  }
+}
+
 // A tree's results go to the same paths below the target, folders made as needed; a target
 // inside the source is never taken as a source, so a second run finds only the photos.
 TEST_F(BatchTest, ATreeIsResizedIntoTheSameTreeBelowTheTarget) {
