@@ -9,6 +9,13 @@
 namespace imbrix {
 namespace {
 
+// Folder links and junctions lead elsewhere; other reparse points (a cloud drive's placeholder
+// folders, deduplicated files) are the folders and files they stand in for.
+bool IsLinkReparsePoint(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
 // The root of the current drive stands for the empty folder text, as "/" does elsewhere.
 std::wstring FolderPath(const std::string& folder) {
   return WidePath(folder.empty() ? std::string(1, kPathSeparator) : folder);
@@ -52,10 +59,9 @@ bool FolderListing::Next() {
 
 EntryKind FolderListing::Kind() const {
   const DWORD attributes = state_->entry.dwFileAttributes;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) !=
-      0)  // junctions and folder links are reparse points
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::LinkToFolder
-                                                            : EntryKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return IsLinkReparsePoint(attributes, state_->entry.dwReserved0) ? EntryKind::LinkToFolder
+                                                                     : EntryKind::Folder;
   return (attributes & (FILE_ATTRIBUTE_DEVICE | kVolumeLabel)) == 0 ? EntryKind::File
                                                                     : EntryKind::Other;
 }
@@ -129,8 +135,11 @@ bool FolderWithin(const std::string& inner, const std::string& outer) {
 }
 
 bool IsLink(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = FindFirstFileW(WidePath(path).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return IsLinkReparsePoint(entry.dwFileAttributes, entry.dwReserved0);
 }
 
 bool CreateFolder(const std::string& path) {
