@@ -11,7 +11,7 @@
 namespace imbrix {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) {
+std::vector<std::uint8_t> BytesOf(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
@@ -20,7 +20,7 @@ std::vector<std::uint8_t> Ftyp(const std::string& major, const std::vector<std::
   std::string box = std::string(4, '\0') + "ftyp" + major + std::string(4, '\0');
   for (const std::string& brand : brands) box += brand;
   box[3] = static_cast<char>(box.size());
-  return Bytes(box + "....meta");
+  return BytesOf(box + "....meta");
 }
 
 TEST(FormatOfData, TellsFormatsByTheirFirstBytes) {
@@ -32,14 +32,14 @@ TEST(FormatOfData, TellsFormatsByTheirFirstBytes) {
       {"JPEG", {0xFF, 0xD8, 0xFF, 0xE0}, ImageFormat::Jpeg},
       {"PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, ImageFormat::Png},
       {"PNG cut in its signature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, std::nullopt},
-      {"WebP", Bytes(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), ImageFormat::WebP},
-      {"a RIFF that is no WebP", Bytes(std::string("RIFF\x10\0\0\0WAVEfmt ", 16)), std::nullopt},
+      {"WebP", BytesOf(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), ImageFormat::WebP},
+      {"a RIFF that is no WebP", BytesOf(std::string("RIFF\x10\0\0\0WAVEfmt ", 16)), std::nullopt},
       {"HEIC of a phone", Ftyp("heic", {"mif1", "heic"}), ImageFormat::Heic},
       {"HEIF by its structural brand alone", Ftyp("mif1", {"mif1"}), ImageFormat::Heic},
       {"AVIF", Ftyp("avif", {"avif", "mif1", "miaf"}), ImageFormat::Avif},
       {"AVIF named by a compatible brand", Ftyp("mif1", {"mif1", "avif"}), ImageFormat::Avif},
       {"an MP4 video", Ftyp("isom", {"isom", "mp41"}), std::nullopt},
-      {"text", Bytes("hello, world"), std::nullopt},
+      {"text", BytesOf("hello, world"), std::nullopt},
       {"nothing", {}, std::nullopt},
   };
   for (const auto& c : cases)
@@ -48,7 +48,7 @@ TEST(FormatOfData, TellsFormatsByTheirFirstBytes) {
 
 TEST(FormatOfData, ReadsNoBrandBeyondItsBox) {
   std::vector<std::uint8_t> box = Ftyp("isom", {"isom"});
-  const std::vector<std::uint8_t> after = Bytes("avif");
+  const std::vector<std::uint8_t> after = BytesOf("avif");
   box.insert(box.begin() + box[3], after.begin(), after.end());  // just after the box
   EXPECT_EQ(FormatOfData(box.data(), box.size()), std::nullopt);
   box[3] = 0xFF;  // a box longer than the data: the brands up to the data's end
