@@ -23,19 +23,33 @@ cmake -S . -B "$work/imbrix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMBRIX
   -DJPEG_INCLUDE_DIR="$work/ljt/include" -DJPEG_LIBRARY_RELEASE="$work/ljt/lib/libjpeg.a" >/dev/null
 cmake --build "$work/imbrix" >/dev/null
 
-status=0
-targets=${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzCommandLine FuzzPng FuzzWebP FuzzHeif}
-for target in $targets; do
+# One target a core: a fuzzer runs in one thread. Each target's lines are printed when it ends.
+fuzz() {
+  local target=$1 log=$work/$1.log
   mkdir -p "$work/corpus/$target" "$work/artifacts"
-  echo "== $target, $seconds s"
-  log=$work/$target.log
-  if ! LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt "$work/imbrix/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2560 \
-      -timeout=10 -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
-      "$work/corpus/$target" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
-    status=1
-    grep -E -A30 '==[0-9]+==ERROR|SUMMARY|deadly signal' "$log" | head -n 60
-  fi
-  grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" | tr '\n' ' '
-  echo
+  local status=0
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt "$work/imbrix/tests/fuzz/$target" \
+    -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=10 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" \
+    "$work/corpus/$target" "tests/fuzz/seeds/$target" >"$log" 2>&1 || status=1
+  {
+    echo "== $target, $seconds s"
+    if ((status)); then grep -E -A30 '==[0-9]+==ERROR|SUMMARY|deadly signal' "$log" | head -n 60; fi
+    grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" | tr '\n' ' '
+    echo
+  } >"$log.summary"
+  return $status
+}
+status=0
+targets=(${FUZZ_TARGETS:-FuzzPipeline FuzzProfile FuzzVersionBlock FuzzCommandLine FuzzPng FuzzWebP FuzzHeif})
+cores=$(nproc)
+for ((i = 0; i < ${#targets[@]}; i += cores)); do
+  pids=()
+  for target in "${targets[@]:i:cores}"; do
+    fuzz "$target" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  for target in "${targets[@]:i:cores}"; do cat "$work/$target.log.summary"; done
 done
 exit $status
