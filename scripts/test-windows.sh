@@ -6,11 +6,20 @@
 # Installs mingw-w64 and wine (with the i386 architecture) and builds the Windows libraries
 # and Qt once per machine first: scripts/windows-deps.sh, scripts/windows-qt.sh.
 #   bash scripts/test-windows.sh
+# With IMBRIX_QT_UNTIL (seconds since 1970, as CI gives it) a Qt not built yet is built after
+# the other legs, until that time, and the window's legs wait for a run that finds it ready.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/timed.sh
 timed "Windows: mingw-w64, wine and libraries" bash scripts/windows-deps.sh
-timed "Windows: Qt" bash scripts/windows-qt.sh
+window=ON
+if [[ -z ${IMBRIX_QT_UNTIL:-} ]]; then
+  timed "Windows: Qt" bash scripts/windows-qt.sh
+elif ! bash scripts/windows-qt.sh --ready; then
+  window=OFF
+  echo "windows-x64: Qt for Windows is not built yet: the window's legs are left out of this" \
+    "run, and Qt is built after the others" >&2
+fi
 
 # wine draws windows through X: one virtual display for the whole run.
 display=:$((80 + RANDOM % 9))
@@ -58,7 +67,10 @@ cleanup() {
 trap cleanup EXIT
 
 for preset in windows-x64 windows-x86; do
-  timed "$preset: build" bash -c "cmake --preset $preset >/dev/null && cmake --build --preset $preset"
+  options=""
+  [[ $preset == windows-x64 ]] && options="-DIMBRIX_WINDOW=$window"
+  timed "$preset: build" bash -c \
+    "cmake --preset $preset $options >/dev/null && cmake --build --preset $preset"
   if [[ $preset == windows-x86 ]]; then
     timed "$preset: tests under wine" "${i386[@]}" ctest --preset "$preset" -j2
   else
@@ -70,7 +82,8 @@ if ((${#i386[@]} == 0)); then
     /usr/lib/wine/wine build/windows-x86/tests/platform/platform_tests.exe \
     --gtest_filter='HardwareFault*' </dev/null >/dev/null
 fi
-timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
+[[ $window == OFF ]] ||
+  timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
 
 # The corpus through both builds, in two sizing modes and with a smooth filter (whose weights
 # come from each build's maths library, x87 code on i686): byte for byte the same files.
@@ -153,4 +166,10 @@ rm -rf "$mixed"
 [[ -z ${IMBRIX_STAGE_LOG:-} ]] ||
   printf '%6d s  %s\n' $((SECONDS - corpus_start)) "Windows: corpus identical to Linux" >>"$IMBRIX_STAGE_LOG"
 
-timed "windows-x64: the window as a person uses it" bash scripts/windows-window-smoke.sh build/windows-x64
+if [[ $window == ON ]]; then
+  timed "windows-x64: the window as a person uses it" bash scripts/windows-window-smoke.sh build/windows-x64
+else
+  # Not ready by the time given (75) is no failure: the next run goes on from there.
+  timed "Windows: Qt, built on until the time CI gives it" bash -c \
+    'bash scripts/windows-qt.sh || { status=$?; ((status == 75)) || exit "$status"; }'
+fi
