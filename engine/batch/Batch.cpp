@@ -227,7 +227,7 @@ void Batch::Work() {
 
 std::string Batch::PrepareFolderOf(const FileJob& job) {
   const auto slash = job.Name.rfind(kPathSeparator);
-  if (settings_.DryRun || slash == std::string::npos) return {};
+  if (slash == std::string::npos) return {};
   const std::string folder = settings_.TargetDir + kPathSeparator + job.Name.substr(0, slash);
   std::lock_guard lock(mutex_);
   if (preparedFolders_.contains(folder)) return {};
@@ -242,10 +242,11 @@ std::string Batch::PrepareFolderOf(const FileJob& job) {
       return level +
              " is a link: results go into real folders below the target only "
              "(--follow-links takes links there too)";
+    if (settings_.DryRun) continue;  // says what the run would, and makes nothing
     CreateFolder(level);
     if (const int error = FolderError(level); error != 0) return std::strerror(error);
   }
-  RemoveStaleTemporaryFiles(folder);  // left by runs that were killed
+  if (!settings_.DryRun) RemoveStaleTemporaryFiles(folder);  // left by runs that were killed
   preparedFolders_.insert(folder);
   return {};
 }

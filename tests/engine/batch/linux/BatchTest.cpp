@@ -77,6 +77,13 @@ TEST_F(BatchTest, ResultsGoIntoRealFoldersBelowTheTargetOnly) {
   EXPECT_EQ(Entries(elsewhere), 1u) << "no folder made there either";
   EXPECT_EQ(Width(Out("2021/c.jpg")), 60);
 
+  settings.DryRun = true;  // says the same, and makes nothing
+  RecordingEvents dry;
+  EXPECT_EQ(Run(dry).Failed, 2);
+  EXPECT_EQ(dry.Only("problem"), events.Only("problem"));
+  EXPECT_EQ(Entries(elsewhere), 1u);
+  settings.DryRun = false;
+
   settings.Scan.FollowLinks = true;
   RecordingEvents sink;
   summary = Run(sink);
