@@ -46,6 +46,9 @@ if [[ -d $WINEPREFIX && -z $(ls -A "$WINEPREFIX/drive_c/windows/syswow64" 2>/dev
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
 fi
+# The server starts only in an existing prefix folder: on a new machine none stayed, each
+# program started one of its own, and one ending under the next failed that test.
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1 || true
 "${i386[@]}" /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
 
