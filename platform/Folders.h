@@ -74,8 +74,9 @@ std::string LevelThatIsNoFolder(const std::string& path);
 // is "photos" as the system will resolve it then.
 bool SameFolder(const std::string& a, const std::string& b);
 
-// True when path itself is a link (on Windows any reparse point: a link or a junction),
-// wherever it leads and whether it leads anywhere.
+// True when path itself is a link (on Windows a folder link or a junction; a cloud drive's
+// placeholders and other reparse points are what they stand for), wherever it leads and
+// whether it leads anywhere.
 bool IsLink(const std::string& path);
 
 // Creates one folder level; false when it fails for whatever reason.
