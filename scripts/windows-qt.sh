@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds a minimal static Qt (Core, Gui, Widgets, Test; no OpenGL, SQL, network or image
-# plugins) for 64-bit Windows from Debian's qt6-base source, with Debian's own Qt tools as host
+# Builds a minimal static Qt (Core, Gui, Widgets, Test; no OpenGL, SQL or network) for 64-bit Windows from Debian's qt6-base source, with Debian's own Qt tools as host
 # tools, once per machine into ~/.cache/imbrix-windows/x86_64-w64-mingw32/qt, keyed by its
 # version. Needs scripts/windows-deps.sh first.
 #
@@ -27,11 +26,7 @@ if [[ $(cat "$build/.imbrix-version" 2>/dev/null) != "$version" ]]; then
   fi
   rm -rf "$build" "$prefix"
   features=()
-  # Nor the Direct2D platform plugin (a second build of the Windows one) or the GIF, ICO and
-  # JPEG image plugins: the window draws with the Windows plugin, and Imbrix reads photos
-  # itself. Features that only leave parts out keep the cache key: a Qt built with them serves.
   for feature in sql network dbus opengl printsupport concurrent xml tabletevent vulkan zstd \
-    direct2d gif ico jpeg \
     system_zlib system_pcre2 system_harfbuzz system_freetype system_libpng system_jpeg; do
     features+=("-DFEATURE_$feature=OFF")
   done
