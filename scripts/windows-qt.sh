@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds a minimal static Qt (Core, Gui, Widgets, Test; no OpenGL, SQL or network) for 64-bit Windows from Debian's qt6-base source, with Debian's own Qt tools as host
-# tools, once per machine into ~/.cache/imbrix-windows/x86_64-w64-mingw32/qt, keyed by its
+# Builds a minimal static Qt (Core, Gui, Widgets, Test; no OpenGL, SQL or network) for 64-bit
+# Windows from Debian's qt6-base source, with Debian's own Qt tools as host tools, once per
+# machine into ~/.cache/imbrix-windows/x86_64-w64-mingw32/qt, keyed by its
 # version. Needs scripts/windows-deps.sh first.
 #
 # It takes 25 to 35 minutes on two cores, more than a CI run can give it beside everything
