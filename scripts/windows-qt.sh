@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds a minimal static Qt (Core, Gui, Widgets, Test; no OpenGL, SQL or network) for 64-bit
 # Windows from Debian's qt6-base source, with Debian's own Qt tools as host tools, once per
-# machine into ~/.cache/imbrix-windows/x86_64-w64-mingw32/qt, keyed by its
-# version. Needs scripts/windows-deps.sh first.
+# machine into ~/.cache/imbrix-windows/x86_64-w64-mingw32/qt, keyed by its version. Needs
+# scripts/windows-deps.sh first.
 #
 # It takes 25 to 35 minutes on two cores, more than a CI run can give it beside everything
 # else, so it can be built in parts: with IMBRIX_QT_UNTIL (seconds since 1970) it stops at
