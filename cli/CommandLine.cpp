@@ -13,6 +13,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
 #include "platform/SettingsLocation.h"
+#include "settings/RunOptions.h"
 #include "settings/Settings.h"
 
 namespace imbrix {
@@ -45,6 +46,25 @@ void ApplySettingsFile(const std::string& path, CommandLine& line) {
   if (!file.ReadFailure().empty())
     throw UsageError("cannot read settings file " + path + ": " + file.ReadFailure());
   ApplySettings(ReadSettings(file), line.Run);
+  // The window's number of jobs is its machine's; this line's stays.
+  const int jobs = line.Run.Jobs;
+  ReadRunOptions(file, line.Run);
+  line.Run.Jobs = jobs;
+  line.SettingsFile = path;
+}
+
+// --preset: a built-in preset, or the user's in the settings file taken (else the window's).
+void ApplyNamedPreset(CommandLine& line) {
+  if (line.Preset.empty()) return;
+  const std::vector<Preset> presets =
+      AllPresets(ProfileFile(line.SettingsFile.empty() ? WindowSettingsFile() : line.SettingsFile));
+  const Preset* preset = FindPreset(presets, line.Preset);
+  if (preset == nullptr) {
+    std::string names;
+    for (const Preset& each : presets) names += "\n  " + each.Name;
+    throw UsageError("no preset '" + line.Preset + "'; the presets are:" + names);
+  }
+  ApplyPreset(*preset, line.Run);
 }
 
 Option Heading(std::string text) {
@@ -165,6 +185,12 @@ const std::vector<Option>& Options() {
                                        [](CommandLine& line, const std::string&) {
                                          ApplySettingsFile(WindowSettingsFile(), line);
                                        })));
+          table.push_back(First(Valued(
+              "--preset", 0, "NAME",
+              "take a preset's sizing, quality and options after the settings file: one of the "
+              "window's Options dialog, built in or saved there (\"Web (2048 px, sRGB, upright, "
+              "no camera data)\"); a name that is none lists them",
+              [](CommandLine& line, const std::string& value) { line.Preset = value; })));
         }
       }
       table.push_back(FromRow(row));
@@ -323,6 +349,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
       const std::string value = valueOf(i);
       if (option->First == first) option->Apply(line, value);
     }
+    if (first) ApplyNamedPreset(line);
   }
 
   std::vector<std::string> folders;

@@ -14,8 +14,10 @@ struct CommandLine {
   BatchSettings Run;     // the settings' defaults unless the line or a settings file says more
   bool InPlace = false;  // the target folder may be the source folder
   bool Quiet = false;
-  std::size_t Memory = 0;  // the memory budget in bytes; 0: this machine's
-  std::string ReportPath;  // --report: a record of every file goes there
+  std::size_t Memory = 0;    // the memory budget in bytes; 0: this machine's
+  std::string ReportPath;    // --report: a record of every file goes there
+  std::string Preset;        // --preset: its name
+  std::string SettingsFile;  // --settings or --window-settings: the file taken, for presets
   bool Help = false;
   bool Version = false;
 };
@@ -28,8 +30,9 @@ class UsageError : public std::runtime_error {
 
 // Reads the options (without the program name): "--name value" or "--name=value", short
 // options (-j N, -jN, -q, -n, -h, -V, and flags combined as -qn). --settings FILE is applied
-// first, whatever its place; every other option overrides it. defaultJobs is the number of
-// cores. A run whose target folder is its source folder needs --in-place.
+// first, whatever its place, then --preset NAME; every other option overrides them.
+// defaultJobs is the number of cores, which a settings file does not change. A run whose target
+// folder is its source folder needs --in-place.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJobs);
 
 // --help's text, the manual's list of options in short.

@@ -4,6 +4,12 @@
 
 namespace imbrix {
 
+std::string ExpandHome(const std::string& path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && !IsPathSeparator(path[1]))) return path;
+  const std::string home = HomeFolder();
+  return home.empty() ? path : home + path.substr(1);
+}
+
 void CreateTargetPath(const std::string& path) {
   std::string prefix;
   for (const char c : path) {

@@ -79,6 +79,13 @@ bool SameFolder(const std::string& a, const std::string& b);
 // whether it leads anywhere.
 bool IsLink(const std::string& path);
 
+// The user's home folder ($HOME, %USERPROFILE%); empty where the system names none.
+std::string HomeFolder();
+
+// A path typed as a shell takes it: a leading "~" alone or before a separator stands for the
+// home folder. Every other path, "~name" among them, is returned as it is.
+std::string ExpandHome(const std::string& path);
+
 // Creates one folder level; false when it fails for whatever reason.
 bool CreateFolder(const std::string& path);
 

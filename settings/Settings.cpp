@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/Folders.h"
+
 namespace imbrix {
 namespace {
 
@@ -67,8 +69,8 @@ void WriteSettings(ProfileFile& file, const Settings& settings) {
 }
 
 void ApplySettings(const Settings& settings, BatchSettings& run) {
-  run.SourceDir = settings.SourceDir;
-  run.TargetDir = settings.TargetDir;
+  run.SourceDir = ExpandHome(settings.SourceDir);
+  run.TargetDir = ExpandHome(settings.TargetDir);
   run.Sizing = settings.Sizing;
   run.Quality = settings.Quality;
   run.Replace = settings.AutoReplace ? ReplacePolicy::Always : ReplacePolicy::Ask;

@@ -55,7 +55,8 @@ int ResolutionIndex(const std::string& text) {
 }
 
 std::string Pattern(const std::string& option, const std::string& value) {
-  if (value.empty() || value.find('\0') != std::string::npos)
+  // A newline would end the pattern's line in the settings file.
+  if (value.empty() || value.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos)
     throw OptionError(option + " takes a pattern such as '*.jpg' or 'raw/'");
   return value;
 }
@@ -203,6 +204,25 @@ OptionRow Keeps(OptionRow row, std::string because, std::string example = {}) {
   return row;
 }
 
+// Offered in the window's Options dialog under caption.
+OptionRow Offered(OptionRow row, std::string caption) {
+  row.Caption = std::move(caption);
+  return row;
+}
+
+// Kept in the settings file under key.
+OptionRow Stored(OptionRow row, std::string key) {
+  row.SettingsKeys = std::move(key);
+  return row;
+}
+
+// A repeatable pattern option's patterns, one a line.
+std::string Lines(const std::vector<std::string>& patterns) {
+  std::string text;
+  for (const std::string& pattern : patterns) text += (text.empty() ? "" : "\n") + pattern;
+  return text;
+}
+
 OptionRow Needing(OptionRow row, std::string text, std::function<bool(const BatchSettings&)> met) {
   row.Needs.push_back({std::move(text), std::move(met)});
   return row;
@@ -249,6 +269,7 @@ std::vector<OptionRow> MakeRows() {
       },
       [](const BatchSettings& s) { return std::string(FilterName(s.Output.Scaling)); });
   filter.Completion = FilterNames();
+  filter.Caption = "Resize with";
   OptionRow maxBytes = Valued(
       "--max-bytes", 0, "SIZE",
       "make every result at most SIZE, such as 500K or 2M (K, M count in 1024s, kB, "
@@ -257,6 +278,7 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) { s.Output.MaxBytes = MaxBytes(value); },
       [](const BatchSettings& s) { return std::to_string(s.Output.MaxBytes); });
   maxBytes.ReportColumns = "bytes_out, quality, encodes";
+  maxBytes.Caption = "At most, per result";
   OptionRow copyUnchanged =
       Flag("--copy-unchanged", 0,
            "copy a photo as it is where its result would have its own size and nothing else "
@@ -307,13 +329,16 @@ std::vector<OptionRow> MakeRows() {
                             [](BatchSettings& s) -> bool& { return s.Output.ShrinkOnLoad; }, false),
                         "full-decode", "", "OPTIONS/NoShrinkOnLoad"),
                 "a smooth --filter", smooth),
-            Needing(Changes(Flag("--linear", 0,
+            Needing(
+                Offered(
+                    Changes(Flag("--linear", 0,
                                  "with a smooth filter, resize in linear light: fine bright detail "
                                  "on dark (stars, branches against the sky) keeps its "
                                  "brightness. A little slower",
                                  [](BatchSettings& s) -> bool& { return s.Output.LinearLight; }),
                             "linear", "", "OPTIONS/LinearLight"),
-                    "a smooth --filter", smooth),
+                    "Resize in linear light"),
+                "a smooth --filter", smooth),
             Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
                     [](const BatchSettings& s) { return CodecOf(s.Output.Output).SizeSearch; }),
             Changes(Valued(
@@ -329,28 +354,35 @@ std::vector<OptionRow> MakeRows() {
                     "min-quality", "60", "OPTIONS/MinQuality"),
             Changes(copyUnchanged, "copy", "", "OPTIONS/CopyUnchanged"),
         });
-  group("Photographs (off by default: results hold the pixels only, as the window's do):",
-        {
-            Changes(Flag("--auto-orient", 0,
-                         "turn each photo upright by its EXIF orientation, and size it as it "
-                         "is displayed",
-                         [](BatchSettings& s) -> bool& { return s.Output.AutoOrient; }),
-                    "auto-orient", "", "OPTIONS/AutoOrient"),
-            Changes(Flag("--srgb", 0,
-                         "convert photos with a colour profile (Adobe RGB, Display P3) to sRGB, "
-                         "so that every viewer shows their colours right",
-                         [](BatchSettings& s) -> bool& { return s.Output.ConvertToSrgb; }),
-                    "srgb", "", "OPTIONS/ConvertToSrgb"),
-            Changes(Flag("--keep-metadata", 0,
-                         "copy EXIF (without its thumbnail), colour profile, XMP and comments. "
-                         "Without it a result carries none of them: no camera data, no GPS "
-                         "position, no dates, which is safer for sharing",
-                         [](BatchSettings& s) -> bool& { return s.Output.KeepMetadata; }),
-                    "keep-metadata", "", "OPTIONS/KeepMetadata"),
-            Changes(Flag("--keep-date", 0, "give each result its source's modification time",
-                         [](BatchSettings& s) -> bool& { return s.Output.KeepDate; }),
-                    "keep-date", "", "OPTIONS/KeepDate"),
-        });
+  group(
+      "Photographs (off by default: results hold the pixels only, as the window's do):",
+      {
+          Offered(Changes(Flag("--auto-orient", 0,
+                               "turn each photo upright by its EXIF orientation, and size it as it "
+                               "is displayed",
+                               [](BatchSettings& s) -> bool& { return s.Output.AutoOrient; }),
+                          "auto-orient", "", "OPTIONS/AutoOrient"),
+                  "Turn photos upright by the camera's orientation"),
+          Offered(
+              Changes(Flag("--srgb", 0,
+                           "convert photos with a colour profile (Adobe RGB, Display P3) to sRGB, "
+                           "so that every viewer shows their colours right",
+                           [](BatchSettings& s) -> bool& { return s.Output.ConvertToSrgb; }),
+                      "srgb", "", "OPTIONS/ConvertToSrgb"),
+              "Convert colours to sRGB"),
+          Offered(
+              Changes(Flag("--keep-metadata", 0,
+                           "copy EXIF (without its thumbnail), colour profile, XMP and comments. "
+                           "Without it a result carries none of them: no camera data, no GPS "
+                           "position, no dates, which is safer for sharing",
+                           [](BatchSettings& s) -> bool& { return s.Output.KeepMetadata; }),
+                      "keep-metadata", "", "OPTIONS/KeepMetadata"),
+              "Keep camera data (EXIF, XMP, comments)"),
+          Offered(Changes(Flag("--keep-date", 0, "give each result its source's modification time",
+                               [](BatchSettings& s) -> bool& { return s.Output.KeepDate; }),
+                          "keep-date", "", "OPTIONS/KeepDate"),
+                  "Keep the photos' file dates"),
+      });
 
   OptionRow formats = Valued(
       "--formats", 0, "LIST",
@@ -360,6 +392,7 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) { s.Output.Formats = Formats(value); },
       [](const BatchSettings& s) { return FormatNames(s.Output.Formats); });
   formats.Completion = "all jpeg heic avif webp png";
+  formats.Caption = "Read";
   OptionRow output = Valued(
       "--output-format", 0, "FORMAT",
       "jpeg (the default), webp (lossy at --quality) or png; a result's extension "
@@ -367,6 +400,7 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) { s.Output.Output = OutputFormat(value); },
       [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); });
   output.Completion = WrittenFormats(" ", " ");
+  output.Caption = "Write";
   OptionRow background = Valued(
       "--background", 0, "COLOUR",
       "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: "
@@ -391,61 +425,75 @@ std::vector<OptionRow> MakeRows() {
             Changes(background, "background", "#204080", "OPTIONS/Background"),
         });
 
-  OptionRow include =
-      Valued("--include", 0, "GLOB",
-             "take only files whose path below SOURCE_FOLDER matches GLOB (repeatable: any of "
-             "them). As rsync reads them: * and ? stop at /, ** does not, a leading / anchors "
-             "at SOURCE_FOLDER, a GLOB without / matches the name",
-             [](BatchSettings& s, const std::string& value) {
-               s.Scan.Filter.Include.push_back(Pattern("--include", value));
-             },
-             {});
+  OptionRow include = Valued(
+      "--include", 0, "GLOB",
+      "take only files whose path below SOURCE_FOLDER matches GLOB (repeatable: any of "
+      "them). As rsync reads them: * and ? stop at /, ** does not, a leading / anchors "
+      "at SOURCE_FOLDER, a GLOB without / matches the name",
+      [](BatchSettings& s, const std::string& value) {
+        s.Scan.Filter.Include.push_back(Pattern("--include", value));
+      },
+      [](const BatchSettings& s) { return Lines(s.Scan.Filter.Include); });
   include.Repeatable = true;
-  OptionRow exclude =
-      Valued("--exclude", 0, "GLOB",
-             "leave out files and folders that match GLOB, and all below them (repeatable; a "
-             "GLOB ending in / matches folders only). Excluding wins over including",
-             [](BatchSettings& s, const std::string& value) {
-               s.Scan.Filter.Exclude.push_back(Pattern("--exclude", value));
-             },
-             {});
+  OptionRow exclude = Valued(
+      "--exclude", 0, "GLOB",
+      "leave out files and folders that match GLOB, and all below them (repeatable; a "
+      "GLOB ending in / matches folders only). Excluding wins over including",
+      [](BatchSettings& s, const std::string& value) {
+        s.Scan.Filter.Exclude.push_back(Pattern("--exclude", value));
+      },
+      [](const BatchSettings& s) { return Lines(s.Scan.Filter.Exclude); });
   exclude.Repeatable = true;
+  exclude.Caption = "Leave out";
   group(
       "Folders and names (default: SOURCE_FOLDER's own JPEG files, names kept):",
       {
-          Keeps(Flag("--recursive", 'r',
-                     "take the subfolders too, at every depth; each result goes to the same "
-                     "path below TARGET_FOLDER, folders created as needed. A target folder "
-                     "inside the source folder is never scanned",
-                     [](BatchSettings& s) -> bool& { return s.Scan.Recursive; }),
-                kTakesNotMakes),
-          Needing(Keeps(Flag("--follow-links", 0,
-                             "with --recursive, enter links to folders too; a folder is taken "
-                             "once, whatever links lead to it, and a link back into its own "
-                             "path is left out. Results may then go through links to folders "
-                             "below TARGET_FOLDER as well",
-                             [](BatchSettings& s) -> bool& { return s.Scan.FollowLinks; }),
-                        kTakesNotMakes),
-                  "--recursive", [](const BatchSettings& s) { return s.Scan.Recursive; }),
-          Keeps(include, kTakesNotMakes, "*.jpg"),
-          Keeps(exclude, kTakesNotMakes, "raw/"),
-          Keeps(Valued("--name", 0, "PATTERN",
-                       "name each result by PATTERN, such as '{stem}-{width}x{height}.jpg': fields "
-                       "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
-                       "max1600x1200); {{ and }} for braces. Two photos given one name are "
-                       "reported, never overwritten",
-                       [](BatchSettings& s, const std::string& value) {
-                         try {
-                           NamePattern{value};
-                         } catch (const std::invalid_argument& error) {
-                           throw OptionError("--name '" + value + "': " + error.what());
-                         }
-                         s.ResultName = value;
-                       },
-                       {}),
-                "where a result goes, not what it holds; the journal checks each result where "
-                "it lies",
-                "{stem}-small.jpg"),
+          Offered(
+              Stored(
+                  Keeps(
+                      Flag("--recursive", 'r',
+                           "take the subfolders too, at every depth; each result goes to the same "
+                           "path below TARGET_FOLDER, folders created as needed. A target folder "
+                           "inside the source folder is never scanned",
+                           [](BatchSettings& s) -> bool& { return s.Scan.Recursive; }),
+                      kTakesNotMakes),
+                  "OPTIONS/Recursive"),
+              "Include subfolders"),
+          Needing(
+              Stored(Keeps(Flag("--follow-links", 0,
+                                "with --recursive, enter links to folders too; a folder is taken "
+                                "once, whatever links lead to it, and a link back into its own "
+                                "path is left out. Results may then go through links to folders "
+                                "below TARGET_FOLDER as well",
+                                [](BatchSettings& s) -> bool& { return s.Scan.FollowLinks; }),
+                           kTakesNotMakes),
+                     "OPTIONS/FollowLinks"),
+              "--recursive", [](const BatchSettings& s) { return s.Scan.Recursive; }),
+          Stored(Keeps(include, kTakesNotMakes, "*.jpg"), "OPTIONS/Include"),
+          Stored(Keeps(exclude, kTakesNotMakes, "raw/"), "OPTIONS/Exclude"),
+          Offered(
+              Stored(Keeps(Valued(
+                               "--name", 0, "PATTERN",
+                               "name each result by PATTERN, such as "
+                               "'{stem}-{width}x{height}.jpg': fields "
+                               "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
+                               "max1600x1200); {{ and }} for braces. Two photos given one name are "
+                               "reported, never overwritten",
+                               [](BatchSettings& s, const std::string& value) {
+                                 try {
+                                   NamePattern{value};
+                                 } catch (const std::invalid_argument& error) {
+                                   throw OptionError("--name '" + value + "': " + error.what());
+                                 }
+                                 s.ResultName = value;
+                               },
+                               [](const BatchSettings& s) { return s.ResultName; }),
+                           "where a result goes, not what it holds; the journal checks each result "
+                           "where "
+                           "it lies",
+                           "{stem}-small.jpg"),
+                     "OPTIONS/Name"),
+              "Name results"),
       });
 
   group(
@@ -463,21 +511,28 @@ std::vector<OptionRow> MakeRows() {
                      [](BatchSettings& s, const std::string&) { s.Replace = ReplacePolicy::Never; },
                      {}),
               kWhichTargets),
-          Keeps(Flag("--update", 'u',
-                     "write a result only where the target is missing or older than its "
-                     "source (an older one is replaced without asking)",
-                     [](BatchSettings& s) -> bool& { return s.UpdateOnly; }),
-                kWhichTargets),
+          Offered(
+              Stored(Keeps(Flag("--update", 'u',
+                                "write a result only where the target is missing or older than its "
+                                "source (an older one is replaced without asking)",
+                                [](BatchSettings& s) -> bool& { return s.UpdateOnly; }),
+                           kWhichTargets),
+                     "OPTIONS/Update"),
+              "Only photos newer than their results"),
           Keeps(Flag("--dry-run", 'n',
                      "show each file's sizes and whether its target exists; write nothing",
                      [](BatchSettings& s) -> bool& { return s.DryRun; }),
                 "it writes nothing"),
-          Keeps(Valued("--jobs", 'j', "N", "process N files at once (default: the number of cores)",
-                       [](BatchSettings& s, const std::string& value) {
-                         s.Jobs = WholeNumber("--jobs", value, 1, 256);
-                       },
-                       {}),
-                "the results are the same bytes for any number of jobs", "3"),
+          Offered(Stored(Keeps(Valued(
+                                   "--jobs", 'j', "N",
+                                   "process N files at once (default: the number of cores)",
+                                   [](BatchSettings& s, const std::string& value) {
+                                     s.Jobs = WholeNumber("--jobs", value, 1, 256);
+                                   },
+                                   [](const BatchSettings& s) { return std::to_string(s.Jobs); }),
+                               "the results are the same bytes for any number of jobs", "3"),
+                         "OPTIONS/Jobs"),
+                  "Photos at once"),
       });
   return rows;
 }

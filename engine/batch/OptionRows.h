@@ -45,6 +45,9 @@ struct OptionRow {
   std::string SameResultBecause;
   std::string ReportColumns;  // the report's columns that show its effect, where it has any
   std::string SettingsKeys;   // "SECTION/Key" in the settings file, where it is kept there
+  // Its caption in the window's Options dialog, a few plain words ("Turn photos upright");
+  // empty where the dialog does not offer it. The dialog's tooltip is Help.
+  std::string Caption;
   std::vector<OptionNeed> Needs;
   bool Repeatable = false;  // each use adds to the value
 };

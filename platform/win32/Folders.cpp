@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/win32/WidePath.h"
 
@@ -140,6 +141,11 @@ bool IsLink(const std::string& path) {
   if (find == INVALID_HANDLE_VALUE) return false;
   FindClose(find);
   return IsLinkReparsePoint(entry.dwFileAttributes, entry.dwReserved0);
+}
+
+std::string HomeFolder() {
+  const wchar_t* home = _wgetenv(L"USERPROFILE");
+  return home != nullptr ? Narrow(home) : std::string();
 }
 
 bool CreateFolder(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "engine/batch/ByteSize.h"
+#include "platform/Folders.h"
 #include "settings/Settings.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
@@ -90,6 +91,40 @@ TEST(ParseCommandLine, GoodCommandLines) {
   line = Parse({"--quality", "80", "--settings", ini, "--size", "100x200"});
   EXPECT_EQ(o->Quality, 80);
   EXPECT_EQ(o->Sizing.Mode, SizingMode::smSize);
+
+  // The window's options and presets: the same run from a script, "~" as a shell reads it.
+  const std::string options = "[DIRECTORIES]\r\nSource=" + in +
+                              "\r\nTarget=~/small\r\n[OPTIONS]\r\nFilter=lanczos3\r\n"
+                              "AutoOrient=1\r\nRecursive=1\r\nExclude1=raw/\r\nJobs=1\r\n"
+                              "Preset1=Mine\r\nPreset1Options=--percent 30 --srgb\r\n";
+  test::WriteBytes(ini, {options.begin(), options.end()});
+  line = Parse({"--settings", ini});
+  EXPECT_EQ(o->TargetDir, HomeFolder() + "/small");
+  EXPECT_EQ(o->Output.Scaling, Filter::Lanczos3);
+  EXPECT_TRUE(o->Output.AutoOrient);
+  EXPECT_TRUE(o->Scan.Recursive);
+  EXPECT_EQ(o->Scan.Filter.Exclude, std::vector<std::string>{"raw/"});
+  EXPECT_EQ(o->Jobs, 2) << "the line's number of jobs, not the window's";
+  line = Parse({"--preset", "Mine", "--filter", "box", "--settings", ini});
+  EXPECT_EQ(o->Sizing.Mode, SizingMode::smPercent);
+  EXPECT_EQ(o->Sizing.Percent, 30);
+  EXPECT_TRUE(o->Output.ConvertToSrgb);
+  EXPECT_FALSE(o->Output.AutoOrient) << "a preset's options are all of them";
+  EXPECT_FALSE(o->Scan.Recursive);
+  EXPECT_EQ(o->Output.Scaling, Filter::Box) << "the line's options override the preset's";
+  line = Parse({"--preset", "Thumbnails (320 px, smooth)", in, "o"});
+  EXPECT_EQ(o->Sizing.Mode, SizingMode::smMaximum);
+  EXPECT_EQ(o->Sizing.SizeX, 320);
+  EXPECT_EQ(o->Output.Scaling, Filter::Lanczos3);
+  try {
+    Parse({"--settings", ini, "--preset", "Nope"});
+    ADD_FAILURE() << "an unknown preset";
+  } catch (const UsageError& error) {
+    EXPECT_NE(std::string(error.what()).find("no preset 'Nope'; the presets are:\n  Web"),
+              std::string::npos)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find("\n  Mine"), std::string::npos) << error.what();
+  }
 }
 
 TEST(ParseCommandLine, UsageErrors) {
@@ -380,6 +415,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--formats") args.back() = "jpeg";
     if (option == "--output-format") args.back() = "jpeg";
     if (option == "--background") args.back() = "#FF8000";
+    if (option == "--preset") args.back() = "Thumbnails (320 px, smooth)";
     if (option == "--lossless") args.insert(args.end(), {"--output-format", "webp"});
     if (option == "--linear" || option == "--no-shrink-on-load")
       args.insert(args.end(), {"--filter", "box"});

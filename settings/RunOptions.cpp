@@ -1,0 +1,235 @@
+#include "settings/RunOptions.h"
+
+#include "engine/batch/OptionRows.h"
+
+namespace imbrix {
+namespace {
+
+constexpr std::string_view kSectionPrefix = "OPTIONS/";
+constexpr int kMostPresets = 100;  // a file with more is damaged; the rest is not read
+
+// The key a row is kept under in the section; empty where it is kept elsewhere or not at all.
+std::string KeyOf(const OptionRow& row) {
+  return row.SettingsKeys.starts_with(kSectionPrefix)
+             ? row.SettingsKeys.substr(kSectionPrefix.size())
+             : std::string();
+}
+
+bool IsSizing(const OptionRow& row) {
+  return row.SettingsKeys.starts_with("RESIZE/");
+}
+
+// Rows a preset may name: sizing, quality, "Can enlarge" and the section's options but the
+// number of jobs, which is the machine's, not the photos'.
+bool InPresets(const OptionRow& row) {
+  if (row.Name == "--jobs") return false;
+  return !KeyOf(row).empty() || row.SettingsKeys.starts_with("RESIZE/") ||
+         row.SettingsKeys.starts_with("PROCESS/");
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Applies value through row where it can; a value it cannot take is left out.
+void TryApply(const OptionRow& row, BatchSettings& run, const std::string& value) {
+  try {
+    row.Apply(run, value);
+  } catch (const OptionError&) {
+  }
+}
+
+}  // namespace
+
+void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
+  for (const OptionRow& row : OptionRows()) {
+    const std::string key = KeyOf(row);
+    if (key.empty()) continue;
+    if (row.Value.empty()) {
+      if (file.ReadBool(kOptionsSection, key, false)) row.Apply(run, {});
+    } else if (row.Repeatable) {
+      for (int i = 1;; ++i) {
+        const std::string value = file.ReadString(kOptionsSection, key + std::to_string(i), "");
+        if (value.empty()) break;
+        TryApply(row, run, value);
+      }
+    } else {
+      const std::string value = file.ReadString(kOptionsSection, key, "");
+      if (!value.empty()) TryApply(row, run, value);
+    }
+  }
+}
+
+void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {
+  for (const OptionRow& row : OptionRows()) {
+    const std::string key = KeyOf(row);
+    if (key.empty()) continue;
+    const std::string value = row.Show(run);
+    if (row.Value.empty()) {
+      file.WriteString(kOptionsSection, key, value == "yes" ? "1" : "0");
+    } else if (row.Repeatable) {
+      // An empty key ends the list, whatever an earlier, longer one left after it.
+      const std::vector<std::string> values = SplitLines(value);
+      for (std::size_t i = 0; i <= values.size(); ++i)
+        file.WriteString(kOptionsSection, key + std::to_string(i + 1),
+                         i < values.size() ? values[i] : "");
+    } else {
+      file.WriteString(kOptionsSection, key, value);
+    }
+  }
+}
+
+void ResetRunOptions(BatchSettings& run) {
+  const BatchSettings defaults;
+  run.Output = defaults.Output;
+  run.UpdateOnly = defaults.UpdateOnly;
+  run.ResultName = defaults.ResultName;
+  run.Scan.Recursive = defaults.Scan.Recursive;
+  run.Scan.FollowLinks = defaults.Scan.FollowLinks;
+  run.Scan.Filter = defaults.Scan.Filter;
+  run.Scan.Formats = defaults.Scan.Formats;
+}
+
+const std::vector<Preset>& BuiltInPresets() {
+  static const std::vector<Preset> presets = {
+      {"Web (2048 px, sRGB, upright, no camera data)",
+       {"--max", "2048x2048", "--quality", "85", "--filter", "lanczos3", "--auto-orient", "--srgb"},
+       true},
+      {"E-mail (at most 500 KB)",
+       {"--max", "1600x1600", "--quality", "85", "--filter", "lanczos3", "--auto-orient", "--srgb",
+        "--max-bytes", "500K"},
+       true},
+      {"Phone photos to JPEG (HEIC in, upright, keep dates)",
+       {"--percent", "100", "--quality", "90", "--formats", "jpeg,heic", "--auto-orient",
+        "--keep-metadata", "--keep-date"},
+       true},
+      {"Thumbnails (320 px, smooth)",
+       {"--max", "320x320", "--quality", "85", "--filter", "lanczos3", "--auto-orient", "--srgb"},
+       true},
+  };
+  return presets;
+}
+
+std::vector<Preset> ReadPresets(const ProfileFile& file) {
+  std::vector<Preset> presets;
+  for (int i = 1; i <= kMostPresets; ++i) {
+    const std::string key = "Preset" + std::to_string(i);
+    const std::string name = file.ReadString(kOptionsSection, key, "");
+    if (name.empty()) break;
+    if (FindPreset(BuiltInPresets(), name) != nullptr || FindPreset(presets, name) != nullptr)
+      continue;
+    presets.push_back(
+        {name, SplitArguments(file.ReadString(kOptionsSection, key + "Options", "")), false});
+  }
+  return presets;
+}
+
+void WritePresets(ProfileFile& file, const std::vector<Preset>& own) {
+  int i = 1;
+  for (const Preset& preset : own) {
+    if (preset.BuiltIn) continue;
+    const std::string key = "Preset" + std::to_string(i++);
+    file.WriteString(kOptionsSection, key, preset.Name);
+    file.WriteString(kOptionsSection, key + "Options", JoinArguments(preset.Arguments));
+  }
+  file.WriteString(kOptionsSection, "Preset" + std::to_string(i), "");
+}
+
+std::vector<Preset> AllPresets(const ProfileFile& file) {
+  std::vector<Preset> presets = BuiltInPresets();
+  for (Preset& preset : ReadPresets(file)) presets.push_back(std::move(preset));
+  return presets;
+}
+
+const Preset* FindPreset(const std::vector<Preset>& presets, std::string_view name) {
+  for (const Preset& preset : presets)
+    if (preset.Name == name) return &preset;
+  return nullptr;
+}
+
+std::vector<std::string> PresetArguments(const BatchSettings& run) {
+  const BatchSettings defaults;
+  std::vector<std::string> arguments;
+  for (const OptionRow& row : OptionRows()) {
+    if (!InPresets(row)) continue;
+    const std::string value = row.Show(run);
+    // The sizing row of the run's mode, and the quality, always: a preset fills both.
+    const bool always = (IsSizing(row) && !value.empty()) || row.Name == "--quality";
+    if (!always && (value == row.Show(defaults) || value.empty())) continue;
+    if (row.Value.empty()) {
+      arguments.push_back(row.Name);
+    } else {
+      for (const std::string& each : row.Repeatable ? SplitLines(value) : std::vector{value}) {
+        arguments.push_back(row.Name);
+        arguments.push_back(each);
+      }
+    }
+  }
+  return arguments;
+}
+
+void ApplyPreset(const Preset& preset, BatchSettings& run) {
+  ResetRunOptions(run);
+  const std::vector<std::string>& arguments = preset.Arguments;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const OptionRow* row = FindOptionRow(arguments[i]);
+    if (row == nullptr || !InPresets(*row)) continue;
+    std::string value;
+    if (!row->Value.empty()) {
+      if (i + 1 >= arguments.size()) break;
+      value = arguments[++i];
+    }
+    // A preset's sizing is all of it: "Can enlarge" only where it says so.
+    if (IsSizing(*row)) run.Sizing.CanEnlarge = false;
+    TryApply(*row, run, value);
+  }
+}
+
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) {
+      line += argument;
+      continue;
+    }
+    line += '"';
+    for (const char c : argument) {
+      if (c == '"' || c == '\\') line += '\\';
+      line += c;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+std::vector<std::string> SplitArguments(std::string_view line) {
+  std::vector<std::string> arguments;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string argument;
+    bool quoted = false;
+    for (; i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
+      if (line[i] == '"') {
+        quoted = !quoted;
+      } else if (quoted && line[i] == '\\' && i + 1 < line.size()) {
+        argument += line[++i];
+      } else {
+        argument += line[i];
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+}  // namespace imbrix
