@@ -3,16 +3,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QThread>
 #include <QUrl>
 
 #include "about/AboutTexts.h"
+#include "app/OptionsDialog.h"
 #include "app/WorkerMessages.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsLocation.h"
 #include "widgets/ErrorBox.h"
@@ -96,6 +103,11 @@ void TfrmMain::BuildControls() {
   btUpdate = new GlyphButton(Glyph::Globe, "Check for update", this);
   btUpdate->setGeometry(8, 272, 121, 25);
   btUpdate->setToolTip("Open website with updates");
+  btOptions = new GlyphButton(Glyph::Sliders, "Options...", this);
+  btOptions->setGeometry(210, 272, 75, 25);
+  btOptions->setToolTip(
+      "Smooth resizing, upright photos, sRGB, camera data, subfolders, HEIC, AVIF, WebP and "
+      "PNG, a size limit, presets");
 
   lbSource = MakeLabel(Panel1, "Source directory:", 16, 20, 80);
   deSource = new DirectoryEdit(Panel1);
@@ -178,13 +190,20 @@ void TfrmMain::BuildControls() {
   QWidget* const order[] = {btStart,           deSource->Edit(), deTarget->Edit(), chkAutoreplace,
                             rbResolution,      rbPercent,        rbSize,           cmbResolution,
                             edPercent->Edit(), rbMaximum,        edSizeX->Edit(),  edSizeY->Edit(),
-                            edQuality->Edit(), chkCanUpResize,   btClose,          btUpdate};
+                            edQuality->Edit(), chkCanUpResize,   btClose,          btUpdate,
+                            btOptions};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   deSource->OnChange = [this] { Handle([this] { deSourceChange(); }); };
   connect(btStart, &QPushButton::clicked, this, [this] { Handle([this] { btStartClick(); }); });
   connect(btClose, &QPushButton::clicked, this, [this] { Handle([this] { btCloseClick(); }); });
   connect(btUpdate, &QPushButton::clicked, this, [this] { Handle([this] { btUpdateClick(); }); });
+  connect(btOptions, &QPushButton::clicked, this, [this] { Handle([this] { btOptionsClick(); }); });
+  RunOptionsDialog = [](OptionsDialog& dialog) { return dialog.exec(); };
+  // Folders dropped on the fields reach the window, which knows which field they are for.
+  setAcceptDrops(true);
+  deSource->Edit()->setAcceptDrops(false);
+  deTarget->Edit()->setAcceptDrops(false);
   chkCanUpResize->setChecked(defaults.Sizing.CanEnlarge);
   connect(chkCanUpResize, &QCheckBox::toggled, this, [this](bool on) { run_.SetCanEnlarge(on); });
   // Esc presses Close while it is enabled.
@@ -205,8 +224,9 @@ void TfrmMain::UpdateControls() {
   edPercent->setEnabled(rbPercent->isChecked() && idle);
   edSizeX->setEnabled((rbSize->isChecked() || rbMaximum->isChecked()) && idle);
   edSizeY->setEnabled(edSizeX->isEnabled() && idle);
-  for (QWidget* input : std::initializer_list<QWidget*>{rbResolution, rbSize, rbMaximum, rbPercent,
-                                                        deSource, deTarget, edQuality, btClose})
+  for (QWidget* input :
+       std::initializer_list<QWidget*>{rbResolution, rbSize, rbMaximum, rbPercent, deSource,
+                                       deTarget, edQuality, btClose, btOptions})
     input->setEnabled(idle);
   pnlProgress->setVisible(Processing());
   setFixedHeight(Processing() ? kRunHeight : kIdleHeight);
@@ -244,10 +264,18 @@ void TfrmMain::deSourceChange() {
   } restore{desktop_};
   stFiles->setText("0");
   if (!FileList_) FileList_ = std::make_unique<FileNameList>();
-  ScanSourceFolder(Bytes(deSource->Text()), *FileList_, [this](int count) {
-    stFiles->setText(QString::number(count));
-    stFiles->repaint();
-  });
+  // As the run will take them: a tree counts every photo of it.
+  ScanOptions scan = options_.Scan;
+  scan.Formats = options_.Output.Formats;
+  if (scan.Recursive) scan.SkipFolder = ExpandHome(Bytes(deTarget->Text()));
+  std::vector<FolderNote> notes;
+  otherNames_ = 0;
+  ScanSource(ExpandHome(Bytes(deSource->Text())), scan, *FileList_, notes, &otherNames_,
+             [this](int count) {
+               stFiles->setText(QString::number(count));
+               stFiles->repaint();
+             });
+  stFiles->setText(QString::number(FileList_->size()));
 }
 
 void TfrmMain::FormActivate() {
@@ -266,6 +294,47 @@ void TfrmMain::btUpdateClick() {
   QDesktopServices::openUrl(QUrl::fromUserInput(UpdatePageAddress));
 }
 
+void TfrmMain::btOptionsClick() {
+  BatchSettings choices = options_;
+  ApplySettings(ReadControls(), choices);
+  OptionsDialog dialog(choices, presets_, this);
+  const int result = RunOptionsDialog(dialog);
+  presets_ = dialog.OwnPresets();  // a preset saved is kept, OK or not
+  if (result != QDialog::Accepted) return;
+  options_ = dialog.Choices();
+  options_.Files = nullptr;
+  ApplySizingToControls(options_.Quality, options_.Sizing);
+  UpdateControls();
+  deSourceChange();  // the options may take other files
+}
+
+bool TfrmMain::DropFolder(const QString& path, QPoint where) {
+  if (RunInProgress() || path.isEmpty()) return false;
+  const QFileInfo info(path);
+  const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+  const QRect target(deTarget->mapTo(this, QPoint(0, 0)), deTarget->size());
+  if (target.contains(where))
+    deTarget->SetText(QDir::toNativeSeparators(folder));
+  else
+    deSource->SetText(QDir::toNativeSeparators(folder));  // a changed text scans the folder
+  return true;
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (!RunInProgress() && data->hasUrls() && !data->urls().isEmpty() &&
+      data->urls().front().isLocalFile())
+    event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  bool taken = false;
+  if (!urls.isEmpty() && urls.front().isLocalFile())
+    Handle([&] { taken = DropFolder(urls.front().toLocalFile(), event->position().toPoint()); });
+  if (taken) event->acceptProposedAction();
+}
+
 void TfrmMain::btStartClick() {
   if (RunInProgress()) {
     stopQuestionOpen_ = true;
@@ -276,8 +345,9 @@ void TfrmMain::btStartClick() {
     if (answer == IDYES && RunInProgress() && run_.RequestStop()) ApplyRunState();
     return;
   }
-  CreateTargetPath(Bytes(deTarget->Text()));
-  run_.Start(FileList_.get(), ReadControls());
+  CreateTargetPath(ExpandHome(Bytes(deTarget->Text())));
+  tally_.reset();
+  run_.Start(FileList_.get(), ReadControls(), options_);
   ApplyRunState();
 }
 
@@ -285,6 +355,25 @@ void TfrmMain::RunFinished() {
   if (stopQuestionOpen_) desktop_.CloseMessageBoxes(this);  // nothing left to stop
   ApplyRunState();
   desktop_.Beep();
+  // What the run did, once the window is as it was before it; the box waits for no answer.
+  if (!tally_) return;
+  RunTally tally = *tally_;
+  if (!RunControl::TakesOwnFiles(options_)) tally.OtherFormats += otherNames_;
+  if (summaryBox_ == nullptr) {
+    summaryBox_ = new QMessageBox(QMessageBox::Information, "Imbrix", {}, QMessageBox::Ok, this);
+    summaryBox_->setWindowModality(Qt::NonModal);
+    summaryBox_->setAttribute(Qt::WA_DeleteOnClose);
+    // The window keeps the keyboard: Esc still closes it, Enter still starts a run.
+    summaryBox_->setAttribute(Qt::WA_ShowWithoutActivating);
+  }
+  summaryBox_->setText(QString::fromStdString(RunSummaryText(tally)));
+  for (QLabel* label : summaryBox_->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  summaryBox_->show();
+  activateWindow();
+}
+
+void TfrmMain::RunSummarized(const RunTally& tally) {
+  tally_ = tally;
 }
 
 bool TfrmMain::FormCloseQuery() {
@@ -332,7 +421,10 @@ void TfrmMain::LoadSettings() {
     // In the user's configuration folder, which may not exist before the first save.
     createSettingsFolder_ = IniFileName_ != SettingsFilePath(ExecutablePath());
   }
-  ApplyToControls(ReadSettings(ProfileFile(IniFileName_)));
+  const ProfileFile file(IniFileName_);
+  ReadRunOptions(file, options_);  // before the folder's scan, which follows them
+  presets_ = ReadPresets(file);
+  ApplyToControls(ReadSettings(file));
 }
 
 void TfrmMain::SaveSettings() {
@@ -341,14 +433,22 @@ void TfrmMain::SaveSettings() {
     CreateTargetPath(IniFileName_.substr(0, slash));
   ProfileFile file(IniFileName_);
   WriteSettings(file, ReadControls());
+  // A file of a user who never chose an option keeps the window's three sections only.
+  if (HasRunOptions(options_) || !presets_.empty() || HasRunOptionsSection(file)) {
+    WriteRunOptions(file, options_);
+    WritePresets(file, presets_);
+  }
 }
 
 void TfrmMain::ApplyToControls(const Settings& settings) {
   deSource->SetText(Text(settings.SourceDir));  // a changed text scans the folder
   deTarget->SetText(Text(settings.TargetDir));
   chkAutoreplace->setChecked(settings.AutoReplace);
-  edQuality->SetValue(settings.Quality);
-  const SizingSettings& sizing = settings.Sizing;
+  ApplySizingToControls(settings.Quality, settings.Sizing);
+}
+
+void TfrmMain::ApplySizingToControls(int quality, const SizingSettings& sizing) {
+  edQuality->SetValue(quality);
   chkCanUpResize->setChecked(sizing.CanEnlarge);
   rbResolution->SetChecked(sizing.Mode == SizingMode::smResolution);
   rbPercent->SetChecked(sizing.Mode == SizingMode::smPercent);
@@ -362,8 +462,9 @@ void TfrmMain::ApplyToControls(const Settings& settings) {
 
 Settings TfrmMain::ReadControls() const {
   Settings settings;
-  settings.SourceDir = Bytes(deSource->Text());
-  settings.TargetDir = Bytes(deTarget->Text());
+  // "~/Pictures" is the home folder's Pictures, as in a shell.
+  settings.SourceDir = ExpandHome(Bytes(deSource->Text()));
+  settings.TargetDir = ExpandHome(Bytes(deTarget->Text()));
   settings.AutoReplace = chkAutoreplace->isChecked();
   settings.Quality = edQuality->Value();
   SizingSettings& sizing = settings.Sizing;

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "app/RunControl.h"
 #include "controls/ZetProgressBar.h"
 #include "engine/batch/FolderScan.h"
+#include "settings/RunOptions.h"
 #include "settings/Settings.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/CalcEdit.h"
@@ -47,6 +50,7 @@ class TfrmMain : public QWidget, public RunView {
   GlyphButton* btClose;
   BevelPanel* pnlProgress;
   GlyphButton* btUpdate;
+  GlyphButton* btOptions;  // the Options dialog: what the engine can do beyond these controls
   // Panel1
   QLabel* lbSource;
   DirectoryEdit* deSource;
@@ -89,6 +93,10 @@ class TfrmMain : public QWidget, public RunView {
   bool FormCloseQuery();  // true: the window may close
   void FormActivate();
   void btUpdateClick();
+  void btOptionsClick();
+  // A folder dropped on the target field becomes the target, anywhere else the source; a
+  // dropped file stands for its folder. False while a run is going, or for nothing local.
+  bool DropFolder(const QString& path, QPoint where);
 
   bool Processing() const { return run_.Processing(); }
   bool StopRequested() const { return run_.State() == RunState::Stopping; }
@@ -97,6 +105,13 @@ class TfrmMain : public QWidget, public RunView {
   const FileNameList* FileList() const { return FileList_.get(); }
   const std::string& IniFileName() const { return IniFileName_; }
   TProcessThread* ProcessThread() const { return run_.Worker(); }
+  // The options beyond the window's controls, and the user's presets.
+  const BatchSettings& Options() const { return options_; }
+  const std::vector<Preset>& OwnPresets() const { return presets_; }
+  // The box that tells what the latest run did; null before a run ends or once closed.
+  QMessageBox* SummaryBox() const { return summaryBox_; }
+  // Shows the Options dialog and gives its result (exec by default; tests answer it).
+  std::function<int(class OptionsDialog&)> RunOptionsDialog;
 
   // The heights of the client area when idle and during a run.
   static constexpr int kIdleHeight = 306;
@@ -108,11 +123,14 @@ class TfrmMain : public QWidget, public RunView {
   ReplaceChoice AskReplace(const std::string& targetPath) override;
   void SetCursor(Cursor cursor) override;
   void RunFinished() override;
+  void RunSummarized(const RunTally& tally) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -123,6 +141,7 @@ class TfrmMain : public QWidget, public RunView {
   void SaveSettings();
   Settings ReadControls() const;
   void ApplyToControls(const Settings& settings);
+  void ApplySizingToControls(int quality, const SizingSettings& sizing);
   void CommitData(QSessionManager& manager);
   void Handle(const std::function<void()>& handler);
 
@@ -135,6 +154,11 @@ class TfrmMain : public QWidget, public RunView {
   bool FirstActivation_ = true;
   bool placed_ = false;
   TfrmAboutBox* frmAboutBox_ = nullptr;
+  BatchSettings options_;
+  std::vector<Preset> presets_;
+  int otherNames_ = 0;  // pictures of other formats the latest scan left out, by their names
+  QPointer<QMessageBox> summaryBox_;
+  std::optional<RunTally> tally_;  // of the run that is ending
 };
 
 }  // namespace imbrix

@@ -26,17 +26,27 @@ TProcessThread::TProcessThread(const FileNameList* Files, std::string SourceDir,
                                MemoryBudget& Memory)
     : TThread(OwnerWindow),
       Files(Files),
+      scansItself_(false),
+      oneJob_(true),
       OwnerWindow(OwnerWindow),
       batch_(WindowRun(Files, std::move(SourceDir), std::move(TargetDir), AutoReplace, Quality,
                        Sizing),
              *this, Memory, OwnerWindow.StopRequested()) {}
+
+TProcessThread::TProcessThread(BatchSettings run, RunHost& OwnerWindow, MemoryBudget& Memory)
+    : TThread(OwnerWindow),
+      Files(run.Files),
+      scansItself_(run.Files == nullptr),
+      oneJob_(run.Jobs <= 1),
+      OwnerWindow(OwnerWindow),
+      batch_(std::move(run), *this, Memory, OwnerWindow.StopRequested()) {}
 
 TProcessThread::~TProcessThread() {
   WaitFor();
 }
 
 void TProcessThread::Execute() {
-  if (Files == nullptr) return;  // the window has not scanned a folder yet
+  if (Files == nullptr && !scansItself_) return;  // the window has not scanned a folder yet
   try {
     batch_.Run();
   } catch (const RunRefused& refusal) {
@@ -52,7 +62,8 @@ void TProcessThread::ShowProgress() {
                               percent = Percent] { window.ShowProgress(file, sizes, percent); });
 }
 
-void TProcessThread::RunStarted(const FileNameList&) {
+void TProcessThread::RunStarted(const FileNameList& files) {
+  Files = &files;
   CurrentFile.clear();
   SizesText.clear();
   Percent = 0;
@@ -62,13 +73,13 @@ void TProcessThread::RunStarted(const FileNameList&) {
 
 void TProcessThread::FileStarted(std::size_t index) {
   CurrentFile = (*Files)[index];
-  Percent = static_cast<int>(index * 100 / Files->size());
+  if (oneJob_) Percent = static_cast<int>(index * 100 / Files->size());
   ShowProgress();
 }
 
 void TProcessThread::FileSized(std::size_t index, const FileSizes& sizes) {
   SizesText = imbrix::SizesText(sizes);
-  Percent = static_cast<int>(std::nearbyint((index + 0.2L) * 100 / Files->size()));
+  if (oneJob_) Percent = static_cast<int>(std::nearbyint((index + 0.2L) * 100 / Files->size()));
   ShowProgress();
 }
 
@@ -81,18 +92,24 @@ ReplaceChoice TProcessThread::AskReplace(std::size_t, const std::string& targetP
 }
 
 void TProcessThread::FileFinished(std::size_t index, const FileResult& result) {
+  Tally(tally_, result);
+  ++done_;
   // A file that could not be opened, loaded or created publishes nothing more; one that an
   // earlier run in the same folder finished counts as done.
   if (result.Outcome != FileOutcome::Written && result.Outcome != FileOutcome::Declined &&
       result.Outcome != FileOutcome::AlreadyDone && result.Outcome != FileOutcome::UpToDate)
     return;
-  Percent = static_cast<int>((index + 1) * 100 / Files->size());
+  Percent = static_cast<int>((oneJob_ ? index + 1 : done_) * 100 / Files->size());
   ShowProgress();
 }
 
 void TProcessThread::RunFinished(const BatchSummary& summary) {
   if (summary.Stopped || summary.Cancelled) OwnerWindow.ClearProcessing();
   OwnerWindow.SetCursor(Cursor::crDefault);
+  tally_.OtherFormats = summary.OtherFormats;
+  tally_.NotPictures = summary.NotPictures;
+  tally_.Stopped = summary.Stopped || summary.Cancelled;
+  OwnerWindow.RunSummarized(tally_);
 }
 
 }  // namespace imbrix

@@ -17,10 +17,13 @@ namespace imbrix {
 // only the questions and the boxes wait for the UI thread.
 class TProcessThread : public TThread, private BatchEvents {
  public:
-  // Stores the arguments only; the thread starts with Start.
+  // Stores the arguments only; the thread starts with Start. No list of files: no run.
   TProcessThread(const FileNameList* Files, std::string SourceDir, std::string TargetDir,
                  bool AutoReplace, std::int32_t Quality, const SizingSettings& Sizing,
                  RunHost& OwnerWindow, MemoryBudget& Memory);
+  // A run with the Options dialog's choices too. Without a list of files (run.Files null) the
+  // batch scans the source as its options say at the start of the run.
+  TProcessThread(BatchSettings run, RunHost& OwnerWindow, MemoryBudget& Memory);
   ~TProcessThread() override;
 
   // From the UI thread while the worker runs: the files sized after this follow it.
@@ -41,8 +44,12 @@ class TProcessThread : public TThread, private BatchEvents {
   void RunFinished(const BatchSummary& summary) override;
 
   const FileNameList* Files;
+  const bool scansItself_;  // no list given: the batch makes one
+  const bool oneJob_;       // else the bar shows the files done, whichever they are
   RunHost& OwnerWindow;
   Batch batch_;
+  RunTally tally_;
+  std::size_t done_ = 0;
   std::string CurrentFile;
   std::string SizesText;
   int Percent = 0;

@@ -14,16 +14,31 @@ void RunControl::Shutdown() {
   worker_.reset();
 }
 
-void RunControl::Start(const FileNameList* files, const Settings& settings) {
+void RunControl::Start(const FileNameList* files, const Settings& settings,
+                       const BatchSettings& options) {
   state_ = RunState::Running;
   stopRequested_ = false;
   worker_.reset();  // the previous worker; its thread has ended or is about to
-  worker_ = std::make_unique<TProcessThread>(files, settings.SourceDir, settings.TargetDir,
-                                             settings.AutoReplace, settings.Quality,
-                                             settings.Sizing, *this, memory_);
+  if (HasRunOptions(options)) {
+    BatchSettings run = options;
+    ApplySettings(settings, run);
+    const bool ownScan = TakesOwnFiles(run);
+    run.Files = ownScan ? nullptr : files;
+    if (files == nullptr && !ownScan) run.Files = &noFiles_;  // not scanned yet: nothing to do
+    worker_ = std::make_unique<TProcessThread>(std::move(run), *this, memory_);
+  } else {
+    worker_ = std::make_unique<TProcessThread>(files, settings.SourceDir, settings.TargetDir,
+                                               settings.AutoReplace, settings.Quality,
+                                               settings.Sizing, *this, memory_);
+  }
   worker_->SetIdlePriority();
   worker_->SetOnTerminate([this] { Finished(); });
   worker_->Start();
+}
+
+bool RunControl::TakesOwnFiles(const BatchSettings& options) {
+  return options.Scan.Recursive || options.Output.Formats != ScanOptions{}.Formats ||
+         !options.Scan.Filter.Include.empty() || !options.Scan.Filter.Exclude.empty();
 }
 
 bool RunControl::RequestStop() {
@@ -76,6 +91,10 @@ ReplaceChoice RunControl::AskReplace(const std::string& targetPath) {
   ReplaceChoice answer = ReplaceChoice::Cancel;
   RunOnUiThread([&] { answer = view_.AskReplace(targetPath); });
   return answer;
+}
+
+void RunControl::RunSummarized(const RunTally& tally) {
+  PostToUiThread([this, tally] { view_.RunSummarized(tally); });
 }
 
 void RunControl::SetCursor(Cursor cursor) {

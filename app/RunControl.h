@@ -10,6 +10,7 @@
 #include "app/RunHost.h"
 #include "engine/batch/FolderScan.h"
 #include "engine/batch/MemoryBudget.h"
+#include "settings/RunOptions.h"
 #include "settings/Settings.h"
 
 namespace imbrix {
@@ -27,6 +28,8 @@ class RunView {
   virtual void ShowProblem(const FileProblem& problem) = 0;
   virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
+  // What the run did; before RunFinished.
+  virtual void RunSummarized(const RunTally& /*tally*/) {}
   // The worker's termination handler: the run is over and the state is Idle again.
   virtual void RunFinished() = 0;
 };
@@ -44,12 +47,18 @@ class RunControl : public QObject, public RunHost {
   void Shutdown();
 
   // Releases the previous worker, then creates, configures and starts one for a run of these
-  // settings over files.
-  void Start(const FileNameList* files, const Settings& settings);
+  // settings over files, with the options of options (its folders, sizing and quality aside).
+  // Where the options take other files than the window's list, the batch scans the source.
+  void Start(const FileNameList* files, const Settings& settings,
+             const BatchSettings& options = {});
   // Running -> Stopping. False when the run no longer processes (it ended meanwhile).
   bool RequestStop();
   // "Can enlarge" may change during a run; each file reads it once.
   void SetCanEnlarge(bool canEnlarge);
+
+  // Whether a run with these options scans the source itself (a tree, other formats,
+  // patterns) instead of taking the window's list.
+  static bool TakesOwnFiles(const BatchSettings& options);
 
   RunState State() const { return state_; }
   // Running or Stopping: the worker has not ended the run itself.
@@ -67,6 +76,7 @@ class RunControl : public QObject, public RunHost {
   void Report(const FileProblem& problem) override;
   ReplaceChoice AskReplace(const std::string& targetPath) override;
   void SetCursor(Cursor cursor) override;
+  void RunSummarized(const RunTally& tally) override;
 
  private:
   void Finished();
@@ -77,6 +87,7 @@ class RunControl : public QObject, public RunHost {
   std::atomic<bool> stopRequested_{false};
   MemoryBudget memory_{MachineMemoryBudget()};
   std::atomic<bool> closing_{false};
+  const FileNameList noFiles_;
 };
 
 }  // namespace imbrix

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/RunSummary.h"
 #include "engine/batch/FileHost.h"
 #include "platform/Cursor.h"
 #include "platform/Thread.h"
@@ -23,6 +24,8 @@ class RunHost : public UiDispatcher {
   virtual void Report(const FileProblem& problem) = 0;
   virtual ReplaceChoice AskReplace(const std::string& targetPath) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
+  // At the end of the run, before the termination handler: what it did.
+  virtual void RunSummarized(const RunTally& /*tally*/) {}
 };
 
 }  // namespace imbrix

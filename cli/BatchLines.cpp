@@ -99,7 +99,10 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
   const std::string& name = (*files_)[index];
   switch (result.Outcome) {
     case FileOutcome::NotTaken:
-      if (result.Format)
+      if (result.Format && (line_.Run.Output.Formats & FormatBit(*result.Format)) != 0)
+        console_.Message(name + ": a " + FormatTitle(*result.Format) +
+                         " picture that cannot be read, skipped (" + result.Reason + ")");
+      else if (result.Format)
         console_.Message(name + ": a " + FormatTitle(*result.Format) +
                          " picture, skipped (--formats takes it)");
       else if (line_.Run.Output.Formats == kJpegOnly)

@@ -97,6 +97,20 @@ void ResetRunOptions(BatchSettings& run) {
   run.Scan.Formats = defaults.Scan.Formats;
 }
 
+bool HasRunOptionsSection(const ProfileFile& file) {
+  for (const OptionRow& row : OptionRows())
+    if (const std::string key = KeyOf(row); !key.empty())  // the first key written
+      return !file.ReadString(kOptionsSection, key, "").empty();
+  return false;
+}
+
+bool HasRunOptions(const BatchSettings& run) {
+  const BatchSettings defaults;
+  for (const OptionRow& row : OptionRows())
+    if (!KeyOf(row).empty() && row.Show(run) != row.Show(defaults)) return true;
+  return false;
+}
+
 const std::vector<Preset>& BuiltInPresets() {
   static const std::vector<Preset> presets = {
       {"Web (2048 px, sRGB, upright, no camera data)",

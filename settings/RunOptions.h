@@ -20,6 +20,10 @@ void ReadRunOptions(const ProfileFile& file, BatchSettings& run);
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run);
 // run with every option kept in the section back at its default (the window's results).
 void ResetRunOptions(BatchSettings& run);
+// Whether the file holds the section's options (written by WriteRunOptions).
+bool HasRunOptionsSection(const ProfileFile& file);
+// Whether an option kept in the section differs from its default.
+bool HasRunOptions(const BatchSettings& run);
 
 // A named set of choices, as the arguments imbrix-batch takes for them: sizing, quality and
 // the options kept in the section.

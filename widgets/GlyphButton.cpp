@@ -36,6 +36,12 @@ QPixmap DrawGlyph(Glyph glyph, bool disabled) {
       p.drawEllipse(QRectF(5, 1.5, 6, 13));
       p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
       break;
+    case Glyph::Sliders:  // three settings sliders
+      for (const auto& [y, knob] : {std::pair{3, 10}, std::pair{8, 4}, std::pair{13, 8}}) {
+        p.fillRect(2, y - 1, 12, 2, ink(QColor(80, 80, 80)));
+        p.fillRect(knob - 1, y - 3, 4, 6, ink(QColor(0, 90, 200)));
+      }
+      break;
     case Glyph::CancelCross:
       p.setPen(QPen(ink(QColor(200, 0, 0)), 3, Qt::SolidLine, Qt::RoundCap));
       p.drawLine(4, 4, 12, 12);

@@ -5,7 +5,7 @@
 
 namespace imbrix {
 
-enum class Glyph { BluePlus, GreenTick, RedTick, Globe, CancelCross };
+enum class Glyph { BluePlus, GreenTick, RedTick, Globe, CancelCross, Sliders };
 
 // The 16 x 16 picture of a glyph in its own colours, or grey for the disabled state.
 QPixmap DrawGlyph(Glyph glyph, bool disabled);

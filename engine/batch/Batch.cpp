@@ -373,7 +373,10 @@ void Batch::Count(const FileResult& result) {
       ++summary_.Declined;
       break;
     case FileOutcome::NotTaken:
-      ++(result.Format ? summary_.OtherFormats : summary_.NotPictures);
+      // A picture of a format the run takes that cannot be read is skipped as no picture.
+      ++(result.Format && (settings_.Output.Formats & FormatBit(*result.Format)) == 0
+             ? summary_.OtherFormats
+             : summary_.NotPictures);
       break;
     case FileOutcome::Failed:
       ++summary_.Failed;

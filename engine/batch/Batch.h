@@ -25,7 +25,7 @@ namespace imbrix {
 struct BatchSummary {
   int Written = 0;
   int Planned = 0;       // in a dry run
-  int NotPictures = 0;   // no picture of a format Imbrix reads
+  int NotPictures = 0;   // no picture of a format Imbrix reads, or one it cannot read
   int OtherFormats = 0;  // pictures of formats the run does not take, by name or content
   int Declined = 0;
   int Failed = 0;

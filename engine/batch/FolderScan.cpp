@@ -166,13 +166,14 @@ void ScanTree(const std::string& root, const ScanOptions& options, const NameRul
 }  // namespace
 
 void ScanSource(const std::string& folderText, const ScanOptions& options, FileNameList& list,
-                std::vector<FolderNote>& notes, int* otherNames) {
+                std::vector<FolderNote>& notes, int* otherNames,
+                const std::function<void(int count)>& onTaken) {
   list.clear();
   const NameRule rule{options.Formats != kJpegOnly, otherNames};
   if (options.Recursive)
     ScanTree(folderText, options, rule, list, notes);
   else
-    ScanFolder(folderText, options.Filter, rule, list, {});
+    ScanFolder(folderText, options.Filter, rule, list, onTaken);
 }
 
 }  // namespace imbrix

@@ -55,8 +55,10 @@ struct FolderNote {
 // whose names begin with "." are left out like such files. A folder is scanned once, whatever
 // links lead to it. What could not be scanned is told in notes. Where the scan takes JPEG names
 // only, otherNames counts the files it left out whose names say they are pictures of the other
-// formats (".heic", ".png", ...).
+// formats (".heic", ".png", ...). Without subfolders, onTaken hears the running count as
+// ScanSourceFolder's does.
 void ScanSource(const std::string& folderText, const ScanOptions& options, FileNameList& list,
-                std::vector<FolderNote>& notes, int* otherNames = nullptr);
+                std::vector<FolderNote>& notes, int* otherNames = nullptr,
+                const std::function<void(int count)>& onTaken = {});
 
 }  // namespace imbrix

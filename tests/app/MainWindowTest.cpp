@@ -254,6 +254,7 @@ std::vector<std::pair<QWidget*, QRect>> DesignedGeometry(TfrmMain& w) {
       {w.btClose, {382, 272, 75, 25}},
       {w.pnlProgress, {8, 304, 449, 89}},
       {w.btUpdate, {8, 272, 121, 25}},
+      {w.btOptions, {210, 272, 75, 25}},
       {w.lbSource, {16, 20, 80, 13}},
       {w.deSource, {104, 16, 313, 21}},
       {w.Label1, {16, 44, 77, 13}},
@@ -381,7 +382,8 @@ TEST_F(MainWindowTest, TabOrderAsDesigned) {
       w->btStart,           w->deSource->Edit(), w->deTarget->Edit(), w->chkAutoreplace,
       w->rbResolution,      w->rbPercent,        w->rbSize,           w->cmbResolution,
       w->edPercent->Edit(), w->rbMaximum,        w->edSizeX->Edit(),  w->edSizeY->Edit(),
-      w->edQuality->Edit(), w->chkCanUpResize,   w->btClose,          w->btUpdate};
+      w->edQuality->Edit(), w->chkCanUpResize,   w->btClose,          w->btUpdate,
+      w->btOptions};
   const std::set<QWidget*> wanted(expected.begin(), expected.end());
   std::vector<QWidget*> chain;
   QWidget* at = w->btStart;

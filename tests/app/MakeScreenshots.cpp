@@ -1,5 +1,6 @@
-// Renders the main window idle in each sizing mode, during a run, at the replace question and
-// with the About box, into PNG files, on the offscreen platform.
+// Renders the main window idle in each sizing mode, during a run, at the replace question, with
+// the run's summary, with the About box and the Options dialog, into PNG files, on the offscreen
+// platform.
 // Usage: make-screenshots OUTPUT_FOLDER PHOTO_FOLDER
 #include <QApplication>
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include "app/Main.h"
+#include "app/OptionsDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/System.h"
@@ -72,6 +74,11 @@ int main(int argc, char** argv) {
   const int beeps = desktop.Beeps;
   window.btStart->click();
   while (desktop.Beeps == beeps) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (window.SummaryBox() != nullptr) {
+    window.SummaryBox()->adjustSize();
+    Over(window, *window.SummaryBox()).save(out + "/run-summary.png");
+    window.SummaryBox()->close();
+  }
 
   about.show();
   QEvent activate(QEvent::WindowActivate);
@@ -81,6 +88,16 @@ int main(int argc, char** argv) {
   painter.drawPixmap((both.width() - about.width()) / 2, 30, about.grab());
   painter.end();
   both.save(out + "/about-over-main.png");
+  about.close();
+
+  imbrix::BatchSettings choices;
+  choices.Quality = 90;
+  imbrix::OptionsDialog options(choices, {}, &window);
+  options.lstPresets->setCurrentRow(0);
+  options.btApplyPreset->click();
+  options.show();
+  options.adjustSize();
+  options.grab().save(out + "/options-dialog.png");
   QFile::remove(out + "/screenshot.ini");
   return 0;
 }

@@ -143,8 +143,8 @@ TEST(RadioButton, GroupOfItsOwn) {
 }
 
 TEST(GlyphButton, DisabledGlyphIsGrey) {
-  for (Glyph glyph :
-       {Glyph::BluePlus, Glyph::GreenTick, Glyph::RedTick, Glyph::Globe, Glyph::CancelCross}) {
+  for (Glyph glyph : {Glyph::BluePlus, Glyph::GreenTick, Glyph::RedTick, Glyph::Globe,
+                      Glyph::CancelCross, Glyph::Sliders}) {
     const QImage normal = DrawGlyph(glyph, false).toImage();
     const QImage grey = DrawGlyph(glyph, true).toImage();
     EXPECT_NE(normal, grey);

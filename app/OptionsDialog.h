@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/batch/BatchSettings.h"
+#include "settings/RunOptions.h"
+
+namespace imbrix {
+
+// The Options dialog: what the batch engine can do beyond the window's own controls, in the
+// groups a photographer thinks in (resizing, photos, files) and presets that set everything at
+// once. Every choice is an option row of the engine, with its help for a tooltip; the dialog
+// changes nothing until OK.
+class OptionsDialog : public QDialog {
+ public:
+  // choices: the window's sizing and quality and the options; own: the user's presets.
+  OptionsDialog(const BatchSettings& choices, std::vector<Preset> own, QWidget* parent = nullptr);
+
+  // After OK: the options, and the sizing and quality as a preset left them.
+  const BatchSettings& Choices() const { return choices_; }
+  // The user's presets as the dialog left them, OK or not: a preset saved is kept.
+  const std::vector<Preset>& OwnPresets() const { return own_; }
+
+  // Asks for a preset's name (title, the current name); nothing when the user cancels. A box
+  // by default; tests answer instead.
+  std::function<std::optional<QString>(const QString& title, const QString& current)> AskName;
+  // Tells why a choice cannot be taken. A box by default.
+  std::function<void(const QString& text)> ShowError;
+
+  // Resizing
+  QComboBox* cmbFilter;
+  QCheckBox* chkLinear;
+  // Photos
+  QCheckBox* chkUpright;
+  QCheckBox* chkSrgb;
+  QCheckBox* chkKeepMetadata;
+  QCheckBox* chkKeepDate;
+  // Files
+  QCheckBox* chkSubfolders;
+  QLineEdit* edExclude;
+  std::vector<std::pair<ImageFormat, QCheckBox*>> chkRead;  // the formats beyond JPEG
+  QComboBox* cmbWrite;
+  QCheckBox* chkUpdate;
+  QLineEdit* edName;
+  QSpinBox* edMaxKb;
+  QSpinBox* edJobs;
+  // Presets
+  QListWidget* lstPresets;
+  QPushButton* btApplyPreset;
+  QPushButton* btSavePreset;
+  QPushButton* btRenamePreset;
+  QPushButton* btDeletePreset;
+  QPushButton* btDefaults;
+
+  void accept() override;
+  // The controls read into choices; false, after ShowError, where one cannot be taken.
+  bool Store();
+
+ private:
+  void Load();
+  void UpdateEnabled();
+  void FillPresets(const QString& select = {});
+  const Preset* SelectedPreset() const;
+  void ApplySelectedPreset();
+  void SavePreset();
+  void RenamePreset();
+  void DeletePreset();
+
+  BatchSettings choices_;
+  std::vector<Preset> own_;
+};
+
+}  // namespace imbrix

@@ -1,0 +1,263 @@
+// The window beyond its own controls: the Options dialog's choices in a run, presets, dropped
+// folders, what a run did, and paths typed with "~".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/Main.h"
+#include "app/OptionsDialog.h"
+#include "engine/batch/OptionRows.h"
+#include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ForeignFixtures.h"
+#include "tests/support/RecordingDesktop.h"
+
+namespace imbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+class OptionsWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TfrmMain> Window() {
+    auto window = std::make_unique<TfrmMain>(dir / "imbrix.ini", desktop);
+    window->show();
+    return window;
+  }
+  // Opens the Options dialog, lets choose fill it in, and presses OK.
+  static void ChooseOptions(TfrmMain& w, const std::function<void(OptionsDialog&)>& choose) {
+    w.RunOptionsDialog = [choose](OptionsDialog& dialog) {
+      choose(dialog);
+      return dialog.Store() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    QTest::mouseClick(w.btOptions, Qt::LeftButton);
+  }
+  void RunToTheEnd(TfrmMain& w) {
+    const int beeps = desktop.Beeps;
+    QTest::mouseClick(w.btStart, Qt::LeftButton);
+    EXPECT_FALSE(w.btOptions->isEnabled()) << "no options during a run";
+    QElapsedTimer timer;
+    timer.start();
+    while (desktop.Beeps == beeps && timer.elapsed() < 60000)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(desktop.Beeps, beeps) << "no beep";
+    EXPECT_TRUE(w.btOptions->isEnabled());
+  }
+  static std::string Summary(const TfrmMain& w) {
+    return w.SummaryBox() != nullptr ? w.SummaryBox()->text().toStdString() : "(no summary)";
+  }
+
+  TempDir dir;
+  test::RecordingDesktop desktop;
+};
+
+TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCommandLine) {
+  const std::string in = dir / "in";
+  fs::create_directories(in);
+  test::MakeJpeg(in + "/a.jpg", 96, 64, "-quality 90", 1);
+  const test::Bytes heic = test::MakeHeif(test::RgbaLike(80, 60, 2, false), false, {});
+  if (heic.empty()) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  test::WriteBytes(in + "/b.heic", heic);
+
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(in));
+  w->deTarget->SetText(QString::fromStdString(dir / "window"));
+  QTest::mouseClick(w->rbPercent, Qt::LeftButton);
+  w->edPercent->SetValue(50);
+  EXPECT_EQ(w->stFiles->text(), "1");
+  ChooseOptions(*w, [](OptionsDialog& d) {
+    d.cmbFilter->setCurrentIndex(1);
+    EXPECT_EQ(d.cmbFilter->currentText().toStdString(), "Lanczos 3 (smooth and sharpest)");
+    EXPECT_TRUE(d.chkLinear->isEnabled()) << "linear light goes with a smooth filter";
+    for (const auto& [format, box] : d.chkRead)
+      if (format == ImageFormat::Heic) box->setChecked(true);
+    d.chkUpright->setChecked(true);
+  });
+  EXPECT_EQ(w->stFiles->text(), "2") << "the HEIC photo is counted once the run takes it";
+  RunToTheEnd(*w);
+  EXPECT_TRUE(desktop.Boxes.empty());
+  EXPECT_EQ(Summary(*w).substr(0, 38), "2 files written, 0 skipped, 0 failed.\n");
+
+  // The same run as imbrix-batch makes it from these options.
+  BatchSettings run;
+  run.SourceDir = in;
+  run.TargetDir = dir / "line";
+  run.Quality = kDefaultQuality;
+  for (const auto& [option, value] :
+       std::vector<std::pair<std::string, std::string>>{{"--percent", "50"},
+                                                        {"--filter", "lanczos3"},
+                                                        {"--formats", "jpeg,heic"},
+                                                        {"--auto-orient", ""}})
+    FindOptionRow(option)->Apply(run, value);
+  struct : BatchEvents {
+    void RunStarted(const FileNameList&) override {}
+    void FileStarted(std::size_t) override {}
+    void FileSized(std::size_t, const FileSizes&) override {}
+    void Problem(std::size_t, const FileProblem& problem) override {
+      ADD_FAILURE() << problem.Name << ": " << problem.Reason;
+    }
+    ReplaceChoice AskReplace(std::size_t, const std::string&) override { return ReplaceChoice::No; }
+    void FileFinished(std::size_t, const FileResult&) override {}
+    void RunFinished(const BatchSummary&) override {}
+  } events;
+  MemoryBudget memory(std::size_t{1} << 30);
+  const std::atomic<bool> stop{false};
+  Batch(run, events, memory, stop).Run();
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    const auto made = test::ReadBytes(dir / "window" + "/" + name);
+    EXPECT_FALSE(made.empty()) << name;
+    EXPECT_EQ(made, test::ReadBytes(dir / "line" + "/" + name)) << name;
+  }
+}
+
+TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
+  {
+    auto w = Window();
+    ChooseOptions(*w, [](OptionsDialog& d) {
+      d.lstPresets->setCurrentRow(3);
+      EXPECT_EQ(d.lstPresets->currentItem()->text().toStdString(), "Thumbnails (320 px, smooth)");
+      EXPECT_FALSE(d.btDeletePreset->isEnabled()) << "a built-in preset stays";
+      d.btApplyPreset->click();
+      EXPECT_EQ(d.cmbFilter->currentIndex(), 1);
+      d.chkKeepDate->setChecked(true);
+      d.AskName = [](const QString&, const QString&) { return std::optional<QString>("Mine"); };
+      d.btSavePreset->click();
+      EXPECT_EQ(d.lstPresets->currentItem()->text().toStdString(), "Mine");
+      EXPECT_TRUE(d.btDeletePreset->isEnabled());
+    });
+    EXPECT_TRUE(w->rbMaximum->isChecked());
+    EXPECT_EQ(w->edSizeX->Value(), 320);
+    EXPECT_EQ(w->edSizeY->Value(), 320);
+    EXPECT_EQ(w->edQuality->Value(), 85);
+    EXPECT_EQ(w->Options().Output.Scaling, Filter::Lanczos3);
+    EXPECT_TRUE(w->Options().Output.KeepDate);
+    ASSERT_EQ(w->OwnPresets().size(), 1u);
+
+    // Cancel keeps the options as they were.
+    w->RunOptionsDialog = [](OptionsDialog& d) {
+      d.btDefaults->click();
+      return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(w->btOptions, Qt::LeftButton);
+    EXPECT_EQ(w->Options().Output.Scaling, Filter::Lanczos3);
+    w->close();
+  }
+  const std::string ini = test::ReadText(dir / "imbrix.ini");
+  EXPECT_NE(ini.find("[OPTIONS]\r\nFilter=lanczos3\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Preset1=Mine\r\nPreset1Options=--max 320x320 --quality 85 --filter "
+                     "lanczos3 --auto-orient --srgb --keep-date\r\n"),
+            std::string::npos)
+      << ini;
+
+  auto again = Window();
+  EXPECT_EQ(again->Options().Output.Scaling, Filter::Lanczos3);
+  EXPECT_TRUE(again->Options().Output.KeepDate);
+  ASSERT_EQ(again->OwnPresets().size(), 1u);
+  EXPECT_EQ(again->OwnPresets()[0].Name, "Mine");
+  // Back to the window's own results, and the preset deleted.
+  ChooseOptions(*again, [](OptionsDialog& d) {
+    d.btDefaults->click();
+    d.lstPresets->setCurrentRow(4);
+    d.btDeletePreset->click();
+  });
+  EXPECT_FALSE(HasRunOptions(again->Options()));
+  EXPECT_TRUE(again->OwnPresets().empty());
+}
+
+TEST_F(OptionsWindowTest, DroppedFoldersBecomeTheSourceOrTheTarget) {
+  fs::create_directories(dir / "in");
+  test::MakeJpeg(dir / "in/a.jpg", 32, 32, "-quality 90", 1);
+  fs::create_directories(dir / "out");
+  auto w = Window();
+  const auto drop = [&w](const std::string& path, QPoint where) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent event(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &event);
+    return event.isAccepted();
+  };
+  const QPoint onTarget = w->deTarget->mapTo(w.get(), QPoint(20, 10));
+  const QPoint onSource = w->deSource->mapTo(w.get(), QPoint(20, 10));
+  EXPECT_TRUE(drop(dir / "out", onTarget));
+  EXPECT_EQ(w->deTarget->Text().toStdString(), dir / "out");
+  EXPECT_TRUE(drop(dir / "in/a.jpg", QPoint(200, 200)));  // a file, anywhere else: its folder
+  EXPECT_EQ(w->deSource->Text().toStdString(), dir / "in");
+  EXPECT_EQ(w->stFiles->text(), "1");
+  EXPECT_TRUE(drop(dir / "out", onSource));
+  EXPECT_EQ(w->deSource->Text().toStdString(), dir / "out");
+}
+
+TEST_F(OptionsWindowTest, TheSummarySaysWhatTheRunDidAndWhatItLeftOut) {
+  const std::string in = dir / "in", out = dir / "out";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  test::MakeJpeg(in + "/IMG_0.JPG", 64, 48, "-quality 95", 1);
+  test::MakeJpeg(in + "/IMG_1.JPG", 64, 48, "-quality 95", 2);
+  // A JPEG whose frame says it is 0 lines high: libjpeg refuses it.
+  test::MakeJpeg(in + "/IMG_2.JPG", 64, 48, "-quality 95", 3);
+  auto damaged = test::ReadBytes(in + "/IMG_2.JPG");
+  for (std::size_t i = 0; i + 6 < damaged.size(); ++i)
+    if (damaged[i] == 0xFF && damaged[i + 1] == 0xC0) {
+      damaged[i + 5] = damaged[i + 6] = 0;
+      break;
+    }
+  test::WriteBytes(in + "/IMG_2.JPG", damaged);
+  test::WriteBytes(in + "/phone.heic", {1, 2, 3});
+  test::WriteBytes(out + "/IMG_0.JPG", {1});
+  desktop.OnBox = [](const QString&, const QString& caption, unsigned) {
+    return caption == "File exists" ? int(IDNO) : int(IDOK);
+  };
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(in));
+  w->deTarget->SetText(QString::fromStdString(out));
+  EXPECT_EQ(w->SummaryBox(), nullptr);
+  RunToTheEnd(*w);
+  const auto before = fs::file_size(in + "/IMG_1.JPG"), after = fs::file_size(out + "/IMG_1.JPG");
+  ASSERT_LT(after, before);
+  const int saved = static_cast<int>(100.0 * (1.0 - double(after) / double(before)) + 0.5);
+  EXPECT_EQ(Summary(*w), "1 file written, 1 skipped, 0 failed.\nBefore: " + ShortByteSize(before) +
+                             ", after: " + ShortByteSize(after) + " (" + std::to_string(saved) +
+                             " % saved).\n1 file left out as no picture Imbrix can read "
+                             "(damaged, or of another kind).\n1 picture of other formats (HEIC, "
+                             "AVIF, WebP, PNG) left out: Options... reads them.");
+  EXPECT_EQ(w->height(), TfrmMain::kIdleHeight) << "the window is back as it was";
+  EXPECT_TRUE(w->SummaryBox()->isVisible());
+  EXPECT_FALSE(w->SummaryBox()->isModal());
+}
+
+TEST_F(OptionsWindowTest, ATypedTildeIsTheHomeFolder) {
+  const std::string home = dir / "home";
+  fs::create_directories(home);
+  fs::create_directories(dir / "in");
+  test::MakeJpeg(dir / "in/a.jpg", 32, 32, "-quality 90", 1);
+  const QByteArray oldHome = qgetenv("HOME"), oldProfile = qgetenv("USERPROFILE");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  qputenv("USERPROFILE", QByteArray::fromStdString(home));
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir.Path());
+  {
+    auto w = Window();
+    w->deSource->SetText(QString::fromStdString(dir / "in"));
+    w->deTarget->SetText(QString("~") + QChar(kPathSeparator) + "small");
+    RunToTheEnd(*w);
+  }
+  fs::current_path(cwd);
+  qputenv("HOME", oldHome);
+  qputenv("USERPROFILE", oldProfile);
+  EXPECT_TRUE(fs::exists(home + "/small/a.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "~")) << "no folder named ~";
+}
+
+}  // namespace
+}  // namespace imbrix
