@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "about/AboutTexts.h"
+#include "about/Guide.h"
 #include "about/VersionText.h"
 #include "platform/ExecutablePath.h"
 #include "widgets/Colors.h"
@@ -49,7 +50,8 @@ TfrmAboutBox::TfrmAboutBox(QWidget* parent, Desktop& desktop)
   stVersion->SetBackground(clSilver.Value);
   stCopyright = MakeLabel(pnl1, NoticeText, QRect(24, 104, 241, 14), 11);
   stEmail = MakeLabel(pnl1, ContactText, QRect(24, 120, 145, 14), 11);
-  stWeb = MakeLabel(pnl1, HomePageAddress, QRect(24, 136, 121, 14), 11, QColor(0, 0, 255));
+  stWeb = MakeLabel(pnl1, QString::fromStdString(HomeCaption()), QRect(24, 136, 121, 14), 11,
+                    QColor(0, 0, 255));
   stWeb->setCursor(Qt::PointingHandCursor);
   stWeb->installEventFilter(this);
 
@@ -78,11 +80,11 @@ void TfrmAboutBox::FormActivate() {
 }
 
 void TfrmAboutBox::stWebClick() {
-  QDesktopServices::openUrl(QUrl::fromUserInput(HomePageAddress));
+  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(HomeAddress())));
 }
 
 void TfrmAboutBox::btMoreClick() {
-  QDesktopServices::openUrl(QUrl::fromUserInput(UpdatePageAddress));
+  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(UpdateAddress())));
 }
 
 void TfrmAboutBox::btOkClick() {

@@ -14,7 +14,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include "about/AboutTexts.h"
+#include "about/Guide.h"
 #include "app/OptionsDialog.h"
 #include "app/WorkerMessages.h"
 #include "platform/ExecutablePath.h"
@@ -291,7 +291,7 @@ void TfrmMain::btCloseClick() {
 }
 
 void TfrmMain::btUpdateClick() {
-  QDesktopServices::openUrl(QUrl::fromUserInput(UpdatePageAddress));
+  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(UpdateAddress())));
 }
 
 void TfrmMain::btOptionsClick() {

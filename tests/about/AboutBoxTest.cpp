@@ -7,6 +7,10 @@
 
 #include "about/About.h"
 #include "about/AboutTexts.h"
+#include "about/Guide.h"
+#include "platform/ExecutablePath.h"
+#include "platform/Folders.h"
+#include "tests/support/Fixtures.h"
 
 namespace imbrix {
 namespace {
@@ -30,7 +34,7 @@ TEST(TfrmAboutBox, ControlsAsDesigned) {
   EXPECT_EQ(box.btMore->geometry(), QRect(112, 165, 75, 25));
   EXPECT_TRUE(box.btOk->isDefault());
   EXPECT_EQ(box.btOk->toolTip(), "Close");
-  EXPECT_EQ(box.stWeb->text(), HomePageAddress);
+  EXPECT_EQ(box.stWeb->text(), *HomePageAddress != '\0' ? HomePageAddress : "Imbrix guide");
   EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
   // Every caption fits its box at the designed size.
   for (ShadowLabel* label : {box.stProgramName, box.stCopyright, box.stEmail, box.stWeb})
@@ -57,16 +61,39 @@ TEST(TfrmAboutBox, LinksOpenTheirAddressesAndOkHides) {
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler("https", &recorder, "Open");
   QDesktopServices::setUrlHandler("http", &recorder, "Open");
+  QDesktopServices::setUrlHandler("file", &recorder, "Open");
   TfrmAboutBox box;
   box.show();
   QTest::mouseClick(box.stWeb, Qt::LeftButton);
   QTest::mouseClick(box.btMore, Qt::LeftButton);
-  EXPECT_EQ(recorder.Opened, (QStringList{QUrl::fromUserInput(HomePageAddress).toString(),
-                                          QUrl::fromUserInput(UpdatePageAddress).toString()}));
+  if (*HomePageAddress == '\0') {
+    // No home page yet: the guide that lies beside the program.
+    const QString guide =
+        QUrl::fromLocalFile(QString::fromStdString(GuidePath(ExecutablePath()))).toString();
+    ASSERT_TRUE(guide.endsWith("/guide.html")) << guide.toStdString();
+    EXPECT_EQ(recorder.Opened, (QStringList{guide, guide + "#versions"}));
+  } else {
+    EXPECT_EQ(recorder.Opened, (QStringList{QUrl::fromUserInput(HomePageAddress).toString(),
+                                            QUrl::fromUserInput(UpdatePageAddress).toString()}));
+  }
+  QDesktopServices::unsetUrlHandler("file");
   QTest::mouseClick(box.btOk, Qt::LeftButton);
   EXPECT_FALSE(box.isVisible());
   QDesktopServices::unsetUrlHandler("https");
   QDesktopServices::unsetUrlHandler("http");
+}
+
+TEST(Guide, BesideTheProgramOrInTheInstalledDocumentation) {
+  const test::TempDir dir;
+  const std::string sep(1, kPathSeparator);
+  const std::string bin = dir.Path() + sep + "bin", doc = dir.Path() + sep + "share" + sep + "doc";
+  for (const std::string& folder : {bin, doc + sep + "imbrix"}) CreateTargetPath(folder);
+  const std::string program = bin + sep + "imbrix";
+  EXPECT_EQ(GuidePath(program), "");
+  test::WriteText(doc + sep + "imbrix" + sep + "guide.html", "installed");
+  EXPECT_NE(GuidePath(program).find("imbrix" + sep + "guide.html"), std::string::npos);
+  test::WriteText(bin + sep + "guide.html", "beside");
+  EXPECT_EQ(GuidePath(program).substr(GuidePath(program).size() - 14), "bin" + sep + "guide.html");
 }
 
 // Columns of a grabbed button: the tick's last green column and the caption's first dark one.
