@@ -392,10 +392,12 @@ bool TfrmMain::FormCloseQuery() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
   bool canClose = false;
   Handle([this, &canClose] { canClose = FormCloseQuery(); });
-  if (canClose)
+  if (canClose) {
+    if (summaryBox_ != nullptr) summaryBox_->close();  // it tells of this window's runs
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }
 
 void TfrmMain::CommitData(QSessionManager& manager) {

@@ -63,9 +63,11 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
   const std::string in = dir / "in";
   fs::create_directories(in);
   test::MakeJpeg(in + "/a.jpg", 96, 64, "-quality 90", 1);
+  test::WriteBytes(in + "/c.png", test::MakePng(72, 40, 2 /* RGB */, 8, false, 3).File);
+  // Where libheif has an HEVC encoder (not in the Windows build, which decodes only).
   const test::Bytes heic = test::MakeHeif(test::RgbaLike(80, 60, 2, false), false, {});
-  if (heic.empty()) GTEST_SKIP() << "libheif has no HEVC encoder here";
-  test::WriteBytes(in + "/b.heic", heic);
+  if (!heic.empty()) test::WriteBytes(in + "/b.heic", heic);
+  const std::string formats = heic.empty() ? "jpeg,png" : "jpeg,heic,png";
 
   auto w = Window();
   w->deSource->SetText(QString::fromStdString(in));
@@ -73,18 +75,20 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
   QTest::mouseClick(w->rbPercent, Qt::LeftButton);
   w->edPercent->SetValue(50);
   EXPECT_EQ(w->stFiles->text(), "1");
-  ChooseOptions(*w, [](OptionsDialog& d) {
+  ChooseOptions(*w, [&heic](OptionsDialog& d) {
     d.cmbFilter->setCurrentIndex(1);
     EXPECT_EQ(d.cmbFilter->currentText().toStdString(), "Lanczos 3 (smooth and sharpest)");
     EXPECT_TRUE(d.chkLinear->isEnabled()) << "linear light goes with a smooth filter";
     for (const auto& [format, box] : d.chkRead)
-      if (format == ImageFormat::Heic) box->setChecked(true);
+      box->setChecked(format == ImageFormat::Png || (format == ImageFormat::Heic && !heic.empty()));
     d.chkUpright->setChecked(true);
+    d.edJobs->setValue(2);  // the same bytes for any number
   });
-  EXPECT_EQ(w->stFiles->text(), "2") << "the HEIC photo is counted once the run takes it";
+  const std::string taken = heic.empty() ? "2" : "3";
+  EXPECT_EQ(w->stFiles->text().toStdString(), taken) << "the other formats count once taken";
   RunToTheEnd(*w);
   EXPECT_TRUE(desktop.Boxes.empty());
-  EXPECT_EQ(Summary(*w).substr(0, 38), "2 files written, 0 skipped, 0 failed.\n");
+  EXPECT_EQ(Summary(*w).substr(0, 38), taken + " files written, 0 skipped, 0 failed.\n");
 
   // The same run as imbrix-batch makes it from these options.
   BatchSettings run;
@@ -94,7 +98,7 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
   for (const auto& [option, value] :
        std::vector<std::pair<std::string, std::string>>{{"--percent", "50"},
                                                         {"--filter", "lanczos3"},
-                                                        {"--formats", "jpeg,heic"},
+                                                        {"--formats", formats},
                                                         {"--auto-orient", ""}})
     FindOptionRow(option)->Apply(run, value);
   struct : BatchEvents {
@@ -111,7 +115,8 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
   MemoryBudget memory(std::size_t{1} << 30);
   const std::atomic<bool> stop{false};
   Batch(run, events, memory, stop).Run();
-  for (const char* name : {"a.jpg", "b.jpg"}) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    if (heic.empty() && std::string(name) == "b.jpg") continue;
     const auto made = test::ReadBytes(dir / "window" + "/" + name);
     EXPECT_FALSE(made.empty()) << name;
     EXPECT_EQ(made, test::ReadBytes(dir / "line" + "/" + name)) << name;
@@ -196,6 +201,39 @@ TEST_F(OptionsWindowTest, DroppedFoldersBecomeTheSourceOrTheTarget) {
   EXPECT_EQ(w->stFiles->text(), "1");
   EXPECT_TRUE(drop(dir / "out", onSource));
   EXPECT_EQ(w->deSource->Text().toStdString(), dir / "out");
+
+  // Nothing is taken while a run is going.
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  QTest::mouseClick(w->btStart, Qt::LeftButton);
+  EXPECT_FALSE(drop(dir / "out", onSource));
+  EXPECT_EQ(w->deSource->Text().toStdString(), dir / "in");
+  const int beeps = desktop.Beeps;
+  while (desktop.Beeps == beeps) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST_F(OptionsWindowTest, ATreeRunCountsAndResizesEveryPhotoOfTheTree) {
+  const std::string in = dir / "in";
+  fs::create_directories(in + "/2025/summer");
+  test::MakeJpeg(in + "/a.jpg", 40, 30, "-quality 90", 1);
+  test::MakeJpeg(in + "/2025/b.jpg", 40, 30, "-quality 90", 2);
+  test::MakeJpeg(in + "/2025/summer/c.jpg", 40, 30, "-quality 90", 3);
+  fs::create_directories(in + "/raw");
+  test::MakeJpeg(in + "/raw/d.jpg", 40, 30, "-quality 90", 4);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(in));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  EXPECT_EQ(w->stFiles->text(), "1");
+  ChooseOptions(*w, [](OptionsDialog& d) {
+    EXPECT_FALSE(d.edExclude->isEnabled()) << "patterns go with subfolders";
+    d.chkSubfolders->setChecked(true);
+    d.edExclude->setText("raw/");
+  });
+  EXPECT_EQ(w->stFiles->text(), "3");
+  RunToTheEnd(*w);
+  EXPECT_EQ(w->ProgressBar->Position(), 100);
+  EXPECT_TRUE(fs::exists(dir / "out/2025/summer/c.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "out/raw"));
+  EXPECT_EQ(Summary(*w).substr(0, 38), "3 files written, 0 skipped, 0 failed.\n");
 }
 
 TEST_F(OptionsWindowTest, TheSummarySaysWhatTheRunDidAndWhatItLeftOut) {
