@@ -1,5 +1,6 @@
 #include "about/Guide.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -31,7 +32,7 @@ std::string GuidePath(const std::string& executablePath) {
                                            "doc" + separator + "imbrix" + separator + "guide.html"})
     if (const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(candidate)));
         info.isFile())
-      return QFile::encodeName(info.canonicalFilePath()).toStdString();
+      return QFile::encodeName(QDir::toNativeSeparators(info.canonicalFilePath())).toStdString();
   return {};
 }
 

@@ -104,7 +104,8 @@ void TfrmMain::BuildControls() {
   btUpdate->setGeometry(8, 272, 121, 25);
   btUpdate->setToolTip("Open website with updates");
   btOptions = new GlyphButton(Glyph::Sliders, "Options...", this);
-  btOptions->setGeometry(210, 272, 75, 25);
+  // Wider than its neighbours by what its caption takes in the Windows face.
+  btOptions->setGeometry(204, 272, 81, 25);
   btOptions->setToolTip(
       "Smooth resizing, upright photos, sRGB, camera data, subfolders, HEIC, AVIF, WebP and "
       "PNG, a size limit, presets");

@@ -12,6 +12,7 @@
 
 #include "engine/batch/OptionRows.h"
 #include "engine/codecs/ImageFormat.h"
+#include "widgets/Fonts.h"
 
 namespace imbrix {
 namespace {
@@ -83,6 +84,7 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   setObjectName("frmOptions");
   setWindowTitle("Options");
   setModal(true);
+  setFont(MsSansSerif());  // the window's face
   AskName = [this](const QString& title, const QString& current) -> std::optional<QString> {
     bool ok = false;
     const QString name =
@@ -139,20 +141,23 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   }
   cmbWrite->setToolTip(Tip(Row("--output-format")));
   filesForm->addRow(RowLabel("--output-format", files), cmbWrite);
-  edMaxKb = new QSpinBox(files);
-  edMaxKb->setRange(0, 999999);
-  edMaxKb->setSuffix(" KB");
-  edMaxKb->setSpecialValueText("no limit");
+  // The window's own spin edit: the same look as its Quality field on every system.
+  edMaxKb = new SpinEdit(0, 999999, 100, 6, files);
+  edMaxKb->setFixedSize(73, 21);
   edMaxKb->setToolTip(Tip(Row("--max-bytes")) + "\nA KB is 1024 bytes; 0: no limit.");
-  filesForm->addRow(RowLabel("--max-bytes", files), edMaxKb);
+  auto* maxRow = new QHBoxLayout;
+  maxRow->addWidget(edMaxKb);
+  maxRow->addWidget(new QLabel("KB (0: no limit)", files));
+  maxRow->addStretch();
+  filesForm->addRow(RowLabel("--max-bytes", files), maxRow);
   edName = new QLineEdit(files);
   edName->setPlaceholderText("the photo's own name");
   edName->setToolTip(Tip(Row("--name")));
   filesForm->addRow(RowLabel("--name", files), edName);
   chkUpdate = RowCheckBox("--update", files);
   filesForm->addRow(chkUpdate);
-  edJobs = new QSpinBox(files);
-  edJobs->setRange(1, 64);
+  edJobs = new SpinEdit(1, 64, 1, 2, files);
+  edJobs->setFixedSize(49, 21);
   edJobs->setToolTip(Tip(Row("--jobs")) + " The window's default is one.");
   filesForm->addRow(RowLabel("--jobs", files), edJobs);
 
@@ -226,10 +231,10 @@ void OptionsDialog::Load() {
   for (const auto& [format, box] : chkRead)
     box->setChecked((c.Output.Formats & FormatBit(format)) != 0);
   cmbWrite->setCurrentIndex(std::max(0, cmbWrite->findData(static_cast<int>(c.Output.Output))));
-  edMaxKb->setValue(static_cast<int>((c.Output.MaxBytes + 1023) / 1024));
+  edMaxKb->SetValue(static_cast<int>((c.Output.MaxBytes + 1023) / 1024));
   edName->setText(QString::fromStdString(c.ResultName));
   chkUpdate->setChecked(Flag("--update", c));
-  edJobs->setValue(c.Jobs);
+  edJobs->SetValue(c.Jobs);
   UpdateEnabled();
 }
 
@@ -255,12 +260,12 @@ bool OptionsDialog::Store() {
     Apply("--formats", next, formats);
     Apply("--output-format", next,
           FormatName(static_cast<ImageFormat>(cmbWrite->currentData().toInt())));
-    if (edMaxKb->isEnabled() && edMaxKb->value() > 0)
-      Apply("--max-bytes", next, std::to_string(edMaxKb->value()) + "K");
+    if (edMaxKb->isEnabled() && edMaxKb->Value() > 0)
+      Apply("--max-bytes", next, std::to_string(edMaxKb->Value()) + "K");
     if (!edName->text().trimmed().isEmpty())
       Apply("--name", next, edName->text().trimmed().toStdString());
     if (chkUpdate->isChecked()) Apply("--update", next);
-    Apply("--jobs", next, std::to_string(edJobs->value()));
+    Apply("--jobs", next, std::to_string(edJobs->Value()));
   } catch (const OptionError& error) {
     ShowError(QString::fromStdString(error.what()));
     return false;
@@ -309,7 +314,7 @@ const Preset* OptionsDialog::SelectedPreset() const {
 void OptionsDialog::ApplySelectedPreset() {
   const Preset* preset = SelectedPreset();
   if (preset == nullptr) return;
-  const int jobs = edJobs->value();
+  const int jobs = edJobs->Value();
   ApplyPreset(*preset, choices_);
   choices_.Jobs = jobs;
   Load();

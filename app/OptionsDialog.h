@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSpinBox>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "engine/batch/BatchSettings.h"
 #include "settings/RunOptions.h"
+#include "widgets/SpinEdit.h"
 
 namespace imbrix {
 
@@ -51,8 +51,8 @@ class OptionsDialog : public QDialog {
   QComboBox* cmbWrite;
   QCheckBox* chkUpdate;
   QLineEdit* edName;
-  QSpinBox* edMaxKb;
-  QSpinBox* edJobs;
+  SpinEdit* edMaxKb;  // KB of 1024 bytes; 0: no limit
+  SpinEdit* edJobs;
   // Presets
   QListWidget* lstPresets;
   QPushButton* btApplyPreset;

@@ -73,12 +73,12 @@ std::string RunSummaryText(const RunTally& tally) {
   if (tally.NotPictures > 0) {
     text += "\n";
     text += Count(tally.NotPictures, "file", "files");
-    text += " left out as no picture Imbrix can read (damaged, or of another kind).";
+    text += " left out: no picture Imbrix can read.";
   }
   if (tally.OtherFormats > 0) {
     text += "\n";
     text += Count(tally.OtherFormats, "picture", "pictures");
-    text += " of other formats (HEIC, AVIF, WebP, PNG) left out: Options... reads them.";
+    text += " of other formats left out: Options... takes them.";
   }
   return text;
 }

@@ -254,7 +254,7 @@ std::vector<std::pair<QWidget*, QRect>> DesignedGeometry(TfrmMain& w) {
       {w.btClose, {382, 272, 75, 25}},
       {w.pnlProgress, {8, 304, 449, 89}},
       {w.btUpdate, {8, 272, 121, 25}},
-      {w.btOptions, {210, 272, 75, 25}},
+      {w.btOptions, {204, 272, 81, 25}},
       {w.lbSource, {16, 20, 80, 13}},
       {w.deSource, {104, 16, 313, 21}},
       {w.Label1, {16, 44, 77, 13}},

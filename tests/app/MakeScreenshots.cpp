@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   options.btApplyPreset->click();
   options.show();
   options.adjustSize();
+  QApplication::processEvents();
   options.grab().save(out + "/options-dialog.png");
   QFile::remove(out + "/screenshot.ini");
   return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -82,7 +83,7 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
     for (const auto& [format, box] : d.chkRead)
       box->setChecked(format == ImageFormat::Png || (format == ImageFormat::Heic && !heic.empty()));
     d.chkUpright->setChecked(true);
-    d.edJobs->setValue(2);  // the same bytes for any number
+    d.edJobs->SetValue(2);  // the same bytes for any number
   });
   const std::string taken = heic.empty() ? "2" : "3";
   EXPECT_EQ(w->stFiles->text().toStdString(), taken) << "the other formats count once taken";
@@ -192,15 +193,18 @@ TEST_F(OptionsWindowTest, DroppedFoldersBecomeTheSourceOrTheTarget) {
     QApplication::sendEvent(w.get(), &event);
     return event.isAccepted();
   };
+  const auto shown = [](const std::string& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+  };
   const QPoint onTarget = w->deTarget->mapTo(w.get(), QPoint(20, 10));
   const QPoint onSource = w->deSource->mapTo(w.get(), QPoint(20, 10));
   EXPECT_TRUE(drop(dir / "out", onTarget));
-  EXPECT_EQ(w->deTarget->Text().toStdString(), dir / "out");
+  EXPECT_EQ(w->deTarget->Text().toStdString(), shown(dir / "out"));
   EXPECT_TRUE(drop(dir / "in/a.jpg", QPoint(200, 200)));  // a file, anywhere else: its folder
-  EXPECT_EQ(w->deSource->Text().toStdString(), dir / "in");
+  EXPECT_EQ(w->deSource->Text().toStdString(), shown(dir / "in"));
   EXPECT_EQ(w->stFiles->text(), "1");
   EXPECT_TRUE(drop(dir / "out", onSource));
-  EXPECT_EQ(w->deSource->Text().toStdString(), dir / "out");
+  EXPECT_EQ(w->deSource->Text().toStdString(), shown(dir / "out"));
 
   // Nothing is taken while a run is going.
   w->deSource->SetText(QString::fromStdString(dir / "in"));
@@ -266,9 +270,8 @@ TEST_F(OptionsWindowTest, TheSummarySaysWhatTheRunDidAndWhatItLeftOut) {
   const int saved = static_cast<int>(100.0 * (1.0 - double(after) / double(before)) + 0.5);
   EXPECT_EQ(Summary(*w), "1 file written, 1 skipped, 0 failed.\nBefore: " + ShortByteSize(before) +
                              ", after: " + ShortByteSize(after) + " (" + std::to_string(saved) +
-                             " % saved).\n1 file left out as no picture Imbrix can read "
-                             "(damaged, or of another kind).\n1 picture of other formats (HEIC, "
-                             "AVIF, WebP, PNG) left out: Options... reads them.");
+                             " % saved).\n1 file left out: no picture Imbrix can read.\n1 "
+                             "picture of other formats left out: Options... takes them.");
   EXPECT_EQ(w->height(), TfrmMain::kIdleHeight) << "the window is back as it was";
   EXPECT_TRUE(w->SummaryBox()->isVisible());
   EXPECT_FALSE(w->SummaryBox()->isModal());
