@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "engine/batch/OptionRows.h"
+#include "engine/codecs/FormatTable.h"
 #include "engine/codecs/ImageFormat.h"
 #include "widgets/Fonts.h"
 
@@ -239,9 +240,17 @@ void OptionsDialog::Load() {
 }
 
 bool OptionsDialog::Store() {
+  // What the dialog offers starts from its default; what it does not offer (a settings file's
+  // --min-quality, --background, ...) stays, where it still goes with the choices.
   BatchSettings next = choices_;
-  ResetRunOptions(next);
-  next.Jobs = 1;
+  const BatchSettings defaults;
+  next.Output.LinearLight = next.Output.AutoOrient = next.Output.ConvertToSrgb = false;
+  next.Output.KeepMetadata = next.Output.KeepDate = false;
+  next.Output.MaxBytes = defaults.Output.MaxBytes;
+  next.Scan.Recursive = false;
+  next.Scan.Filter.Exclude.clear();
+  next.ResultName.clear();
+  next.UpdateOnly = false;
   try {
     Apply("--filter", next, FilterName(kFilters[cmbFilter->currentIndex()].Kind));
     if (chkLinear->isEnabled() && chkLinear->isChecked()) Apply("--linear", next);
@@ -266,6 +275,8 @@ bool OptionsDialog::Store() {
       Apply("--name", next, edName->text().trimmed().toStdString());
     if (chkUpdate->isChecked()) Apply("--update", next);
     Apply("--jobs", next, std::to_string(edJobs->Value()));
+    if (!next.Scan.Recursive) next.Scan.FollowLinks = false;
+    if (!CodecOf(next.Output.Output).Lossless) next.Output.Lossless = false;
   } catch (const OptionError& error) {
     ShowError(QString::fromStdString(error.what()));
     return false;

@@ -65,6 +65,20 @@ void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
       if (!value.empty()) TryApply(row, run, value);
     }
   }
+  // A file edited by hand may set an option without the one it goes with: it is left out, as
+  // a value its row cannot take is.
+  const BatchSettings defaults;
+  const auto unmet = [&run](const char* name) {
+    const OptionRow& row = *FindOptionRow(name);
+    for (const OptionNeed& need : row.Needs)
+      if (!need.Met(run)) return true;
+    return false;
+  };
+  if (unmet("--linear")) run.Output.LinearLight = defaults.Output.LinearLight;
+  if (unmet("--no-shrink-on-load")) run.Output.ShrinkOnLoad = defaults.Output.ShrinkOnLoad;
+  if (unmet("--max-bytes")) run.Output.MaxBytes = defaults.Output.MaxBytes;
+  if (unmet("--lossless")) run.Output.Lossless = defaults.Output.Lossless;
+  if (unmet("--follow-links")) run.Scan.FollowLinks = defaults.Scan.FollowLinks;
 }
 
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {

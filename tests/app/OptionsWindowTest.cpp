@@ -178,6 +178,26 @@ TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
   EXPECT_TRUE(again->OwnPresets().empty());
 }
 
+TEST_F(OptionsWindowTest, OptionsTheDialogDoesNotOfferStayAsTheSettingsFileHasThem) {
+  test::WriteText(dir / "imbrix.ini",
+                  "[OPTIONS]\r\nMinQuality=60\r\nBackground=#204080\r\nMaxBytes=300000\r\n"
+                  "Lossless=1\r\nOutputFormat=webp\r\n");
+  auto w = Window();
+  ChooseOptions(*w, [](OptionsDialog& d) {
+    EXPECT_FALSE(d.edMaxKb->isEnabled()) << "a size limit needs JPEG results";
+    d.cmbWrite->setCurrentIndex(0);  // JPEG
+    EXPECT_TRUE(d.edMaxKb->isEnabled());
+    EXPECT_EQ(d.edMaxKb->Value(), 0) << "the file's limit went without JPEG results";
+    d.edMaxKb->SetValue(300);
+  });
+  const OutputOptions& o = w->Options().Output;
+  EXPECT_EQ(o.MinQuality, 60);
+  EXPECT_EQ(o.Background.B, 0x80);
+  EXPECT_EQ(o.MaxBytes, 300u * 1024);
+  EXPECT_FALSE(o.Lossless) << "lossless went with WebP results";
+  EXPECT_EQ(UnmetNeed(w->Options()), "");
+}
+
 TEST_F(OptionsWindowTest, DroppedFoldersBecomeTheSourceOrTheTarget) {
   fs::create_directories(dir / "in");
   test::MakeJpeg(dir / "in/a.jpg", 32, 32, "-quality 90", 1);

@@ -17,28 +17,13 @@ using test::WriteText;
 BatchSettings EveryOptionSet() {
   BatchSettings run;
   run.Quality = kDefaultQuality;
-  for (const char* argument : {"--filter=lanczos3",
-                               "--linear",
-                               "--no-shrink-on-load",
-                               "--max-bytes=500K",
-                               "--min-quality=60",
-                               "--copy-unchanged",
-                               "--auto-orient",
-                               "--srgb",
-                               "--keep-metadata",
-                               "--keep-date",
-                               "--formats=jpeg,png",
-                               "--output-format=png",
-                               "--background=#204080",
-                               "--recursive",
-                               "--follow-links",
-                               "--include=*.jpg",
-                               "--include=best/**",
-                               "--exclude=raw/",
-                               "--exclude=My Raw/",
-                               "--name={stem} small.jpg",
-                               "--update",
-                               "--jobs=3"}) {
+  for (const char* argument :
+       {"--filter=lanczos3", "--linear",          "--no-shrink-on-load",     "--max-bytes=500K",
+        "--min-quality=60",  "--copy-unchanged",  "--auto-orient",           "--srgb",
+        "--keep-metadata",   "--keep-date",       "--formats=jpeg,png",      "--background=#204080",
+        "--recursive",       "--follow-links",    "--include=*.jpg",         "--include=best/**",
+        "--exclude=raw/",    "--exclude=My Raw/", "--name={stem} small.jpg", "--update",
+        "--jobs=3"}) {
     const std::string text = argument;
     const auto equals = text.find('=');
     const OptionRow* row = FindOptionRow(text.substr(0, equals));
@@ -105,6 +90,15 @@ TEST(RunOptions, DamagedValuesKeepTheirDefaults) {
       EXPECT_EQ(row.Show(read), row.Show(defaults)) << row.Name;
     }
   EXPECT_TRUE(read.Output.ConvertToSrgb) << "2 is true, as for the window's keys";
+
+  // Options without the ones they go with.
+  WriteText(path,
+            "[OPTIONS]\r\nLinearLight=1\r\nNoShrinkOnLoad=1\r\nOutputFormat=png\r\n"
+            "MaxBytes=500K\r\nLossless=1\r\nFollowLinks=1\r\nKeepDate=1\r\n");
+  BatchSettings alone;
+  ReadRunOptions(ProfileFile(path), alone);
+  EXPECT_EQ(UnmetNeed(alone), "");
+  EXPECT_EQ(JournalSettings(alone), "keep-date=yes output=png");
 }
 
 TEST(RunOptions, PresetsFillSizingQualityAndOptionsAndRoundTrip) {
