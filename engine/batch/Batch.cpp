@@ -125,6 +125,16 @@ BatchSummary Batch::Run() {
       }
     }
   }
+  // {n} is a photo's place among the run's paths sorted, whatever the order of the folder's
+  // listing or of the jobs.
+  if (names_) {
+    std::vector<std::size_t> order(files_->size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t a, std::size_t b) { return (*files_)[a] < (*files_)[b]; });
+    places_.assign(order.size(), 0);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) places_[order[rank]] = rank + 1;
+  }
   // In place, every photo has its own path: a result may replace its own source, never another
   // photo of the run, whatever the order the folder lists them in.
   if (journal_)
@@ -276,7 +286,7 @@ std::string Batch::NamedTarget(std::size_t index, const FileSizes& sizes) const 
       settings_.TargetDir + kPathSeparator +
       (slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
   return folder + names_->Apply(slash == std::string::npos ? name : name.substr(slash + 1), sizes,
-                                settings_.Sizing);
+                                settings_.Sizing, places_[index]);
 }
 
 std::string Batch::FormattedTarget(std::size_t index) const {

@@ -128,7 +128,8 @@ class Batch {
   int targetError_ = 0;                    // why the target folder cannot be, as an errno
   std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
   std::optional<NamePattern> names_;
-  bool renames_ = false;  // no pattern, but results named by their format
+  std::vector<std::size_t> places_;  // under a name pattern: each file's {n}
+  bool renames_ = false;             // no pattern, but results named by their format
   // Under a name pattern: each result path of the run, and the file that has it.
   std::map<std::string, std::size_t> claimed_;  // guarded by mutex_
   BatchEvents& events_;

@@ -1,5 +1,7 @@
 #include "engine/batch/NamePattern.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/Folders.h"
@@ -31,6 +33,23 @@ void Parse(std::string_view pattern, Text text, Field field) {
     }
   }
   text(piece);
+}
+
+// The digits of {n:04}, or none where the field is no place field; fails for a width that is
+// not one to nine digits.
+std::optional<int> PlaceWidth(std::string_view field) {
+  if (field == "n") return 0;
+  if (!field.starts_with("n:")) return std::nullopt;
+  const std::string_view width = field.substr(2);
+  if (width.empty() || width.size() > 2 ||
+      width.find_first_not_of("0123456789") != std::string_view::npos)
+    throw std::invalid_argument("{" + std::string(field) +
+                                "}: a place takes a width of 1 to 9 digits, such as {n:04}");
+  const int digits = std::stoi(std::string(width));
+  if (digits < 1 || digits > 9)
+    throw std::invalid_argument("{" + std::string(field) +
+                                "}: a place takes a width of 1 to 9 digits, such as {n:04}");
+  return digits;
 }
 
 std::string Whole(long double value) {
@@ -74,16 +93,17 @@ NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
       [this](std::string_view field) {
         if (field == "width" || field == "height") {
           usesSizes_ = true;
-        } else if (field != "stem" && field != "ext" && field != "name" && field != "sizing") {
+        } else if (field != "stem" && field != "ext" && field != "name" && field != "sizing" &&
+                   !PlaceWidth(field)) {
           throw std::invalid_argument("no field {" + std::string(field) +
-                                      "}; there are {stem}, {ext}, {name}, {width}, {height} "
-                                      "and {sizing}");
+                                      "}; there are {stem}, {ext}, {name}, {width}, {height}, "
+                                      "{sizing} and {n}");
         }
       });
 }
 
 std::string NamePattern::Apply(std::string_view sourceName, const FileSizes& sizes,
-                               const SizingSettings& sizing) const {
+                               const SizingSettings& sizing, std::size_t place) const {
   const std::size_t dot = sourceName.rfind('.');
   // A leading dot begins a name, not an extension.
   const bool hasExt = dot != std::string_view::npos && dot > 0;
@@ -101,7 +121,13 @@ std::string NamePattern::Apply(std::string_view sourceName, const FileSizes& siz
           name += std::to_string(sizes.TargetWidth);
         else if (field == "height")
           name += std::to_string(sizes.TargetHeight);
-        else
+        else if (const std::optional<int> width = PlaceWidth(field)) {
+          const std::string digits = std::to_string(place);
+          name += std::string(static_cast<std::size_t>(
+                                  std::max<int>(0, *width - static_cast<int>(digits.size()))),
+                              '0') +
+                  digits;
+        } else
           name += SizingText(sizing);
       });
   if (name.empty() || name == "." || name == "..")

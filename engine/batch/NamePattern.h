@@ -11,7 +11,9 @@ namespace imbrix {
 // The name a result takes, from a pattern of text and fields: {stem} (the source's name
 // without its last extension), {ext} (that extension, without its dot), {name} (the whole
 // source name), {width} and {height} (the result's size as the sizing gives it) and {sizing}
-// ("50pct", "1600x1200", "max1600x1200", "2.5mpix"); "{{" and "}}" stand for braces.
+// ("50pct", "1600x1200", "max1600x1200", "2.5mpix"), {n} (the photo's place in the run, 1 for
+// the first) and {n:04} (the same, zeros in front up to that many digits, at most 9); "{{" and
+// "}}" stand for braces.
 class NamePattern {
  public:
   // Fails with std::invalid_argument, saying why, for an empty pattern, an unknown field, a
@@ -23,7 +25,7 @@ class NamePattern {
   // The result's name; fails with std::invalid_argument where it would be no file name
   // ("", ".", "..").
   std::string Apply(std::string_view sourceName, const FileSizes& sizes,
-                    const SizingSettings& sizing) const;
+                    const SizingSettings& sizing, std::size_t place = 1) const;
 
  private:
   std::string pattern_;

@@ -477,8 +477,9 @@ std::vector<OptionRow> MakeRows() {
                                "name each result by PATTERN, such as "
                                "'{stem}-{width}x{height}.jpg': fields "
                                "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
-                               "max1600x1200); {{ and }} for braces. Two photos given one name are "
-                               "reported, never overwritten",
+                               "max1600x1200), {n} (the photo's place in the run's sorted list; "
+                               "{n:04} with zeros to four digits); {{ and }} for braces. Two "
+                               "photos given one name are reported, never overwritten",
                                [](BatchSettings& s, const std::string& value) {
                                  try {
                                    NamePattern{value};

@@ -168,6 +168,7 @@ TEST_F(BatchTest, NamedResultsNeverOverwriteEachOther) {
       {"{stem}-small.jpg", {"a-small.jpg", "b-small.jpg", "c-small.jpg"}, {"a.jpeg"}},
       {"{width}.jpg", {"60.jpg"}, {"a.jpeg", "b.jpg", "c.JPG"}},
       {"{name}", {"a.jpeg", "a.jpg", "b.jpg", "c.JPG"}, {}},
+      {"{n:02}-{stem}.jpg", {"01-a.jpg", "02-a.jpg", "03-b.jpg", "04-c.jpg"}, {}},
   };
   for (const auto& c : cases) {
     for (const int jobs : {1, 3}) {
@@ -192,6 +193,16 @@ TEST_F(BatchTest, NamedResultsNeverOverwriteEachOther) {
       }
     }
   }
+  // {n} is the place among the paths sorted, not in the list given.
+  fs::remove_all(OutDir());
+  const FileNameList reversed = {"c.JPG", "b.jpg", "a.jpg", "a.jpeg"};
+  settings.Files = &reversed;
+  settings.ResultName = "{n}.{ext}";
+  RecordingEvents sink;
+  Run(sink);
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] : Results(OutDir())) written.push_back(name);
+  EXPECT_EQ(written, (std::vector<std::string>{"1.jpeg", "2.jpg", "3.jpg", "4.JPG"}));
 }
 
 // A photo whose result would change nothing that was asked for is copied, byte for byte.

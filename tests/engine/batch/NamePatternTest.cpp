@@ -33,16 +33,21 @@ TEST(NamePattern, FieldsAndBraces) {
       {"{stem}-{sizing}.jpg", "a.jpg", &box, "a-max1600x1200.jpg", false},
       {"{stem}-{sizing}.jpg", "a.jpg", &resolution, "a-1mpix.jpg", false},
       {"{{{stem}}}.jpg", "a.jpg", &percent, "{a}.jpg", false},
+      {"{n}-{stem}.jpg", "a.jpg", &percent, "42-a.jpg", false},
+      {"{n:04}.jpg", "a.jpg", &percent, "0042.jpg", false},
+      {"{n:1}.jpg", "a.jpg", &percent, "42.jpg", false},
+      {"{n:09}.jpg", "a.jpg", &percent, "000000042.jpg", false},
   };
   for (const auto& c : cases) {
     const NamePattern pattern(c.pattern);
-    EXPECT_EQ(pattern.Apply(c.source, sizes, *c.sizing), c.name) << c.pattern;
+    EXPECT_EQ(pattern.Apply(c.source, sizes, *c.sizing, 42), c.name) << c.pattern;
     EXPECT_EQ(pattern.UsesSizes(), c.usesSizes) << c.pattern;
   }
 }
 
 TEST(NamePattern, WhatNamesNoFileIsRefused) {
-  for (const char* bad : {"", "{stem", "stem}", "{size}.jpg", "sub/{name}", "{}"})
+  for (const char* bad : {"", "{stem", "stem}", "{size}.jpg", "sub/{name}", "{}", "{n:}", "{n:0}",
+                          "{n:10}", "{n:x}", "{n:-4}", "{N}"})
     EXPECT_THROW(NamePattern{bad}, std::invalid_argument) << bad;
   EXPECT_THROW(NamePattern("{ext}").Apply("noext", {}, {}), std::invalid_argument);
   EXPECT_THROW(NamePattern("{stem}.").Apply("..jpg", {}, {}), std::invalid_argument);
