@@ -62,8 +62,8 @@ class Batch::FileInHand : public FileHost {
       std::lock_guard wait(batch_.mutex_);  // held by the open question
     }
   }
-  Target TargetFor(const std::string& path, const FileSizes& sizes) override {
-    return batch_.TargetFor(index_, path, sizes);
+  Target TargetFor(const std::string& path, const PhotoFacts& photo) override {
+    return batch_.TargetFor(index_, path, photo);
   }
   void BeforePlacing(const std::uint8_t* data, std::size_t size) override {
     if (batch_.journal_) batch_.journal_->Record((*batch_.files_)[index_], data, size);
@@ -142,7 +142,7 @@ BatchSummary Batch::Run() {
       claimed_.try_emplace(ClaimKey(settings_.TargetDir + kPathSeparator + (*files_)[i]), i);
   // Names that do not hang on sizes are given out before the run, in the list's order: of two
   // files with one result, the earlier has it, whatever the jobs.
-  if (names_ && !names_->UsesSizes()) {
+  if (names_ && !names_->ReadsPhoto()) {
     for (std::size_t i = 0; i < files_->size(); ++i) {
       try {
         claimed_.try_emplace(ClaimKey(NamedTarget(i, {})), i);
@@ -216,7 +216,7 @@ void Batch::Work() {
     job.TargetPath = FormattedTarget(index);
     job.ReplacesSource = journal_ != nullptr;
     FileInHand host(*this, index);
-    if (names_ && !names_->UsesSizes()) {
+    if (names_ && !names_->ReadsPhoto()) {
       try {
         job.TargetPath = NamedTarget(index, {});  // known before reading, for --update
       } catch (const std::invalid_argument&) {
@@ -279,13 +279,13 @@ std::optional<FileResult> Batch::SettledUnread(std::size_t index, const FileJob&
   return result;
 }
 
-std::string Batch::NamedTarget(std::size_t index, const FileSizes& sizes) const {
+std::string Batch::NamedTarget(std::size_t index, const PhotoFacts& photo) const {
   const std::string& name = (*files_)[index];
   const auto slash = name.rfind(kPathSeparator);
   const std::string folder =
       settings_.TargetDir + kPathSeparator +
       (slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
-  return folder + names_->Apply(slash == std::string::npos ? name : name.substr(slash + 1), sizes,
+  return folder + names_->Apply(slash == std::string::npos ? name : name.substr(slash + 1), photo,
                                 settings_.Sizing, places_[index]);
 }
 
@@ -319,15 +319,15 @@ void Batch::ClaimResult(std::size_t index, const std::string& path) {
 }
 
 FileHost::Target Batch::TargetFor(std::size_t index, const std::string& path,
-                                  const FileSizes& sizes) {
+                                  const PhotoFacts& photo) {
   if (!names_) {
     if (renames_) ClaimResult(index, path);
     return {path};
   }
-  FileHost::Target target{NamedTarget(index, sizes)};  // fails where the pattern gives no name
+  FileHost::Target target{NamedTarget(index, photo)};  // fails where the pattern gives no name
   ClaimResult(index, target.Path);
-  // A name that hangs on the size is known only now.
-  if (names_->UsesSizes() && settings_.UpdateOnly) {
+  // A name that hangs on what the photo holds is known only now.
+  if (names_->ReadsPhoto() && settings_.UpdateOnly) {
     const std::string source = settings_.SourceDir + kPathSeparator + (*files_)[index];
     target.UpToDate = Current(target.Path, source);
   }

@@ -104,8 +104,8 @@ class Batch {
   // or empty.
   std::string PrepareFolderOf(const FileJob& job);
   // Where the result of file index goes under the name pattern, for a file sized so.
-  std::string NamedTarget(std::size_t index, const FileSizes& sizes) const;
-  FileHost::Target TargetFor(std::size_t index, const std::string& path, const FileSizes& sizes);
+  std::string NamedTarget(std::size_t index, const PhotoFacts& photo) const;
+  FileHost::Target TargetFor(std::size_t index, const std::string& path, const PhotoFacts& photo);
   // Where the result of file index goes without a name pattern: its name, with the output
   // format's extension where the run takes or writes other formats (ResultFileName).
   std::string FormattedTarget(std::size_t index) const;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/batch/SizeRule.h"
+#include "engine/codecs/ImageMetadata.h"
 
 namespace imbrix {
 
@@ -34,6 +35,13 @@ struct FileSizes {
   friend bool operator==(const FileSizes&, const FileSizes&) = default;
 };
 
+// What a result's name may take from its photo, once the photo is read and sized.
+struct PhotoFacts {
+  FileSizes Sizes;
+  ExifDate Taken;      // when it was taken, by its EXIF, else its file's time (local)
+  std::string Camera;  // the EXIF model, as it stands; empty where there is none
+};
+
 // "4000 x 3000  ->  1155 x 866": a file's sizes as the window and imbrix-batch show them.
 inline std::string SizesText(const FileSizes& sizes) {
   return std::to_string(sizes.SourceWidth) + " x " + std::to_string(sizes.SourceHeight) + "  ->  " +
@@ -48,14 +56,14 @@ class FileHost {
   virtual SizingSettings Sizing() = 0;
   // The file is loaded and sized.
   virtual void Sized(const FileSizes& sizes) = 0;
-  // Where the result of a file sized so goes, given where it would go by its name alone; up to
+  // Where the result of the photo goes, given where it would go by its name alone; up to
   // date where only older targets are written and this one is not. Throws where the result
   // can have no path (another file of the run has it already); the file then fails.
   struct Target {
     std::string Path;
     bool UpToDate = false;
   };
-  virtual Target TargetFor(const std::string& path, const FileSizes& /*sizes*/) { return {path}; }
+  virtual Target TargetFor(const std::string& path, const PhotoFacts& /*photo*/) { return {path}; }
   // Told once the file's objects are released; the run goes on with the next file.
   virtual void Report(const FileProblem& problem) = 0;
   // The target exists and is not replaced automatically.

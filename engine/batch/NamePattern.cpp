@@ -52,6 +52,67 @@ std::optional<int> PlaceWidth(std::string_view field) {
   return digits;
 }
 
+// The FORMAT of {date:FORMAT} ("%Y-%m-%d" for {date}), or none where the field is no date
+// field; fails for a conversion not offered.
+std::optional<std::string_view> DateFormat(std::string_view field) {
+  if (field == "date") return "%Y-%m-%d";
+  if (!field.starts_with("date:")) return std::nullopt;
+  const std::string_view format = field.substr(5);
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 == format.size() ||
+        std::string_view("YymdHMS%").find(format[i + 1]) == std::string_view::npos)
+      throw std::invalid_argument("{" + std::string(field) +
+                                  "}: a date takes %Y %y %m %d %H %M %S and %%, such as "
+                                  "{date:%Y%m%d-%H%M%S}");
+    ++i;
+  }
+  return format;
+}
+
+std::string Digits(std::size_t value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  return digits;
+}
+
+std::string FormatDate(std::string_view format, const ExifDate& date) {
+  std::string text;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      text += format[i];
+      continue;
+    }
+    switch (format[++i]) {
+      case 'Y':
+        text += Digits(static_cast<std::size_t>(date.Year), 4);
+        break;
+      case 'y':
+        text += Digits(static_cast<std::size_t>(date.Year % 100), 2);
+        break;
+      case 'm':
+        text += Digits(static_cast<std::size_t>(date.Month), 2);
+        break;
+      case 'd':
+        text += Digits(static_cast<std::size_t>(date.Day), 2);
+        break;
+      case 'H':
+        text += Digits(static_cast<std::size_t>(date.Hour), 2);
+        break;
+      case 'M':
+        text += Digits(static_cast<std::size_t>(date.Minute), 2);
+        break;
+      case 'S':
+        text += Digits(static_cast<std::size_t>(date.Second), 2);
+        break;
+      default:
+        text += '%';
+    }
+  }
+  return text;
+}
+
 std::string Whole(long double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0Lf", value);
@@ -59,6 +120,19 @@ std::string Whole(long double value) {
 }
 
 }  // namespace
+
+std::string CameraForFileName(std::string_view model) {
+  std::string name;
+  for (const char c : model) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unsafe = byte < 0x20 || byte >= 0x7F ||
+                        std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    name += unsafe ? '_' : c;
+  }
+  const std::size_t first = name.find_first_not_of(" .");
+  if (first == std::string::npos) return "unknown";
+  return name.substr(first, name.find_last_not_of(" .") - first + 1);
+}
 
 std::string SizingText(const SizingSettings& sizing) {
   if (!sizing.Mode) return "none";
@@ -91,18 +165,18 @@ NamePattern::NamePattern(std::string pattern) : pattern_(std::move(pattern)) {
   Parse(
       pattern_, [](const std::string&) {},
       [this](std::string_view field) {
-        if (field == "width" || field == "height") {
-          usesSizes_ = true;
+        if (field == "width" || field == "height" || field == "camera" || DateFormat(field)) {
+          readsPhoto_ = true;
         } else if (field != "stem" && field != "ext" && field != "name" && field != "sizing" &&
                    !PlaceWidth(field)) {
           throw std::invalid_argument("no field {" + std::string(field) +
                                       "}; there are {stem}, {ext}, {name}, {width}, {height}, "
-                                      "{sizing} and {n}");
+                                      "{sizing}, {n}, {date} and {camera}");
         }
       });
 }
 
-std::string NamePattern::Apply(std::string_view sourceName, const FileSizes& sizes,
+std::string NamePattern::Apply(std::string_view sourceName, const PhotoFacts& photo,
                                const SizingSettings& sizing, std::size_t place) const {
   const std::size_t dot = sourceName.rfind('.');
   // A leading dot begins a name, not an extension.
@@ -118,16 +192,16 @@ std::string NamePattern::Apply(std::string_view sourceName, const FileSizes& siz
         else if (field == "name")
           name += sourceName;
         else if (field == "width")
-          name += std::to_string(sizes.TargetWidth);
+          name += std::to_string(photo.Sizes.TargetWidth);
         else if (field == "height")
-          name += std::to_string(sizes.TargetHeight);
-        else if (const std::optional<int> width = PlaceWidth(field)) {
-          const std::string digits = std::to_string(place);
-          name += std::string(static_cast<std::size_t>(
-                                  std::max<int>(0, *width - static_cast<int>(digits.size()))),
-                              '0') +
-                  digits;
-        } else
+          name += std::to_string(photo.Sizes.TargetHeight);
+        else if (field == "camera")
+          name += CameraForFileName(photo.Camera);
+        else if (const std::optional<std::string_view> format = DateFormat(field))
+          name += FormatDate(*format, photo.Taken);
+        else if (const std::optional<int> width = PlaceWidth(field))
+          name += Digits(place, *width);
+        else
           name += SizingText(sizing);
       });
   if (name.empty() || name == "." || name == "..")

@@ -478,8 +478,10 @@ std::vector<OptionRow> MakeRows() {
                                "'{stem}-{width}x{height}.jpg': fields "
                                "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
                                "max1600x1200), {n} (the photo's place in the run's sorted list; "
-                               "{n:04} with zeros to four digits); {{ and }} for braces. Two "
-                               "photos given one name are reported, never overwritten",
+                               "{n:04} with zeros to four digits), {date:%Y%m%d-%H%M%S} (when it "
+                               "was taken by its EXIF, else its file's time; %Y %y %m %d %H %M %S; "
+                               "{date} is %Y-%m-%d), {camera} (its EXIF model); {{ and }} for "
+                               "braces. Two photos given one name are reported, never overwritten",
                                [](BatchSettings& s, const std::string& value) {
                                  try {
                                    NamePattern{value};

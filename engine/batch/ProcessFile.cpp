@@ -14,6 +14,7 @@
 #include "engine/pixels/Stretch.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
+#include "platform/LocalTime.h"
 
 namespace imbrix {
 namespace {
@@ -60,6 +61,8 @@ class OneFile {
   // the output's, whose pixels neither shrink nor turn nor change colour, within MaxBytes,
   // with no metadata that the result would leave out.
   bool Unchanged(std::int32_t width, std::int32_t height) const;
+  // What the result's name may take from the photo, once it is sized.
+  PhotoFacts Facts() const;
   void Scale();
   void ConvertColours();
   // What the result of width x height carries: EXIF and profile always (the orientation and
@@ -124,7 +127,7 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
       size = {std::max(size.Width, int32_t{1}), std::max(size.Height, int32_t{1})};
     result_.Sizes = {DisplayWidth(), DisplayHeight(), size.Width, size.Height};
     host_.Sized(result_.Sizes);
-    const FileHost::Target destination = host_.TargetFor(job_.TargetPath, result_.Sizes);
+    const FileHost::Target destination = host_.TargetFor(job_.TargetPath, Facts());
     result_.TargetPath = destination.Path;
     if (destination.UpToDate) {
       result_.Outcome = FileOutcome::UpToDate;
@@ -340,6 +343,18 @@ bool OneFile::Unchanged(std::int32_t width, std::int32_t height) const {
          height == height_ && orientation_ == 1 && !converts &&
          (options_.MaxBytes == 0 || decoder_->Data().Size() <= options_.MaxBytes) &&
          (options_.KeepMetadata || !metadata_.HoldsMore);
+}
+
+PhotoFacts OneFile::Facts() const {
+  PhotoFacts facts{result_.Sizes, {}, ExifCameraModel(metadata_.Exif)};
+  if (const std::optional<ExifDate> taken = ExifDateTaken(metadata_.Exif)) {
+    facts.Taken = *taken;
+  } else {
+    const std::tm local = LocalTime(modified_.tv_sec);
+    facts.Taken = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+  return facts;
 }
 
 void OneFile::Scale() {

@@ -82,6 +82,9 @@ constexpr std::uint16_t kColorSpace = 0xA001;
 constexpr std::uint16_t kPixelXDimension = 0xA002;
 constexpr std::uint16_t kPixelYDimension = 0xA003;
 constexpr std::uint16_t kInteropIndex = 0x0001;
+constexpr std::uint16_t kModel = 0x0110;
+constexpr std::uint16_t kDateTimeOriginal = 0x9003;
+constexpr int kAscii = 2;
 constexpr int kShort = 3;
 constexpr int kLong = 4;
 
@@ -129,6 +132,30 @@ bool AddUsedRanges(const Tiff& tiff, std::size_t ifd,
     if (bytes > 4) used.emplace_back(*offset, *offset + bytes);
   }
   return true;
+}
+
+// The text of an ASCII entry, up to its first NUL; empty where it cannot be read.
+std::string AsciiValue(const Tiff& tiff, std::size_t ifd, std::uint16_t tag) {
+  constexpr std::uint32_t kLongest = 256;  // more is no model or date
+  const auto entry = tiff.Entry(ifd, tag);
+  if (!entry) return {};
+  const auto type = tiff.Read(*entry + 2, 2);
+  const auto count = tiff.Read(*entry + 4, 4);
+  if (type != std::uint32_t{kAscii} || !count || *count == 0 || *count > kLongest) return {};
+  std::size_t at = *entry + 8;  // four bytes or fewer lie in the entry itself
+  if (*count > 4) {
+    const auto offset = tiff.Read(*entry + 8, 4);
+    if (!offset) return {};
+    at = *offset;
+  }
+  std::string text;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const auto c = tiff.Read(at + i, 1);
+    if (!c) return {};
+    if (*c == 0) break;
+    text += static_cast<char>(*c);
+  }
+  return text;
 }
 
 }  // namespace
@@ -227,6 +254,41 @@ int ExifOrientation(const ByteVector& exif) {
   const auto value = at ? tiff.Read(*at, 2) : std::nullopt;
   if (!value || *value < 1 || *value > 8) return 1;
   return static_cast<int>(*value);
+}
+
+std::optional<ExifDate> ExifDateTaken(const ByteVector& exif) {
+  ByteVector copy = exif;
+  const Tiff tiff(copy);
+  if (!tiff.Valid()) return std::nullopt;
+  const auto ifd = tiff.FirstIfd();
+  const auto exifIfd = ifd ? SubIfd(tiff, *ifd, kExifIfd) : std::nullopt;
+  if (!exifIfd) return std::nullopt;
+  // "YYYY:MM:DD HH:MM:SS"; cameras without a clock write zeros or spaces.
+  const std::string text = AsciiValue(tiff, *exifIfd, kDateTimeOriginal);
+  constexpr std::string_view kShape = "dddd:dd:dd dd:dd:dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i)
+    if (kShape[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != kShape[i])
+      return std::nullopt;
+  const auto number = [&text](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const ExifDate date{number(0, 4),  number(5, 2),  number(8, 2),
+                      number(11, 2), number(14, 2), number(17, 2)};
+  if (date.Year == 0 || date.Month < 1 || date.Month > 12 || date.Day < 1 || date.Day > 31 ||
+      date.Hour > 23 || date.Minute > 59 || date.Second > 60)
+    return std::nullopt;
+  return date;
+}
+
+std::string ExifCameraModel(const ByteVector& exif) {
+  ByteVector copy = exif;
+  const Tiff tiff(copy);
+  if (!tiff.Valid()) return {};
+  const auto ifd = tiff.FirstIfd();
+  return ifd ? AsciiValue(tiff, *ifd, kModel) : std::string();
 }
 
 bool ExifSaysAdobeRgb(const ByteVector& exif) {

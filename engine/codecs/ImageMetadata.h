@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +52,18 @@ ImageMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size,
 
 // The EXIF orientation (1 to 8), or 1 where there is none or it cannot be read.
 int ExifOrientation(const ByteVector& exif);
+
+// A date and time as EXIF writes it: the camera's local time, without a zone.
+struct ExifDate {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  friend bool operator==(const ExifDate&, const ExifDate&) = default;
+};
+
+// When the photo was taken (DateTimeOriginal), where EXIF holds a date that can be one.
+std::optional<ExifDate> ExifDateTaken(const ByteVector& exif);
+
+// The camera's model as EXIF names it, as it stands; empty where there is none.
+std::string ExifCameraModel(const ByteVector& exif);
 
 // True when EXIF says the pixels are Adobe RGB the way cameras without a profile do: the
 // interoperability index "R03".

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <thread>
 
 #include "engine/batch/Batch.h"
 #include "engine/batch/ProcessFile.h"
+#include "platform/FileStream.h"
 #include "platform/Folders.h"
+#include "platform/LocalTime.h"
 #include "platform/TemporaryFiles.h"
 #include "tests/engine/batch/BatchFixture.h"
 #include "tests/engine/batch/RecordingEvents.h"
@@ -203,6 +206,31 @@ TEST_F(BatchTest, NamedResultsNeverOverwriteEachOther) {
   std::vector<std::string> written;
   for (const auto& [name, bytes] : Results(OutDir())) written.push_back(name);
   EXPECT_EQ(written, (std::vector<std::string>{"1.jpeg", "2.jpg", "3.jpg", "4.JPG"}));
+}
+
+// {date} and {camera} come from each photo's EXIF; a photo without a date takes its file's.
+TEST_F(BatchTest, NamesFromTheDateTakenAndTheCamera) {
+  MakePhotos({"dated.jpg", "undated.jpg"});
+  const Bytes exif =
+      test::ExifBlock({.Ifd0 = {test::AsciiEntry(0x0110, "DMC/FZ 1000 ")},
+                       .ExifIfd = {test::AsciiEntry(0x9003, "2023:12:31 23:59:58")}});
+  test::WriteBytes(In("dated.jpg"),
+                   test::WithSegments(test::ReadBytes(In("dated.jpg")), {{0xE1, exif}}));
+  const std::tm local =
+      LocalTime(FileStream::OpenRead(In("undated.jpg"))->ModificationTime().tv_sec);
+  char fileDate[32];
+  std::strftime(fileDate, sizeof fileDate, "%Y%m%d-%H%M%S", &local);
+  for (const bool update : {false, true}) {
+    fs::remove_all(OutDir());
+    settings.ResultName = "{date:%Y%m%d-%H%M%S} {camera}.jpg";
+    settings.UpdateOnly = update;
+    RecordingEvents sink;
+    Run(sink);
+    std::vector<std::string> written;
+    for (const auto& [name, bytes] : Results(OutDir())) written.push_back(name);
+    EXPECT_EQ(written, (std::vector<std::string>{"20231231-235958 DMC_FZ 1000.jpg",
+                                                 std::string(fileDate) + " unknown.jpg"}));
+  }
 }
 
 // A photo whose result would change nothing that was asked for is copied, byte for byte.

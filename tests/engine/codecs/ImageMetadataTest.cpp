@@ -76,6 +76,28 @@ TEST(ExifForResult, SaysTheResultsSizeAndColourSpace) {
       << "unconverted pixels are still Adobe RGB";
 }
 
+// What a result's name takes from EXIF: a date that reads as one, the model as written.
+TEST(ExifDateTaken, ReadsDateTimeOriginalAndRefusesWhatIsNoDate) {
+  const auto withDate = [](const std::string& text) {
+    return test::ExifBlock({.Ifd0 = {test::AsciiEntry(0x0110, "  EOS R5 ")},
+                            .ExifIfd = {test::AsciiEntry(0x9003, text)}});
+  };
+  EXPECT_EQ(ExifDateTaken(withDate("2024:07:31 18:05:09")), (ExifDate{2024, 7, 31, 18, 5, 9}));
+  for (const char* bad : {"0000:00:00 00:00:00", "    :  :     :  :  ", "2024-07-31 18:05:09",
+                          "2024:13:01 00:00:00", "2024:07:31 24:00:00", "2024:07:31", ""})
+    EXPECT_FALSE(ExifDateTaken(withDate(bad))) << bad;
+  EXPECT_FALSE(ExifDateTaken(ExifSegment(6))) << "no EXIF IFD";
+  EXPECT_FALSE(ExifDateTaken({}));
+  EXPECT_EQ(ExifCameraModel(withDate("")), "  EOS R5 ");
+  EXPECT_EQ(ExifCameraModel(test::ExifBlock({.Ifd0 = {test::AsciiEntry(0x0110, "X1")}})), "X1")
+      << "four bytes or fewer lie in the entry";
+  EXPECT_EQ(ExifCameraModel(ExifSegment(6)), "");
+  ByteVector cut = withDate("2024:07:31 18:05:09");
+  const std::string_view year = "2024:";
+  cut.erase(std::search(cut.begin(), cut.end(), year.begin(), year.end()) + 4, cut.end());
+  EXPECT_FALSE(ExifDateTaken(cut)) << "the date's text runs past the end";
+}
+
 // Hostile EXIF: what it claims must not cost the photo's own tags, nor be applied.
 TEST(ExifForResult, HostileOffsetsAndTypesLeaveTheTagsIntact) {
   const ByteVector thumbnail(40, 0xAB);
