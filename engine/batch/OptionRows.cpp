@@ -378,6 +378,18 @@ std::vector<OptionRow> MakeRows() {
                            [](BatchSettings& s) -> bool& { return s.Output.KeepMetadata; }),
                       "keep-metadata", "", "OPTIONS/KeepMetadata"),
               "Keep camera data (EXIF, XMP, comments)"),
+          Changes(
+              Valued(
+                  "--dpi", 0, "N",
+                  "give each result a print resolution of N dots per inch, " + Range(kDpiRange) +
+                      ", where its format keeps one (JPEG's JFIF and EXIF, PNG's "
+                      "pHYs, WebP's EXIF); without it a result says what its "
+                      "encoder writes by default",
+                  [](BatchSettings& s, const std::string& value) {
+                    s.Output.Dpi = WholeNumber("--dpi", value, kDpiRange.Min, kDpiRange.Max);
+                  },
+                  [](const BatchSettings& s) { return std::to_string(s.Output.Dpi); }),
+              "dpi", "300", "OPTIONS/Dpi"),
           Offered(Changes(Flag("--keep-date", 0, "give each result its source's modification time",
                                [](BatchSettings& s) -> bool& { return s.Output.KeepDate; }),
                           "keep-date", "", "OPTIONS/KeepDate"),

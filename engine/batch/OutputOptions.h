@@ -15,6 +15,9 @@ struct OutputOptions {
   bool ConvertToSrgb = false;  // convert from an embedded colour profile to sRGB
   bool KeepMetadata = false;   // copy EXIF (without thumbnail), profile, XMP and comments
   bool KeepDate = false;       // give the result its source's modification time
+  // The results' print resolution in dots per inch, where each format keeps one; 0: what
+  // each format writes without being asked (JPEG's JFIF says 1:1, with no unit).
+  int Dpi = 0;
   // A side the size rule rounds to 0 pixels is 1 instead (a 1 x 1 photo at 50 %, a long
   // panorama in a small box), as other resizers make it; the window's rule fails such a photo.
   bool AtLeastOnePixel = false;

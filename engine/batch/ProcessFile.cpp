@@ -394,8 +394,9 @@ ResultMetadata OneFile::MetadataFor(std::int32_t width, std::int32_t height) {
   const bool turned = orientation_ != 1 || orientedByFormat_;
   const bool converted = profile_ == ProfileOutcome::Converted;
   ResultMetadata result;
+  result.Dpi = options_.Dpi;
   if (options_.KeepMetadata) {
-    result.Exif = ExifForResult(metadata_.Exif, {turned, converted, width, height});
+    result.Exif = ExifForResult(metadata_.Exif, {turned, converted, width, height, options_.Dpi});
     exifDropped_ = metadata_.ExifUnreadable || (result.Exif.empty() && !metadata_.Exif.empty());
     for (const ByteVector& xmp : metadata_.Xmp)
       result.Xmp.push_back(turned ? XmpTurnedUpright(xmp) : xmp);
@@ -403,7 +404,7 @@ ResultMetadata OneFile::MetadataFor(std::int32_t width, std::int32_t height) {
   }
   // Pixels stored turned show as their source did only with its orientation.
   if (result.Exif.empty() && !turned && storedOrientation_ != 1)
-    result.Exif = OrientationExif(storedOrientation_);
+    result.Exif = OrientationExif(storedOrientation_, options_.Dpi > 0 ? options_.Dpi : 72);
   if (!converted) result.Icc = metadata_.Icc;
   return result;
 }

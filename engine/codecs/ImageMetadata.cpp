@@ -83,6 +83,10 @@ constexpr std::uint16_t kPixelXDimension = 0xA002;
 constexpr std::uint16_t kPixelYDimension = 0xA003;
 constexpr std::uint16_t kInteropIndex = 0x0001;
 constexpr std::uint16_t kModel = 0x0110;
+constexpr std::uint16_t kXResolution = 0x011A;
+constexpr std::uint16_t kYResolution = 0x011B;
+constexpr std::uint16_t kResolutionUnit = 0x0128;
+constexpr int kRational = 5;
 constexpr std::uint16_t kDateTimeOriginal = 0x9003;
 constexpr int kAscii = 2;
 constexpr int kShort = 3;
@@ -316,6 +320,19 @@ ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes) {
   int type = 0;
   if (changes.TurnedUpright)
     if (const auto at = SingleValue(tiff, *ifd, kOrientation, false, type)) tiff.Write(*at, 2, 1);
+  if (changes.Dpi > 0) {  // in the entries there are: a rational each, the unit an inch
+    for (const std::uint16_t tag : {kXResolution, kYResolution}) {
+      const auto entry = tiff.Entry(*ifd, tag);
+      const auto offset = entry ? tiff.Read(*entry + 8, 4) : std::nullopt;
+      if (entry && tiff.Read(*entry + 2, 2) == std::uint32_t{kRational} &&
+          tiff.Read(*entry + 4, 4) == 1u && offset && tiff.Read(*offset + 4, 4)) {
+        tiff.Write(*offset, 4, static_cast<std::uint32_t>(changes.Dpi));
+        tiff.Write(*offset + 4, 4, 1);
+      }
+    }
+    if (const auto at = SingleValue(tiff, *ifd, kResolutionUnit, false, type))
+      tiff.Write(*at, 2, 2);
+  }
   const auto exifIfd = SubIfd(tiff, *ifd, kExifIfd);
   if (exifIfd) {
     const std::pair<std::uint16_t, std::int32_t> dimensions[] = {
@@ -371,19 +388,21 @@ ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes) {
   return copy;
 }
 
-ByteVector OrientationExif(int orientation) {
+ByteVector OrientationExif(int orientation, int dpi) {
   // "Exif\0\0", a big-endian TIFF header and one IFD: the orientation and the four fields
   // every EXIF IFD0 must hold (72 pixels per inch, YCbCr samples centred), no next IFD.
   const auto o = static_cast<std::uint8_t>(orientation);
-  return {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0,  0, 8,         // header, IFD0 at 8
-          0,    5,                                                          // five entries
-          0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, o,  0, 0,                // Orientation
-          0x01, 0x1A, 0,   5,   0, 0, 0,   1,   0, 0,  0, 74,               // XResolution at 74
-          0x01, 0x1B, 0,   5,   0, 0, 0,   1,   0, 0,  0, 82,               // YResolution at 82
-          0x01, 0x28, 0,   3,   0, 0, 0,   1,   0, 2,  0, 0,                // ResolutionUnit: inch
-          0x02, 0x13, 0,   3,   0, 0, 0,   1,   0, 1,  0, 0,                // YCbCrPositioning
-          0,    0,    0,   0,                                               // no next IFD
-          0,    0,    0,   72,  0, 0, 0,   1,   0, 0,  0, 72, 0, 0, 0, 1};  // 72/1, 72/1
+  const auto d = [dpi](int shift) { return static_cast<std::uint8_t>(dpi >> shift); };
+  return {'E',   'x',   'i',  'f',  0, 0, 'M', 'M', 0, 42, 0, 0,  0, 8,  // header, IFD0 at 8
+          0,     5,                                                      // five entries
+          0x01,  0x12,  0,    3,    0, 0, 0,   1,   0, o,  0, 0,         // Orientation
+          0x01,  0x1A,  0,    5,    0, 0, 0,   1,   0, 0,  0, 74,        // XResolution at 74
+          0x01,  0x1B,  0,    5,    0, 0, 0,   1,   0, 0,  0, 82,        // YResolution at 82
+          0x01,  0x28,  0,    3,    0, 0, 0,   1,   0, 2,  0, 0,         // ResolutionUnit: inch
+          0x02,  0x13,  0,    3,    0, 0, 0,   1,   0, 1,  0, 0,         // YCbCrPositioning
+          0,     0,     0,    0,                                         // no next IFD
+          d(24), d(16), d(8), d(0), 0, 0, 0,   1,                        // dpi/1
+          d(24), d(16), d(8), d(0), 0, 0, 0,   1};
 }
 
 ByteVector XmpTurnedUpright(const ByteVector& xmp) {

@@ -37,6 +37,7 @@ constexpr std::size_t kMaxKeptBytes = std::size_t{16} << 20;
 // What a result carries besides its pixels, each part as a JPEG segment holds it (EXIF behind
 // "Exif\0\0", XMP behind its namespace); each encoder writes what its format has room for.
 struct ResultMetadata {
+  int Dpi = 0;  // the print resolution, where the format holds one; 0: the format's default
   ByteVector Exif;
   ByteVector Icc;
   std::vector<ByteVector> Xmp;
@@ -75,6 +76,7 @@ struct ExifChanges {
   bool NowSrgb = false;        // colour space sRGB, interoperability index "R98"
   std::int32_t Width = 0;      // the result's pixel dimensions
   std::int32_t Height = 0;
+  int Dpi = 0;  // the print resolution, where EXIF says one already; 0: as it stands
 };
 
 // The EXIF segment for a result: its thumbnail (a picture of the original) dropped, and what
@@ -82,8 +84,9 @@ struct ExifChanges {
 ByteVector ExifForResult(const ByteVector& exif, const ExifChanges& changes);
 
 // The smallest EXIF segment that holds an orientation and what EXIF requires beside it
-// (resolution and sample position): no camera data, no date, no position, no thumbnail.
-ByteVector OrientationExif(int orientation);
+// (resolution, in dots per inch, and sample position): no camera data, no date, no position,
+// no thumbnail.
+ByteVector OrientationExif(int orientation, int dpi = 72);
 
 // An XMP segment whose orientation says 1, for pixels turned upright; as it was otherwise.
 ByteVector XmpTurnedUpright(const ByteVector& xmp);

@@ -183,7 +183,7 @@ struct MarkerRef {
 };
 
 bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
-                  JDIMENSION height, int channels, int quality, bool progressive,
+                  JDIMENSION height, int channels, int quality, bool progressive, int dpi,
                   const MarkerRef* markers, std::size_t markerCount, unsigned char** output,
                   unsigned long* outputSize) {
   std::memset(c, 0, sizeof *c);
@@ -201,6 +201,11 @@ bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride
   c->cinfo.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c->cinfo);
   jpeg_set_quality(&c->cinfo, quality, TRUE);
+  if (dpi > 0) {  // JFIF's density, in dots per inch (CMYK files have no JFIF marker)
+    c->cinfo.density_unit = 1;
+    c->cinfo.X_density = static_cast<UINT16>(dpi);
+    c->cinfo.Y_density = static_cast<UINT16>(dpi);
+  }
   if (progressive) jpeg_simple_progression(&c->cinfo);
   jpeg_start_compress(&c->cinfo, TRUE);
   // Byte by byte, as jpeg_write_marker writes them.
@@ -299,7 +304,7 @@ class JpegEncoder final : public Encoder {
     unsigned long outputSize = 0;
     const bool compressed = CompressRows(
         &compressor, picture.Row(0), picture.Stride(), static_cast<JDIMENSION>(picture.Width()),
-        static_cast<JDIMENSION>(picture.Height()), picture.Channels(), quality, true,
+        static_cast<JDIMENSION>(picture.Height()), picture.Channels(), quality, true, metadata.Dpi,
         markers.data(), markers.size(), &output, &outputSize);
     // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);

@@ -275,6 +275,7 @@ struct PngExtras {
   std::uint8_t* exif;  // the TIFF block
   std::size_t exifSize;
   png_text* xmp;  // null, or one iTXt chunk
+  int dpi;        // 0: no pHYs chunk
 };
 
 bool WriteRows(png_structp png, png_infop info, const Raster* picture, const PngExtras* extras) {
@@ -287,6 +288,10 @@ bool WriteRows(png_structp png, png_infop info, const Raster* picture, const Png
   if (extras->iccSize > 0)
     png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, extras->icc,
                  static_cast<png_uint_32>(extras->iccSize));
+  if (extras->dpi > 0) {  // pHYs counts pixels per metre
+    const auto perMetre = static_cast<png_uint_32>(extras->dpi / 0.0254 + 0.5);
+    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  }
   if (extras->exifSize > 0)
     png_set_eXIf_1(png, info, static_cast<png_uint_32>(extras->exifSize), extras->exif);
   if (extras->xmp != nullptr) png_set_text(png, info, extras->xmp, 1);
@@ -328,8 +333,12 @@ Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
     xmp.lang = const_cast<char*>("");
     xmp.lang_key = const_cast<char*>("");
   }
-  const PngExtras extras{metadata.Icc.data(), metadata.Icc.size(), exif.data(), exif.size(),
-                         xmpText.empty() ? nullptr : &xmp};
+  const PngExtras extras{metadata.Icc.data(),
+                         metadata.Icc.size(),
+                         exif.data(),
+                         exif.size(),
+                         xmpText.empty() ? nullptr : &xmp,
+                         metadata.Dpi};
   if (!WriteRows(png, info, &picture, &extras)) throw Failure(state.message);
   data.Resize(output.size);
   return data;

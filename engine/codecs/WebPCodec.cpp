@@ -177,7 +177,12 @@ Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
   // One XMP packet is what the format has room for: the first.
   static const ByteVector kNone;
   const ByteVector& xmp = metadata.Xmp.empty() ? kNone : metadata.Xmp.front();
-  const bool extras = !metadata.Icc.empty() || metadata.Exif.size() > kExifHeader.size() ||
+  // WebP keeps a print resolution in EXIF only: one of its own where the result carries none.
+  const ByteVector resolution = metadata.Dpi > 0 && metadata.Exif.size() <= kExifHeader.size()
+                                    ? OrientationExif(1, metadata.Dpi)
+                                    : ByteVector();
+  const ByteVector& exif = resolution.empty() ? metadata.Exif : resolution;
+  const bool extras = !metadata.Icc.empty() || exif.size() > kExifHeader.size() ||
                       xmp.size() > kXmpNamespace.size();
   if (!extras) return Copied(writer.mem, writer.size);
   // The extended format's chunks, in the order the format gives them.
@@ -190,9 +195,8 @@ Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
       throw Failure("The WebP result cannot hold its metadata.");
   };
   add("ICCP", metadata.Icc.data(), metadata.Icc.size());
-  if (metadata.Exif.size() > kExifHeader.size())
-    add("EXIF", metadata.Exif.data() + kExifHeader.size(),
-        metadata.Exif.size() - kExifHeader.size());
+  if (exif.size() > kExifHeader.size())
+    add("EXIF", exif.data() + kExifHeader.size(), exif.size() - kExifHeader.size());
   if (xmp.size() > kXmpNamespace.size())
     add("XMP ", xmp.data() + kXmpNamespace.size(), xmp.size() - kXmpNamespace.size());
   WebPData assembled{nullptr, 0};

@@ -407,7 +407,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     std::vector<std::string> args = {option};
     if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
     if (option == "--quality" || option == "--percent" || option == "--jobs" ||
-        option == "--min-quality")
+        option == "--min-quality" || option == "--dpi")
       args.back() = "50";
     if (option == "--memory" || option == "--max-bytes") args.back() = "64M";
     if (option == "--follow-links") args.push_back("-r");

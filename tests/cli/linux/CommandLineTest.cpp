@@ -204,6 +204,45 @@ TEST_F(BatchRun, ResultsCarryValidExif) {
   }
 }
 
+// --dpi is read back where each format keeps it; without it, JPEG says what libjpeg writes.
+TEST_F(BatchRun, PrintResolutionWhereEachFormatKeepsIt) {
+  test::MakeJpeg(dir / "in/a.jpg", 64, 48);
+  test::Run(
+      "exiftool -q -overwrite_original -Model=X1 -XResolution=72 -YResolution=72 "
+      "-ResolutionUnit=inches -ExifImageWidth=64 -ExifImageHeight=48 " +
+      test::Quote(dir / "in/a.jpg"));
+  const struct {
+    const char* options;
+    const char* result;
+    const char* tags;  // exiftool -G1 -s -s -s -a: group and value per line
+  } cases[] = {
+      {"", "a.jpg", "JFIF 1\nJFIF 1\nJFIF None\n"},
+      {"--dpi 300", "a.jpg", "JFIF 300\nJFIF 300\nJFIF inches\n"},
+      {"--dpi 300 --keep-metadata", "a.jpg",
+       "JFIF 300\nIFD0 300\nJFIF 300\nIFD0 300\nJFIF inches\nIFD0 inches\n"},
+      {"--dpi 300 --output-format png", "a.png", "PNG-pHYs 11811\nPNG-pHYs meters\n"},
+      {"--dpi 300 --output-format webp", "a.webp", "IFD0 300\nIFD0 300\nIFD0 inches\n"},
+      {"--dpi 600 --output-format webp --keep-metadata", "a.webp",
+       "IFD0 600\nIFD0 600\nIFD0 inches\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "out");
+    ASSERT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, std::string(c.options) + " --percent 50 " +
+                                                     test::Quote(dir / "in") + " " +
+                                                     test::Quote(dir / "out")),
+              0)
+        << c.options;
+    const std::string result = dir / (std::string("out/") + c.result);
+    const std::string tags = dir / "tags.txt";
+    test::Run(
+        "exiftool -G1 -s -s -s -a -XResolution -YResolution -ResolutionUnit "
+        "-PixelsPerUnitY -PixelUnits " +
+        test::Quote(result) + " | sed 's/ \\+/ /' >" + test::Quote(tags));
+    EXPECT_EQ(test::ReadText(tags), c.tags) << c.options;
+    EXPECT_EQ(ExiftoolVerdict(result, dir.Path()), "OK\n") << c.options;
+  }
+}
+
 // A reader that goes away, or a disk that is full, loses lines but not the run, and the exit
 // status says so.
 TEST_F(BatchRun, LostOutputEndsNoRunButFailsIt) {
