@@ -79,6 +79,7 @@ void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
   if (unmet("--max-bytes")) run.Output.MaxBytes = defaults.Output.MaxBytes;
   if (unmet("--lossless")) run.Output.Lossless = defaults.Output.Lossless;
   if (unmet("--follow-links")) run.Scan.FollowLinks = defaults.Scan.FollowLinks;
+  if (unmet("--gravity")) run.Output.Anchor = defaults.Output.Anchor;
 }
 
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {
@@ -112,10 +113,15 @@ void ResetRunOptions(BatchSettings& run) {
 }
 
 bool HasRunOptionsSection(const ProfileFile& file) {
+  // Any key of it, empty or not, in a file written by this version or an earlier one.
+  const auto present = [&file](const std::string& key) {
+    return file.ReadString(kOptionsSection, key, "\n") != "\n";
+  };
   for (const OptionRow& row : OptionRows())
-    if (const std::string key = KeyOf(row); !key.empty())  // the first key written
-      return !file.ReadString(kOptionsSection, key, "").empty();
-  return false;
+    if (const std::string key = KeyOf(row);
+        !key.empty() && present(key + (row.Repeatable ? "1" : "")))
+      return true;
+  return present("Preset1");
 }
 
 bool HasRunOptions(const BatchSettings& run) {

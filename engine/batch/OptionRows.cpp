@@ -175,17 +175,24 @@ OptionRow Valued(std::string name, char letter, std::string value, std::string h
   return row;
 }
 
-// A sizing mode that takes a box, W x H: --size and --max.
-OptionRow BoxRow(std::string name, SizingMode mode, std::string help) {
+// A sizing mode that takes a box, W x H: --size and --max, and the exact box filled or padded.
+OptionRow BoxRow(std::string name, SizingMode mode, std::string help, Fit fit = Fit::Stretch) {
   return Valued(
       name, 0, "WxH", std::move(help),
-      [name, mode](BatchSettings& s, const std::string& value) {
+      [name, mode, fit](BatchSettings& s, const std::string& value) {
         s.Sizing.Mode = mode;
         Box(name, value, s.Sizing);
+        if (mode == SizingMode::smSize) s.Output.Fit = fit;
       },
-      [mode](const BatchSettings& s) {
+      [mode, fit](const BatchSettings& s) {
+        if (mode == SizingMode::smSize && s.Output.Fit != fit) return std::string();
         return SizingShown(s, mode, Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
       });
+}
+
+Gravity GravityValue(const std::string& value) {
+  if (const std::optional<Gravity> gravity = GravityNamed(value)) return *gravity;
+  throw OptionError("--gravity takes " + GravityNames() + "; not '" + value + "'");
 }
 
 // What a result is made of: enters the journal.
@@ -296,6 +303,14 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::to_string(s.Quality); });
   quality.ReportColumns = "quality";
 
+  OptionRow gravity = Valued(
+      "--gravity", 0, "WHERE",
+      "where --fill crops and --pad places the photo: centre (the default), north, northeast, "
+      "east, southeast, south, southwest, west, northwest, or entropy (--fill only: the part "
+      "with the most detail, trimmed from the plainer side)",
+      [](BatchSettings& s, const std::string& value) { s.Output.Anchor = GravityValue(value); },
+      [](const BatchSettings& s) { return std::string(GravityName(s.Output.Anchor)); });
+  gravity.Completion = GravityNames();
   group("Sizing (one of them; default: --resolution " + defaultResolution + "):",
         {
             Changes(resolution, "resolution", "2.5", "RESIZE/IsResolution, RESIZE/Resolution"),
@@ -316,6 +331,21 @@ std::vector<OptionRow> MakeRows() {
             Changes(BoxRow("--max", SizingMode::smMaximum,
                            "as large as fits into W x H, proportions kept"),
                     "max", "1600x1200", "RESIZE/IsMaximum, RESIZE/SizeX, RESIZE/SizeY"),
+            Changes(BoxRow("--fill", SizingMode::smSize,
+                           "exactly W x H pixels, proportions kept: scaled to cover the box "
+                           "(enlarged where it must be) and cropped to it, where --gravity says",
+                           Fit::Fill),
+                    "fill", "800x800", "OPTIONS/Fill"),
+            Changes(BoxRow("--pad", SizingMode::smSize,
+                           "exactly W x H pixels, proportions kept: scaled to fit inside the box "
+                           "(enlarged only with --enlarge) on a border of --background, placed "
+                           "where --gravity says",
+                           Fit::Pad),
+                    "pad", "800x800", "OPTIONS/Pad"),
+            Needing(Changes(gravity, "gravity", "entropy", "OPTIONS/Gravity"), "--fill or --pad",
+                    [](const BatchSettings& s) {
+                      return s.Sizing.Mode == SizingMode::smSize && s.Output.Fit != Fit::Stretch;
+                    }),
             Changes(Flag("--enlarge", 0, "allow results larger than their source",
                          [](BatchSettings& s) -> bool& { return s.Sizing.CanEnlarge; }),
                     "enlarge", "", "PROCESS/CanUpSize"),

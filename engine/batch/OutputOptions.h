@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/codecs/ImageFormat.h"
+#include "engine/pixels/Canvas.h"
 #include "engine/pixels/Composite.h"
 #include "engine/pixels/Resample.h"
 
@@ -21,6 +22,10 @@ struct OutputOptions {
   // A side the size rule rounds to 0 pixels is 1 instead (a 1 x 1 photo at 50 %, a long
   // panorama in a small box), as other resizers make it; the window's rule fails such a photo.
   bool AtLeastOnePixel = false;
+  // How a photo takes the box of an exact size (SizingMode::smSize): stretched onto it, as the
+  // window does, or filled or padded to it, placed by Anchor. Other sizings ignore it.
+  imbrix::Fit Fit = Fit::Stretch;
+  Gravity Anchor = Gravity::Centre;
   // Results of at most this many bytes (0: no limit): the quality searched down to MinQuality,
   // then the pixels shrunk in steps (FitToBytes).
   std::uint64_t MaxBytes = 0;

@@ -63,7 +63,7 @@ class OneFile {
   bool Unchanged(std::int32_t width, std::int32_t height) const;
   // What the result's name may take from the photo, once it is sized.
   PhotoFacts Facts() const;
-  void Scale();
+  void Scale(Raster& scaled);
   void ConvertColours();
   // What the result of width x height carries: EXIF and profile always (the orientation and
   // profile it needs to show as its source did), XMP and comments where kept.
@@ -88,6 +88,7 @@ class OneFile {
   bool orientedByFormat_ = false;  // its format turned it upright: its EXIF orientation is stale
   int storedOrientation_ = 1;      // what its EXIF says
   int orientation_ = 1;            // applied while scaling; 1 unless AutoOrient
+  CanvasPlacement placement_;      // the scaled picture on the result's canvas
   ProfileOutcome profile_ = ProfileOutcome::None;
   bool exifDropped_ = false;
   std::unique_ptr<Raster> source_;
@@ -122,9 +123,14 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
   // write that cannot finish) is reported, and the run goes on.
   try {
     // 3. Size the result, as the picture is shown, and learn where it goes.
-    TargetSize size = CalcTargetSize(DisplayWidth(), DisplayHeight(), host_.Sizing());
+    SizingSettings sizing = host_.Sizing();
+    const Fit fit = sizing.Mode == SizingMode::smSize ? options_.Fit : Fit::Stretch;
+    if (fit != Fit::Stretch) sizing.CanEnlarge = true;  // the box is the result's size, always
+    TargetSize size = CalcTargetSize(DisplayWidth(), DisplayHeight(), sizing);
     if (options_.AtLeastOnePixel)
       size = {std::max(size.Width, int32_t{1}), std::max(size.Height, int32_t{1})};
+    placement_ = PlaceOnCanvas(DisplayWidth(), DisplayHeight(), size.Width, size.Height, fit,
+                               host_.Sizing().CanEnlarge, options_.Anchor);
     result_.Sizes = {DisplayWidth(), DisplayHeight(), size.Width, size.Height};
     host_.Sized(result_.Sizes);
     const FileHost::Target destination = host_.TargetFor(job_.TargetPath, Facts());
@@ -139,6 +145,7 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
     // target or a bomb costs nothing; reserve what the remaining steps hold at most. A dry
     // run ends here.
     CheckRasterSize(size.Width, size.Height, limit_, channels_);
+    CheckRasterSize(placement_.Width, placement_.Height, limit_, channels_);
     if (decoder_->TooLittleData())
       throw Failure("The file holds too little data for an image of " + std::to_string(width_) +
                     " x " + std::to_string(height_) + ": it is damaged or cut short.");
@@ -159,7 +166,7 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
 
       // 5. Decode, at a reduced size where the filter leaves room for it.
       host_.BetweenSteps();
-      const int reduction = Reduction(size.Width, size.Height);
+      const int reduction = Reduction(placement_.Width, placement_.Height);
       source_ = std::make_unique<Raster>(Reduced(width_, reduction), Reduced(height_, reduction),
                                          limit_, channels_);
       decoder_->DecodeInto(*source_, reduction, options_.Background);
@@ -169,7 +176,14 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
       // 6. Scale onto the result's size, turned upright where asked. 7. Convert the colours.
       target_ = std::make_unique<Raster>(size.Width, size.Height, limit_, channels_);
       host_.BetweenSteps();
-      Scale();
+      if (fit == Fit::Stretch) {
+        Scale(*target_);
+      } else {  // scaled whole, then cropped or bordered onto the box
+        Raster scaled(placement_.Width, placement_.Height, limit_, channels_);
+        Scale(scaled);
+        if (options_.Anchor == Gravity::Entropy) PlaceByDetail(scaled, placement_);
+        DrawOnCanvas(scaled, placement_, *target_, options_.Background, decoder_->InvertedCmyk());
+      }
       ConvertColours();
       result_.Profile = profile_;
 
@@ -310,7 +324,11 @@ std::uint64_t OneFile::MemoryNeed(std::int32_t width, std::int32_t height) const
   };
   const std::uint64_t data = decoder_->Data().Size();
   const std::uint64_t decoder = decoder_->DecoderMemory();
-  const int reduction = Reduction(width, height);
+  // A picture filled or padded onto the box is scaled whole first, beside the box.
+  const std::int32_t scaledWidth = placement_.Width, scaledHeight = placement_.Height;
+  const std::uint64_t scaled =
+      scaledWidth == width && scaledHeight == height ? 0 : pixels(scaledWidth, scaledHeight);
+  const int reduction = Reduction(scaledWidth, scaledHeight);
   const std::int32_t decodedWidth = Reduced(width_, reduction);
   const std::int32_t decodedHeight = Reduced(height_, reduction);
   const std::uint64_t source = pixels(decodedWidth, decodedHeight);
@@ -320,9 +338,10 @@ std::uint64_t OneFile::MemoryNeed(std::int32_t width, std::int32_t height) const
   const std::uint64_t resampling =
       options_.Scaling == Filter::Nearest
           ? 0
-          : ResampleMemory(options_.Scaling, decodedWidth, decodedHeight, swapped ? height : width,
-                           swapped ? width : height, channels_, options_.LinearLight) +
-                (orientation_ != 1 ? target : 0);
+          : ResampleMemory(options_.Scaling, decodedWidth, decodedHeight,
+                           swapped ? scaledHeight : scaledWidth,
+                           swapped ? scaledWidth : scaledHeight, channels_, options_.LinearLight) +
+                (orientation_ != 1 ? pixels(scaledWidth, scaledHeight) : 0);
   // A size limit keeps the best result so far beside the one being tried, and a shrunk raster.
   const std::uint64_t encoding = target + encoder_->MemoryNeed(width, height, channels_) +
                                  (options_.MaxBytes != 0 ? 2 * target : 0);
@@ -330,9 +349,8 @@ std::uint64_t OneFile::MemoryNeed(std::int32_t width, std::int32_t height) const
   const std::uint64_t converted = channels_ == 4 && options_.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into what the result carries.
   const std::uint64_t metadata = 2 * std::uint64_t{metadata_.Footprint()};
-  return metadata + std::max({data + decoder + source,                          // decoding
-                              data + source + target + converted + resampling,  // scaling
-                              encoding});
+  return metadata + std::max({data + decoder + source,  // decoding
+                              data + source + target + scaled + converted + resampling, encoding});
 }
 
 bool OneFile::Unchanged(std::int32_t width, std::int32_t height) const {
@@ -357,17 +375,17 @@ PhotoFacts OneFile::Facts() const {
   return facts;
 }
 
-void OneFile::Scale() {
+void OneFile::Scale(Raster& scaled) {
   if (options_.Scaling == Filter::Nearest) {
-    StretchNearest(*source_, *target_, orientation_);
+    StretchNearest(*source_, scaled, orientation_);
   } else if (orientation_ == 1) {
-    Resample(*source_, *target_, options_.Scaling, options_.LinearLight);
+    Resample(*source_, scaled, options_.Scaling, options_.LinearLight);
   } else {  // resampled as stored, then turned: a stretch onto the same size only moves pixels
     const bool swapped = orientation_ >= 5;
-    Raster stored(swapped ? target_->Height() : target_->Width(),
-                  swapped ? target_->Width() : target_->Height(), limit_, channels_);
+    Raster stored(swapped ? scaled.Height() : scaled.Width(),
+                  swapped ? scaled.Width() : scaled.Height(), limit_, channels_);
     Resample(*source_, stored, options_.Scaling, options_.LinearLight);
-    StretchNearest(stored, *target_, orientation_);
+    StretchNearest(stored, scaled, orientation_);
   }
 }
 

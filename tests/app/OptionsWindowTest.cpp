@@ -157,7 +157,9 @@ TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
     w->close();
   }
   const std::string ini = test::ReadText(dir / "imbrix.ini");
-  EXPECT_NE(ini.find("[OPTIONS]\r\nFilter=lanczos3\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[OPTIONS]\r\nFill=\r\nPad=\r\nGravity=centre\r\nFilter=lanczos3\r\n"),
+            std::string::npos)
+      << ini;
   EXPECT_NE(ini.find("Preset1=Mine\r\nPreset1Options=--max 320x320 --quality 85 --filter "
                      "lanczos3 --auto-orient --srgb --keep-date\r\n"),
             std::string::npos)

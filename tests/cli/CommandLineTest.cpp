@@ -415,6 +415,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--formats") args.back() = "jpeg";
     if (option == "--output-format") args.back() = "jpeg";
     if (option == "--background") args.back() = "#FF8000";
+    if (option == "--gravity") args = {"--fill", "90x90", option, "southwest"};
     if (option == "--preset") args.back() = "Thumbnails (320 px, smooth)";
     if (option == "--lossless") args.insert(args.end(), {"--output-format", "webp"});
     if (option == "--linear" || option == "--no-shrink-on-load")

@@ -23,7 +23,7 @@ BatchSettings EveryOptionSet() {
         "--keep-metadata",   "--keep-date",       "--formats=jpeg,png",      "--background=#204080",
         "--recursive",       "--follow-links",    "--include=*.jpg",         "--include=best/**",
         "--exclude=raw/",    "--exclude=My Raw/", "--name={stem} small.jpg", "--update",
-        "--jobs=3"}) {
+        "--jobs=3",          "--pad=600x400",     "--gravity=north",         "--dpi=300"}) {
     const std::string text = argument;
     const auto equals = text.find('=');
     const OptionRow* row = FindOptionRow(text.substr(0, equals));
@@ -49,7 +49,9 @@ TEST(RunOptions, EveryOptionRoundTripsAndTheWindowsSectionsStayAsTheyWere) {
   }
   const std::string text = ReadText(path);
   ASSERT_TRUE(text.starts_with(old)) << text;
-  EXPECT_NE(text.find("[OPTIONS]\r\nFilter=lanczos3\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[OPTIONS]\r\nFill=\r\nPad=600x400\r\nGravity=north\r\nFilter=lanczos3\r\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("Exclude1=raw/\r\nExclude2=My Raw/\r\nExclude3=\r\n"), std::string::npos);
 
   BatchSettings read;
@@ -94,11 +96,29 @@ TEST(RunOptions, DamagedValuesKeepTheirDefaults) {
   // Options without the ones they go with.
   WriteText(path,
             "[OPTIONS]\r\nLinearLight=1\r\nNoShrinkOnLoad=1\r\nOutputFormat=png\r\n"
-            "MaxBytes=500K\r\nLossless=1\r\nFollowLinks=1\r\nKeepDate=1\r\n");
+            "MaxBytes=500K\r\nLossless=1\r\nFollowLinks=1\r\nKeepDate=1\r\nGravity=east\r\n");
   BatchSettings alone;
   ReadRunOptions(ProfileFile(path), alone);
   EXPECT_EQ(UnmetNeed(alone), "");
   EXPECT_EQ(JournalSettings(alone), "keep-date=yes output=png");
+}
+
+// A section written by this version or an earlier one, whatever key comes first, is kept.
+TEST(RunOptions, ASectionIsRecognisedByAnyOfItsKeys) {
+  const TempDir dir;
+  const std::string path = dir.Path() + "/imbrix.ini";
+  const struct {
+    const char* text;
+    bool section;
+  } cases[] = {
+      {"[OPTIONS]\r\nFilter=nearest\r\n", true}, {"[OPTIONS]\r\nFill=\r\n", true},
+      {"[OPTIONS]\r\nExclude1=raw/\r\n", true},  {"[OPTIONS]\r\nPreset1=Mine\r\n", true},
+      {"[RESIZE]\r\nIsSize=1\r\n", false},       {"", false},
+  };
+  for (const auto& c : cases) {
+    WriteText(path, c.text);
+    EXPECT_EQ(HasRunOptionsSection(ProfileFile(path)), c.section) << c.text;
+  }
 }
 
 TEST(RunOptions, PresetsFillSizingQualityAndOptionsAndRoundTrip) {

@@ -24,6 +24,84 @@ Raster DecodedFile(const std::string& path, Rgb background = {}) {
   return DecodedWhole(*LoadFile(path), 1, background);
 }
 
+// Three bands of pure colour, red, green and blue, side by side (or one above the other).
+RgbaPixels Bands(bool across) {
+  RgbaPixels pixels{across ? 300 : 100, across ? 100 : 300, {}};
+  for (int y = 0; y < pixels.Height; ++y)
+    for (int x = 0; x < pixels.Width; ++x) {
+      const int band = (across ? x : y) / 100;
+      pixels.Data.insert(pixels.Data.end(),
+                         {std::uint8_t(band == 0 ? 255 : 0), std::uint8_t(band == 1 ? 255 : 0),
+                          std::uint8_t(band == 2 ? 255 : 0), 255});
+    }
+  return pixels;
+}
+
+// The colour of a result's pixel, as 0xRRGGBB.
+int ColourAt(const Raster& raster, std::int32_t x, std::int32_t y) {
+  const std::uint8_t* pixel = raster.Row(y) + 3 * x;
+  return pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+}
+
+// Exactly the box, cropped or placed where the gravity says: lossless in and out, so that the
+// bands show which part was kept, to the pixel.
+TEST_F(BatchTest, FillCropsAndPadPlacesWhereTheGravitySays) {
+  WriteBytes(In("across.webp"), MakeWebP(Bands(true)));
+  WriteBytes(In("down.webp"), MakeWebP(Bands(false)));
+  // Stored across, shown turned a quarter clockwise: its left band is on top.
+  WriteBytes(In("turned.webp"), WithWebPChunks(MakeWebP(Bands(true)), {}, ExifSegment(6), ""));
+  settings.Output.Formats = kAllFormats;
+  settings.Output.Output = ImageFormat::Png;
+  settings.Output.AutoOrient = true;
+  settings.Sizing.Mode = SizingMode::smSize;
+  settings.Sizing.SizeX = 100;
+  settings.Sizing.SizeY = 100;
+  settings.Replace = ReplacePolicy::Always;
+  constexpr int kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+  const struct {
+    Gravity gravity;
+    int across, down;  // the band that fills a 100 x 100 box
+  } fills[] = {
+      {Gravity::Centre, kGreen, kGreen},  {Gravity::North, kGreen, kRed},
+      {Gravity::NorthEast, kBlue, kRed},  {Gravity::East, kBlue, kGreen},
+      {Gravity::SouthEast, kBlue, kBlue}, {Gravity::South, kGreen, kBlue},
+      {Gravity::SouthWest, kRed, kBlue},  {Gravity::West, kRed, kGreen},
+      {Gravity::NorthWest, kRed, kRed},
+  };
+  settings.Output.Fit = Fit::Fill;
+  for (const auto& c : fills) {
+    settings.Output.Anchor = c.gravity;
+    ASSERT_EQ(Run().Written, 3) << GravityName(c.gravity);
+    for (const auto& [name, colour] :
+         {std::pair{"across.png", c.across}, {"down.png", c.down}, {"turned.png", c.down}}) {
+      const Raster result = DecodedFile(Out(name));
+      ASSERT_EQ(result.Width(), 100);
+      ASSERT_EQ(result.Height(), 100);
+      for (const auto& [x, y] : {std::pair{0, 0}, {99, 99}, {0, 99}, {50, 50}})
+        EXPECT_EQ(ColourAt(result, x, y), colour) << GravityName(c.gravity) << " " << name;
+    }
+  }
+  // Padded: the bands shrunk to 100 x 33, on the background above, between or below.
+  settings.Output.Fit = Fit::Pad;
+  settings.Output.Background = {0x20, 0x40, 0x80};
+  const struct {
+    Gravity gravity;
+    int top;  // the first line of the photo
+  } pads[] = {{Gravity::North, 0}, {Gravity::Centre, 33}, {Gravity::South, 67}};
+  for (const auto& c : pads) {
+    settings.Output.Anchor = c.gravity;
+    ASSERT_EQ(Run().Written, 3);
+    const Raster result = DecodedFile(Out("across.png"));
+    ASSERT_EQ(result.Width(), 100);
+    ASSERT_EQ(result.Height(), 100);
+    for (std::int32_t y = 0; y < 100; ++y) {
+      const bool photo = y >= c.top && y < c.top + 33;
+      EXPECT_EQ(ColourAt(result, 0, y), photo ? kRed : 0x204080) << y;
+      EXPECT_EQ(ColourAt(result, 99, y), photo ? kBlue : 0x204080) << y;
+    }
+  }
+}
+
 // A mixed folder: what a run takes and what it says about the rest.
 TEST_F(BatchTest, TheWindowsRunCountsPicturesOfOtherFormatsAndTakesThemWithFormats) {
   const PngFixture png = MakePng(60, 40, PNG_COLOR_TYPE_RGB, 8, false, 1);
