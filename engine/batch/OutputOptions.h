@@ -38,6 +38,7 @@ struct OutputOptions {
   Filter Scaling = Filter::Nearest;
   bool ShrinkOnLoad = true;  // off: a smooth filter reads the full-size decode too
   bool LinearLight = false;  // a smooth filter weighs light, not sRGB levels (Resample)
+  bool Sharpen = false;      // a mild unsharp mask after a reduction, by its size (Sharpen)
   // The source formats taken, by content; a source of another format is skipped as the
   // window skips what is not a JPEG.
   FormatSet Formats = kJpegOnly;

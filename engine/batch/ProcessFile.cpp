@@ -11,6 +11,7 @@
 #include "engine/codecs/FitToBytes.h"
 #include "engine/codecs/FormatTable.h"
 #include "engine/pixels/Raster.h"
+#include "engine/pixels/Sharpen.h"
 #include "engine/pixels/Stretch.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
@@ -64,6 +65,8 @@ class OneFile {
   // What the result's name may take from the photo, once it is sized.
   PhotoFacts Facts() const;
   void Scale(Raster& scaled);
+  // With Sharpen, by how much the photo was reduced to scaled's size.
+  void SharpenScaled(Raster& scaled) const;
   void ConvertColours();
   // What the result of width x height carries: EXIF and profile always (the orientation and
   // profile it needs to show as its source did), XMP and comments where kept.
@@ -178,9 +181,11 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
       host_.BetweenSteps();
       if (fit == Fit::Stretch) {
         Scale(*target_);
+        SharpenScaled(*target_);
       } else {  // scaled whole, then cropped or bordered onto the box
         Raster scaled(placement_.Width, placement_.Height, limit_, channels_);
         Scale(scaled);
+        SharpenScaled(scaled);
         if (options_.Anchor == Gravity::Entropy) PlaceByDetail(scaled, placement_);
         DrawOnCanvas(scaled, placement_, *target_, options_.Background, decoder_->InvertedCmyk());
       }
@@ -345,12 +350,16 @@ std::uint64_t OneFile::MemoryNeed(std::int32_t width, std::int32_t height) const
   // A size limit keeps the best result so far beside the one being tried, and a shrunk raster.
   const std::uint64_t encoding = target + encoder_->MemoryNeed(width, height, channels_) +
                                  (options_.MaxBytes != 0 ? 2 * target : 0);
+  const std::uint64_t sharpening =
+      options_.Sharpen ? SharpenMemory(scaledWidth, scaledHeight, channels_) : 0;
   // CMYK converted to sRGB: an RGB raster beside the CMYK one while scaling.
   const std::uint64_t converted = channels_ == 4 && options_.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into what the result carries.
   const std::uint64_t metadata = 2 * std::uint64_t{metadata_.Footprint()};
-  return metadata + std::max({data + decoder + source,  // decoding
-                              data + source + target + scaled + converted + resampling, encoding});
+  return metadata +
+         std::max({data + decoder + source,  // decoding
+                   data + source + target + scaled + converted + std::max(resampling, sharpening),
+                   encoding});
 }
 
 bool OneFile::Unchanged(std::int32_t width, std::int32_t height) const {
@@ -387,6 +396,13 @@ void OneFile::Scale(Raster& scaled) {
     Resample(*source_, stored, options_.Scaling, options_.LinearLight);
     StretchNearest(stored, scaled, orientation_);
   }
+}
+
+void OneFile::SharpenScaled(Raster& scaled) const {
+  if (!options_.Sharpen) return;
+  const double reduction = std::max(static_cast<double>(DisplayWidth()) / scaled.Width(),
+                                    static_cast<double>(DisplayHeight()) / scaled.Height());
+  Sharpen(scaled, SharpenAmount(reduction));
 }
 
 void OneFile::ConvertColours() {

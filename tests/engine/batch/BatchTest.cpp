@@ -233,6 +233,23 @@ TEST_F(BatchTest, NamesFromTheDateTakenAndTheCamera) {
   }
 }
 
+// Sharpening follows a reduction only: an enlargement or a photo at its own size is as it was.
+TEST_F(BatchTest, SharpenOnlyAfterAReduction) {
+  MakePhotos({"a.jpg"});
+  settings.Replace = ReplacePolicy::Always;
+  settings.Sizing.CanEnlarge = true;
+  settings.Output.Scaling = Filter::Lanczos3;
+  for (const int percent : {25, 50, 100, 150}) {
+    settings.Sizing.Percent = percent;
+    settings.Output.Sharpen = false;
+    Run();
+    const Bytes plain = test::ReadBytes(Out("a.jpg"));
+    settings.Output.Sharpen = true;
+    Run();
+    EXPECT_EQ(test::ReadBytes(Out("a.jpg")) == plain, percent >= 100) << percent;
+  }
+}
+
 // A photo whose result would change nothing that was asked for is copied, byte for byte.
 TEST_F(BatchTest, UnchangedPhotosAreCopiedAsTheyAre) {
   MakePhotos({"plain.jpg"});
