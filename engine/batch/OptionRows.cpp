@@ -190,6 +190,15 @@ OptionRow BoxRow(std::string name, SizingMode mode, std::string help, Fit fit = 
       });
 }
 
+MetadataGroups Groups(const std::string& option, const std::string& value) {
+  try {
+    return MetadataGroupsNamed(value);
+  } catch (const std::invalid_argument& error) {
+    throw OptionError(option + " takes groups of " + AllMetadataGroupNames() +
+                      ", comma-separated; " + error.what());
+  }
+}
+
 Gravity GravityValue(const std::string& value) {
   if (const std::optional<Gravity> gravity = GravityNamed(value)) return *gravity;
   throw OptionError("--gravity takes " + GravityNames() + "; not '" + value + "'");
@@ -426,6 +435,34 @@ std::vector<OptionRow> MakeRows() {
                   },
                   [](const BatchSettings& s) { return std::to_string(s.Output.Dpi); }),
               "dpi", "300", "OPTIONS/Dpi"),
+          Changes(Valued(
+                      "--strip", 0, "LIST",
+                      "keep metadata (as --keep-metadata) but these groups: gps (the "
+                      "position, from EXIF and XMP), camera (make, model, lens, serial "
+                      "numbers, maker notes), dates, copyright (artist and rights), exif "
+                      "(all of EXIF), xmp, comment, icc (the colour profile: colours may then "
+                      "show wrong). Artist and copyright stay unless named",
+                      [](BatchSettings& s, const std::string& value) {
+                        s.Output.KeepMetadata = true;
+                        s.Output.Strip |= Groups("--strip", value);
+                      },
+                      [](const BatchSettings& s) { return MetadataGroupNames(s.Output.Strip); }),
+                  "strip", "gps,camera", "OPTIONS/Strip"),
+          Changes(Valued(
+                      "--keep", 0, "LIST",
+                      "keep these groups of metadata only, of exif, gps, camera, dates, "
+                      "copyright, xmp and comment (camera and dates are parts of exif); the "
+                      "colour profile stays unless --strip icc",
+                      [](BatchSettings& s, const std::string& value) {
+                        s.Output.KeepMetadata = true;
+                        s.Output.KeepOnly = Groups("--keep", value) | kIccGroup;
+                      },
+                      [](const BatchSettings& s) {
+                        return s.Output.KeepOnly == kAllMetadata
+                                   ? std::string()
+                                   : MetadataGroupNames(s.Output.KeepOnly);
+                      }),
+                  "keep", "copyright,icc", "OPTIONS/Keep"),
           Offered(Changes(Flag("--keep-date", 0, "give each result its source's modification time",
                                [](BatchSettings& s) -> bool& { return s.Output.KeepDate; }),
                           "keep-date", "", "OPTIONS/KeepDate"),

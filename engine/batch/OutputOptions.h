@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/codecs/ImageFormat.h"
+#include "engine/codecs/MetadataGroups.h"
 #include "engine/pixels/Canvas.h"
 #include "engine/pixels/Composite.h"
 #include "engine/pixels/Resample.h"
@@ -15,7 +16,11 @@ struct OutputOptions {
   bool AutoOrient = false;     // turn the pixels upright by their EXIF orientation
   bool ConvertToSrgb = false;  // convert from an embedded colour profile to sRGB
   bool KeepMetadata = false;   // copy EXIF (without thumbnail), profile, XMP and comments
-  bool KeepDate = false;       // give the result its source's modification time
+  // With KeepMetadata, what of it: the groups kept, less those stripped. The profile goes
+  // only where it is stripped by name.
+  MetadataGroups KeepOnly = kAllMetadata;
+  MetadataGroups Strip = 0;
+  bool KeepDate = false;  // give the result its source's modification time
   // The results' print resolution in dots per inch, where each format keeps one; 0: what
   // each format writes without being asked (JPEG's JFIF says 1:1, with no unit).
   int Dpi = 0;

@@ -366,10 +366,16 @@ bool OneFile::Unchanged(std::int32_t width, std::int32_t height) const {
   const bool converts = options_.ConvertToSrgb && (metadata_.IccDamaged || !metadata_.Icc.empty() ||
                                                    ExifSaysAdobeRgb(metadata_.Exif));
   const ImageFormat format = decoder_->Format();
+  // The source's bytes carry all it holds: right where all is kept, or there is nothing more
+  // than its profile, which goes only where it is stripped.
+  const bool keepsAll =
+      options_.KeepMetadata && (options_.KeepOnly & ~options_.Strip) == kAllMetadata;
+  const bool carriesNoMore =
+      !metadata_.HoldsMore && (metadata_.Icc.empty() || (options_.Strip & kIccGroup) == 0);
   return CodecOf(format).CopyWhenUnchanged && format == options_.Output && width == width_ &&
-         height == height_ && orientation_ == 1 && !converts &&
+         height == height_ && orientation_ == 1 && !converts && options_.Dpi == 0 &&
          (options_.MaxBytes == 0 || decoder_->Data().Size() <= options_.MaxBytes) &&
-         (options_.KeepMetadata || !metadata_.HoldsMore);
+         (keepsAll || carriesNoMore);
 }
 
 PhotoFacts OneFile::Facts() const {
@@ -429,17 +435,20 @@ ResultMetadata OneFile::MetadataFor(std::int32_t width, std::int32_t height) {
   const bool converted = profile_ == ProfileOutcome::Converted;
   ResultMetadata result;
   result.Dpi = options_.Dpi;
+  const MetadataGroups keep = options_.KeepOnly & ~options_.Strip;
   if (options_.KeepMetadata) {
     result.Exif = ExifForResult(metadata_.Exif, {turned, converted, width, height, options_.Dpi});
     exifDropped_ = metadata_.ExifUnreadable || (result.Exif.empty() && !metadata_.Exif.empty());
-    for (const ByteVector& xmp : metadata_.Xmp)
-      result.Xmp.push_back(turned ? XmpTurnedUpright(xmp) : xmp);
-    result.Comments = metadata_.Comments;
+    result.Exif = ExifKeeping(result.Exif, keep);
+    if ((keep & kXmpGroup) != 0)
+      for (const ByteVector& xmp : metadata_.Xmp)
+        result.Xmp.push_back(XmpKeeping(turned ? XmpTurnedUpright(xmp) : xmp, keep));
+    if ((keep & kCommentGroup) != 0) result.Comments = metadata_.Comments;
   }
   // Pixels stored turned show as their source did only with its orientation.
   if (result.Exif.empty() && !turned && storedOrientation_ != 1)
     result.Exif = OrientationExif(storedOrientation_, options_.Dpi > 0 ? options_.Dpi : 72);
-  if (!converted) result.Icc = metadata_.Icc;
+  if (!converted && (options_.Strip & kIccGroup) == 0) result.Icc = metadata_.Icc;
   return result;
 }
 

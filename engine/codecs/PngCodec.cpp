@@ -298,7 +298,8 @@ bool WriteRows(png_structp png, png_infop info, const Raster* picture, const Png
   png_write_info(png, info);
   for (std::int32_t y = 0; y < picture->Height(); ++y)
     png_write_row(png, const_cast<std::uint8_t*>(picture->Row(y)));
-  png_write_end(png, info);
+  // Every chunk went before the pixels: given info again, libpng writes eXIf a second time.
+  png_write_end(png, nullptr);
   return true;
 }
 

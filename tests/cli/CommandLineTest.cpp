@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
 #include "engine/batch/ByteSize.h"
+#include "engine/batch/OptionRows.h"
 #include "platform/Folders.h"
 #include "settings/Settings.h"
 #include "tests/cli/BatchFixture.h"
@@ -406,6 +407,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--settings" || option == "--window-settings") continue;  // read files
     std::vector<std::string> args = {option};
     if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
+    if (option == "--strip" || option == "--keep") args.back() = FindOptionRow(option)->Example;
     if (option == "--quality" || option == "--percent" || option == "--jobs" ||
         option == "--min-quality" || option == "--dpi")
       args.back() = "50";

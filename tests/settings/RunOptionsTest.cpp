@@ -17,13 +17,33 @@ using test::WriteText;
 BatchSettings EveryOptionSet() {
   BatchSettings run;
   run.Quality = kDefaultQuality;
-  for (const char* argument :
-       {"--filter=lanczos3", "--linear",          "--no-shrink-on-load",     "--max-bytes=500K",
-        "--min-quality=60",  "--copy-unchanged",  "--auto-orient",           "--srgb",
-        "--keep-metadata",   "--keep-date",       "--formats=jpeg,png",      "--background=#204080",
-        "--recursive",       "--follow-links",    "--include=*.jpg",         "--include=best/**",
-        "--exclude=raw/",    "--exclude=My Raw/", "--name={stem} small.jpg", "--update",
-        "--jobs=3",          "--pad=600x400",     "--gravity=north",         "--dpi=300"}) {
+  for (const char* argument : {"--filter=lanczos3",
+                               "--linear",
+                               "--no-shrink-on-load",
+                               "--max-bytes=500K",
+                               "--min-quality=60",
+                               "--copy-unchanged",
+                               "--auto-orient",
+                               "--srgb",
+                               "--keep-metadata",
+                               "--keep-date",
+                               "--formats=jpeg,png",
+                               "--background=#204080",
+                               "--recursive",
+                               "--follow-links",
+                               "--include=*.jpg",
+                               "--include=best/**",
+                               "--exclude=raw/",
+                               "--exclude=My Raw/",
+                               "--name={stem} small.jpg",
+                               "--update",
+                               "--jobs=3",
+                               "--pad=600x400",
+                               "--gravity=north",
+                               "--dpi=300",
+                               "--sharpen",
+                               "--strip=gps,camera",
+                               "--keep=exif,copyright,xmp"}) {
     const std::string text = argument;
     const auto equals = text.find('=');
     const OptionRow* row = FindOptionRow(text.substr(0, equals));

@@ -204,6 +204,78 @@ TEST_F(BatchRun, ResultsCarryValidExif) {
   }
 }
 
+// Metadata kept by group, read back by exiftool: what is stripped is gone from EXIF and XMP
+// both, copyright survives every strip that does not name it, and every result is valid.
+TEST_F(BatchRun, MetadataGroupsKeptAndStripped) {
+  test::MakeJpeg(dir / "in/a.jpg", 64, 48);
+  test::Run(
+      "exiftool -q -overwrite_original -Make=Cam -Model=X1 -LensModel=L50 "
+      "-SerialNumber=123 -ExposureTime=0.01 '-DateTimeOriginal=2026:01:01 10:00:00' "
+      "-GPSLatitude=48.1 -GPSLatitudeRef=N -Artist=Ann -Copyright=AnnCo "
+      "-ExifImageWidth=64 -ExifImageHeight=48 -XMP-exif:GPSLatitude=48.1N "
+      "-XMP-dc:Rights=AnnCo -XMP-dc:Creator=Ann '-XMP-xmp:CreateDate=2026:01:01 10:00:00' "
+      "-XMP-tiff:Model=X1 -XMP-dc:Title=Sea -Comment=hello " +
+      test::Quote(dir / "in/a.jpg"));
+  const struct {
+    const char* options;
+    const char* result;
+    const char* tags;  // group:tag of what is there, in exiftool's order (-Model finds XMP's too)
+  } cases[] = {
+      {"--keep-metadata", "a.jpg",
+       "IFD0:Make IFD0:Model XMP-tiff:Model ExifIFD:LensModel ExifIFD:SerialNumber "
+       "ExifIFD:ExposureTime ExifIFD:DateTimeOriginal GPS:GPSLatitude XMP-exif:GPSLatitude "
+       "IFD0:Artist IFD0:Copyright XMP-dc:Rights XMP-dc:Creator XMP-xmp:CreateDate "
+       "XMP-dc:Title File:Comment "},
+      {"--strip gps", "a.jpg",
+       "IFD0:Make IFD0:Model XMP-tiff:Model ExifIFD:LensModel ExifIFD:SerialNumber "
+       "ExifIFD:ExposureTime ExifIFD:DateTimeOriginal IFD0:Artist IFD0:Copyright XMP-dc:Rights "
+       "XMP-dc:Creator XMP-xmp:CreateDate XMP-dc:Title File:Comment "},
+      {"--strip camera,dates", "a.jpg",
+       "ExifIFD:ExposureTime GPS:GPSLatitude XMP-exif:GPSLatitude IFD0:Artist IFD0:Copyright "
+       "XMP-dc:Rights XMP-dc:Creator XMP-dc:Title File:Comment "},
+      {"--strip gps,camera,dates,xmp,comment", "a.jpg",
+       "ExifIFD:ExposureTime IFD0:Artist IFD0:Copyright "},
+      {"--strip exif", "a.jpg",
+       "GPS:GPSLatitude XMP-exif:GPSLatitude IFD0:Artist IFD0:Copyright XMP-dc:Rights "
+       "XMP-dc:Creator XMP-dc:Title File:Comment "},
+      {"--strip copyright", "a.jpg",
+       "IFD0:Make IFD0:Model XMP-tiff:Model ExifIFD:LensModel ExifIFD:SerialNumber "
+       "ExifIFD:ExposureTime ExifIFD:DateTimeOriginal GPS:GPSLatitude XMP-exif:GPSLatitude "
+       "XMP-xmp:CreateDate XMP-dc:Title File:Comment "},
+      {"--keep copyright", "a.jpg", "IFD0:Artist IFD0:Copyright "},
+      {"--keep copyright,xmp", "a.jpg",
+       "IFD0:Artist IFD0:Copyright XMP-dc:Rights XMP-dc:Creator XMP-dc:Title "},
+      {"--keep exif,comment --strip camera", "a.jpg",
+       "ExifIFD:ExposureTime ExifIFD:DateTimeOriginal File:Comment "},
+      {"--strip gps --output-format webp", "a.webp",
+       "IFD0:Make IFD0:Model XMP-tiff:Model ExifIFD:LensModel ExifIFD:SerialNumber "
+       "ExifIFD:ExposureTime ExifIFD:DateTimeOriginal IFD0:Artist IFD0:Copyright XMP-dc:Rights "
+       "XMP-dc:Creator XMP-xmp:CreateDate XMP-dc:Title "},
+      {"--strip gps,camera --output-format png", "a.png",
+       "ExifIFD:ExposureTime ExifIFD:DateTimeOriginal IFD0:Artist IFD0:Copyright XMP-dc:Rights "
+       "XMP-dc:Creator XMP-xmp:CreateDate XMP-dc:Title "},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir / "out");
+    ASSERT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, std::string(c.options) + " --percent 50 " +
+                                                     test::Quote(dir / "in") + " " +
+                                                     test::Quote(dir / "out")),
+              0)
+        << c.options;
+    const std::string result = dir / (std::string("out/") + c.result);
+    const std::string tags = dir / "tags.txt";
+    test::Run(
+        "exiftool -G1 -s -a -Make -Model -LensModel -SerialNumber -ExposureTime "
+        "-DateTimeOriginal -GPS:GPSLatitude -XMP-exif:GPSLatitude -Artist -Copyright "
+        "-XMP-dc:Rights -XMP-dc:Creator -XMP-xmp:CreateDate -XMP-dc:Title "
+        "-File:Comment " +
+        test::Quote(result) + " | sed -E 's/^\\[([^]]*)\\] *([^ ]*).*/\\1:\\2/' | tr '\\n' ' ' >" +
+        test::Quote(tags));
+    EXPECT_EQ(test::ReadText(tags), c.tags) << c.options;
+    EXPECT_EQ(ExiftoolVerdict(result, dir.Path()), "OK\n") << c.options;
+  }
+}
+
 // --dpi is read back where each format keeps it; without it, JPEG says what libjpeg writes.
 TEST_F(BatchRun, PrintResolutionWhereEachFormatKeepsIt) {
   test::MakeJpeg(dir / "in/a.jpg", 64, 48);
