@@ -102,6 +102,8 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   resizingForm->addRow(RowLabel("--filter", resizing), cmbFilter);
   chkLinear = RowCheckBox("--linear", resizing);
   resizingForm->addRow(chkLinear);
+  chkSharpen = RowCheckBox("--sharpen", resizing);
+  resizingForm->addRow(chkSharpen);
 
   auto* photos = new QGroupBox("Photos", this);
   auto* photosLayout = new QVBoxLayout(photos);
@@ -223,6 +225,7 @@ void OptionsDialog::Load() {
   for (std::size_t i = 0; i < std::size(kFilters); ++i)
     if (kFilters[i].Kind == c.Output.Scaling) cmbFilter->setCurrentIndex(static_cast<int>(i));
   chkLinear->setChecked(c.Output.LinearLight);
+  chkSharpen->setChecked(Flag("--sharpen", c));
   chkUpright->setChecked(Flag("--auto-orient", c));
   chkSrgb->setChecked(Flag("--srgb", c));
   chkKeepMetadata->setChecked(Flag("--keep-metadata", c));
@@ -245,6 +248,7 @@ bool OptionsDialog::Store() {
   BatchSettings next = choices_;
   const BatchSettings defaults;
   next.Output.LinearLight = next.Output.AutoOrient = next.Output.ConvertToSrgb = false;
+  next.Output.Sharpen = false;
   next.Output.KeepMetadata = next.Output.KeepDate = false;
   next.Output.MaxBytes = defaults.Output.MaxBytes;
   next.Scan.Recursive = false;
@@ -254,6 +258,7 @@ bool OptionsDialog::Store() {
   try {
     Apply("--filter", next, FilterName(kFilters[cmbFilter->currentIndex()].Kind));
     if (chkLinear->isEnabled() && chkLinear->isChecked()) Apply("--linear", next);
+    if (chkSharpen->isChecked()) Apply("--sharpen", next);
     if (chkUpright->isChecked()) Apply("--auto-orient", next);
     if (chkSrgb->isChecked()) Apply("--srgb", next);
     if (chkKeepMetadata->isChecked()) Apply("--keep-metadata", next);

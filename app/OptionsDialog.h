@@ -39,6 +39,7 @@ class OptionsDialog : public QDialog {
   // Resizing
   QComboBox* cmbFilter;
   QCheckBox* chkLinear;
+  QCheckBox* chkSharpen;
   // Photos
   QCheckBox* chkUpright;
   QCheckBox* chkSrgb;

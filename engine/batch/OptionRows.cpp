@@ -378,12 +378,13 @@ std::vector<OptionRow> MakeRows() {
                             "linear", "", "OPTIONS/LinearLight"),
                     "Resize in linear light"),
                 "a smooth --filter", smooth),
-            Changes(Flag("--sharpen", 0,
-                         "sharpen each result a little after a reduction, more the more it "
-                         "was reduced (up to an unsharp mask of 0.75 at sigma 0.75 from a "
-                         "quarter down), not at all where it was enlarged",
-                         [](BatchSettings& s) -> bool& { return s.Output.Sharpen; }),
-                    "sharpen", "", "OPTIONS/Sharpen"),
+            Offered(Changes(Flag("--sharpen", 0,
+                                 "sharpen each result a little after a reduction, more the more it "
+                                 "was reduced (up to an unsharp mask of 0.75 at sigma 0.75 from a "
+                                 "quarter down), not at all where it was enlarged",
+                                 [](BatchSettings& s) -> bool& { return s.Output.Sharpen; }),
+                            "sharpen", "", "OPTIONS/Sharpen"),
+                    "Sharpen after reducing"),
             Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
                     [](const BatchSettings& s) { return CodecOf(s.Output.Output).SizeSearch; }),
             Changes(Valued(
