@@ -34,10 +34,11 @@ std::string LineOf(const BatchSettings& settings) {
     length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
                             " %s%s%s", FilterName(o.Scaling), o.ShrinkOnLoad ? "" : " full-decode",
                             o.LinearLight ? " linear" : "");
+  const Rgb background = o.Background.value_or(Rgb{});
   if (o.Formats != kJpegOnly)
     length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                            " formats %u %02x%02x%02x", o.Formats, o.Background.R, o.Background.G,
-                            o.Background.B);
+                            " formats %u %02x%02x%02x", o.Formats, background.R, background.G,
+                            background.B);
   if (o.Output != ImageFormat::Jpeg)
     std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s",
                   FormatName(o.Output), o.Lossless ? " lossless" : "");

@@ -489,13 +489,15 @@ std::vector<OptionRow> MakeRows() {
   output.Caption = "Write";
   OptionRow background = Valued(
       "--background", 0, "COLOUR",
-      "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: "
-      "white (the default), black, grey or #RRGGBB",
+      "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: white (the "
+      "default), black, grey or #RRGGBB. Without it WebP and PNG results keep the source's "
+      "transparency; with it they are flat on the colour too",
       [](BatchSettings& s, const std::string& value) { s.Output.Background = Colour(value); },
       [](const BatchSettings& s) {
+        if (!s.Output.Background) return std::string();
         char text[8];
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", s.Output.Background.R,
-                      s.Output.Background.G, s.Output.Background.B);
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", s.Output.Background->R,
+                      s.Output.Background->G, s.Output.Background->B);
         return std::string(text);
       });
   background.Completion = "white black grey";

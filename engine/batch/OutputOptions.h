@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/codecs/ImageFormat.h"
 #include "engine/codecs/MetadataGroups.h"
@@ -47,7 +48,9 @@ struct OutputOptions {
   // The source formats taken, by content; a source of another format is skipped as the
   // window skips what is not a JPEG.
   FormatSet Formats = kJpegOnly;
-  Rgb Background = {};  // under transparent pixels
+  // Under transparent pixels; unset, white, and a result of a format that keeps alpha (WebP,
+  // PNG) keeps the source's instead.
+  std::optional<Rgb> Background = std::nullopt;
   // The results' format: progressive JPEG is the window's; WebP lossy at the quality, or
   // lossless; PNG.
   ImageFormat Output = kWindowFormat;

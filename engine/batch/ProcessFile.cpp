@@ -10,6 +10,7 @@
 #include "engine/codecs/Encoder.h"
 #include "engine/codecs/FitToBytes.h"
 #include "engine/codecs/FormatTable.h"
+#include "engine/pixels/Composite.h"
 #include "engine/pixels/Raster.h"
 #include "engine/pixels/Sharpen.h"
 #include "engine/pixels/Stretch.h"
@@ -87,7 +88,8 @@ class OneFile {
   std::unique_ptr<Decoder> decoder_;
   ImageMetadata metadata_;
   std::int32_t width_ = 0, height_ = 0;  // as stored, or as the format's own layout shows it
-  int channels_ = 3;                     // of both rasters: 4 for CMYK, unless converted
+  int channels_ = 3;    // of both rasters: 4 for CMYK, unless converted, and for RGBA
+  bool alpha_ = false;  // the rasters are RGBA: the source's transparency goes to the result
   bool orientedByFormat_ = false;  // its format turned it upright: its EXIF orientation is stale
   int storedOrientation_ = 1;      // what its EXIF says
   int orientation_ = 1;            // applied while scaling; 1 unless AutoOrient
@@ -171,23 +173,24 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
       host_.BetweenSteps();
       const int reduction = Reduction(placement_.Width, placement_.Height);
       source_ = std::make_unique<Raster>(Reduced(width_, reduction), Reduced(height_, reduction),
-                                         limit_, channels_);
-      decoder_->DecodeInto(*source_, reduction, options_.Background);
+                                         limit_, channels_, alpha_);
+      decoder_->DecodeInto(*source_, reduction, options_.Background.value_or(Rgb{}));
       result_.DecoderWarnings = decoder_->Warnings();
       result_.Animated = decoder_->Animated();
 
       // 6. Scale onto the result's size, turned upright where asked. 7. Convert the colours.
-      target_ = std::make_unique<Raster>(size.Width, size.Height, limit_, channels_);
+      target_ = std::make_unique<Raster>(size.Width, size.Height, limit_, channels_, alpha_);
       host_.BetweenSteps();
       if (fit == Fit::Stretch) {
         Scale(*target_);
         SharpenScaled(*target_);
       } else {  // scaled whole, then cropped or bordered onto the box
-        Raster scaled(placement_.Width, placement_.Height, limit_, channels_);
+        Raster scaled(placement_.Width, placement_.Height, limit_, channels_, alpha_);
         Scale(scaled);
         SharpenScaled(scaled);
         if (options_.Anchor == Gravity::Entropy) PlaceByDetail(scaled, placement_);
-        DrawOnCanvas(scaled, placement_, *target_, options_.Background, decoder_->InvertedCmyk());
+        DrawOnCanvas(scaled, placement_, *target_, options_.Background.value_or(Rgb{}),
+                     decoder_->InvertedCmyk());
       }
       ConvertColours();
       result_.Profile = profile_;
@@ -308,6 +311,9 @@ OneFile::Loaded OneFile::Load() {
   width_ = decoder_->Width();
   height_ = decoder_->Height();
   channels_ = decoder_->Channels();
+  // Transparency stays where the result's format holds it and no background was asked for.
+  alpha_ = decoder_->HasAlpha() && CodecOf(options_.Output).KeepsAlpha && !options_.Background;
+  if (alpha_) channels_ = 4;
   metadata_ = decoder_->TakeMetadata();
   orientedByFormat_ = decoder_->Oriented() && ExifOrientation(metadata_.Exif) != 1;
   storedOrientation_ = orientedByFormat_ ? 1 : ExifOrientation(metadata_.Exif);
@@ -353,7 +359,8 @@ std::uint64_t OneFile::MemoryNeed(std::int32_t width, std::int32_t height) const
   const std::uint64_t sharpening =
       options_.Sharpen ? SharpenMemory(scaledWidth, scaledHeight, channels_) : 0;
   // CMYK converted to sRGB: an RGB raster beside the CMYK one while scaling.
-  const std::uint64_t converted = channels_ == 4 && options_.ConvertToSrgb ? target / 4 * 3 : 0;
+  const std::uint64_t converted =
+      channels_ == 4 && !alpha_ && options_.ConvertToSrgb ? target / 4 * 3 : 0;
   // The metadata is held throughout, and copied into what the result carries.
   const std::uint64_t metadata = 2 * std::uint64_t{metadata_.Footprint()};
   return metadata +
@@ -391,6 +398,13 @@ PhotoFacts OneFile::Facts() const {
 }
 
 void OneFile::Scale(Raster& scaled) {
+  const auto pixels = [](const Raster& raster) {
+    return static_cast<std::size_t>(raster.Width()) * static_cast<std::size_t>(raster.Height());
+  };
+  // A smooth filter weighs colour by its alpha: the (often black) colour under transparent
+  // pixels does not darken the edges.
+  const bool premultiplied = alpha_ && options_.Scaling != Filter::Nearest;
+  if (premultiplied) Premultiply(source_->Row(0), pixels(*source_));
   if (options_.Scaling == Filter::Nearest) {
     StretchNearest(*source_, scaled, orientation_);
   } else if (orientation_ == 1) {
@@ -398,10 +412,11 @@ void OneFile::Scale(Raster& scaled) {
   } else {  // resampled as stored, then turned: a stretch onto the same size only moves pixels
     const bool swapped = orientation_ >= 5;
     Raster stored(swapped ? scaled.Height() : scaled.Width(),
-                  swapped ? scaled.Width() : scaled.Height(), limit_, channels_);
+                  swapped ? scaled.Width() : scaled.Height(), limit_, channels_, alpha_);
     Resample(*source_, stored, options_.Scaling, options_.LinearLight);
     StretchNearest(stored, scaled, orientation_);
   }
+  if (premultiplied) Unpremultiply(scaled.Row(0), pixels(scaled));
 }
 
 void OneFile::SharpenScaled(Raster& scaled) const {
@@ -415,7 +430,7 @@ void OneFile::ConvertColours() {
   if (!options_.ConvertToSrgb) return;
   if (metadata_.IccDamaged) {
     profile_ = ProfileOutcome::Damaged;
-  } else if (channels_ == 4) {  // CMYK becomes sRGB only through its own profile
+  } else if (channels_ == 4 && !alpha_) {  // CMYK becomes sRGB only through its own profile
     if (metadata_.Icc.empty()) {
       profile_ = ProfileOutcome::Missing;
       return;
@@ -472,8 +487,8 @@ Buffer OneFile::Encode() {
     const std::int32_t width = target_->Width(), height = target_->Height();
     const ShrunkSize shrunk = ShrinkToward(width, height, fitted.Data.Size(), options_.MaxBytes);
     if (shrunk.Width == width && shrunk.Height == height) break;  // 1 x 1 already
-    auto smaller =
-        std::make_unique<Raster>(shrunk.Width, shrunk.Height, limit_, target_->Channels());
+    auto smaller = std::make_unique<Raster>(shrunk.Width, shrunk.Height, limit_,
+                                            target_->Channels(), target_->Alpha());
     StretchNearest(*target_, *smaller);
     target_ = std::move(smaller);
     metadata = MetadataFor(shrunk.Width, shrunk.Height);  // the metadata says the new size

@@ -6,7 +6,8 @@ namespace imbrix {
 
 void Decoder::CheckRaster(const Raster& raster, int reduction) const {
   if ((reduction != 1 && !DecodesReduced()) || raster.Width() != Reduced(width_, reduction) ||
-      raster.Height() != Reduced(height_, reduction) || raster.Channels() != channels_)
+      raster.Height() != Reduced(height_, reduction) ||
+      (raster.Alpha() ? !alpha_ : raster.Channels() != channels_))
     throw Failure("The raster does not have the image's size.");
 }
 

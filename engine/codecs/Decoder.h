@@ -56,7 +56,7 @@ class Decoder {
   virtual bool DecodesReduced() const { return false; }
   // Decodes into a raster of Reduced(Width(), reduction) x Reduced(Height(), reduction) with
   // Channels(): reduction 1, or 2, 4, 8 where DecodesReduced. Transparent pixels lie on
-  // background.
+  // background; a picture with alpha decodes into an RGBA raster (Raster::Alpha) as it is.
   virtual void DecodeInto(Raster& raster, int reduction, Rgb background) = 0;
 
  protected:

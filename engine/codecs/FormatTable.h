@@ -33,6 +33,7 @@ struct FormatCodec {
   bool Written;     // Imbrix writes results in it, where the build has its library
   bool Lossless;    // its encoder has a lossless mode
   bool SizeSearch;  // its encoder's quality is the scale --max-bytes searches (FitToBytes)
+  bool KeepsAlpha;  // its results keep a transparent source's alpha (an RGBA raster)
   // A file with its signature whose header cannot be read is skipped without a word, as the
   // window skips what is not a JPEG; a file of another format that cannot be read has failed.
   bool SkipUnreadable;

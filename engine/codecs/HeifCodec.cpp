@@ -166,10 +166,14 @@ class HeifDecoder final : public Decoder {
         std::memcpy(raster.Row(y), row, raster.Stride());
         continue;
       }
-      if (premultiplied_)
+      if (raster.Alpha()) {  // kept straight, as every other format's
+        std::memcpy(raster.Row(y), row, raster.Stride());
+        if (premultiplied_) Unpremultiply(raster.Row(y), static_cast<std::size_t>(width_));
+      } else if (premultiplied_) {
         AddBackground(row, raster.Row(y), background);
-      else
+      } else {
         CompositeRow(row, raster.Row(y), width_, background);
+      }
     }
   }
 

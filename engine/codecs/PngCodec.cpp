@@ -100,6 +100,7 @@ struct RowTarget {
   std::int32_t width;
   std::int32_t height;
   Rgb background;
+  bool keepAlpha;  // the raster is RGBA
 };
 
 bool DecodeRows(png_structp png, png_infop info, const RowTarget* target) {
@@ -127,7 +128,8 @@ bool DecodeRows(png_structp png, png_infop info, const RowTarget* target) {
       std::uint8_t* rgba =
           target->rgba + (target->rgbaRows == 1 ? 0 : rgbaStride * static_cast<std::size_t>(y));
       png_read_row(png, rgba, nullptr);
-      if (pass == passes - 1) CompositeRow(rgba, row, target->width, target->background);
+      if (pass == passes - 1)
+        PlaceRow(rgba, row, target->width, target->keepAlpha, target->background);
     }
   }
   return true;
@@ -210,7 +212,8 @@ class PngDecoder final : public Decoder {
                            interlaced_ ? static_cast<std::size_t>(height_) : 1,
                            width_,
                            height_,
-                           background};
+                           background,
+                           raster.Alpha()};
     if (!DecodeRows(reader.Png(), reader.Info(), &target)) throw Failure(reader.State().message);
     warnings_ = reader.State().warnings;
   }
@@ -281,8 +284,9 @@ struct PngExtras {
 bool WriteRows(png_structp png, png_infop info, const Raster* picture, const PngExtras* extras) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture->Width()),
-               static_cast<png_uint_32>(picture->Height()), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               static_cast<png_uint_32>(picture->Height()), 8,
+               picture->Alpha() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // A profile libpng finds fault with is left out with a warning, never the result.
   png_set_benign_errors(png, 1);
   if (extras->iccSize > 0)
@@ -349,7 +353,7 @@ Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
 class PngEncoder final : public Encoder {
  public:
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int /*quality*/) override {
-    if (picture.Channels() != 3)
+    if (picture.Channels() != 3 && !picture.Alpha())
       throw Failure(
           "A CMYK photo is written as PNG only when it is converted to sRGB (--srgb, with its "
           "colour profile).");

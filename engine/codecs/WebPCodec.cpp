@@ -77,8 +77,8 @@ class WebPDecoder final : public Decoder {
     if (status != VP8_STATUS_OK) throw Failure(StatusText(status));
     if (alpha_)
       for (std::int32_t y = 0; y < height_; ++y)
-        CompositeRow(rgba.Data() + 4 * static_cast<std::size_t>(width_) * y, raster.Row(y), width_,
-                     background);
+        PlaceRow(rgba.Data() + 4 * static_cast<std::size_t>(width_) * y, raster.Row(y), width_,
+                 raster.Alpha(), background);
   }
 
  private:
@@ -125,8 +125,8 @@ class WebPDecoder final : public Decoder {
     if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
       throw Failure("The first frame of the WebP animation is damaged.");
     for (std::int32_t y = 0; y < height_; ++y)
-      CompositeRow(canvas + 4 * static_cast<std::size_t>(width_) * y, raster.Row(y), width_,
-                   background);
+      PlaceRow(canvas + 4 * static_cast<std::size_t>(width_) * y, raster.Row(y), width_,
+               raster.Alpha(), background);
   }
 };
 
@@ -171,8 +171,11 @@ Buffer EncodeWebP(const Raster& picture, int quality, bool lossless,
   const std::unique_ptr<WebPMemoryWriter, WriterClearer> written(&writer);
   frame.writer = WebPMemoryWrite;
   frame.custom_ptr = &writer;
-  if (!WebPPictureImportRGB(&frame, picture.Row(0), static_cast<int>(picture.Stride())))
-    throw Failure("There is not enough memory for the WebP result.");
+  const int imported =
+      picture.Alpha()
+          ? WebPPictureImportRGBA(&frame, picture.Row(0), static_cast<int>(picture.Stride()))
+          : WebPPictureImportRGB(&frame, picture.Row(0), static_cast<int>(picture.Stride()));
+  if (!imported) throw Failure("There is not enough memory for the WebP result.");
   if (!WebPEncode(&config, &frame)) throw Failure(EncodingText(frame.error_code));
   // One XMP packet is what the format has room for: the first.
   static const ByteVector kNone;
@@ -219,7 +222,7 @@ class WebPEncoder final : public Encoder {
  public:
   explicit WebPEncoder(bool lossless) : lossless_(lossless) {}
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    if (picture.Channels() != 3)
+    if (picture.Channels() != 3 && !picture.Alpha())
       throw Failure(
           "A CMYK photo is written as WebP only when it is converted to sRGB (--srgb, with its "
           "colour profile).");

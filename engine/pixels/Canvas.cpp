@@ -159,7 +159,9 @@ void DrawOnCanvas(const Raster& scaled, const CanvasPlacement& placement, Raster
                   Rgb background, bool invertedCmyk) {
   const int channels = canvas.Channels();
   std::uint8_t fill[4] = {background.R, background.G, background.B, 0};
-  if (channels == 4) {  // the inks of the colour, simply: grey component replaced by black
+  if (canvas.Alpha()) {  // a transparent picture's border is transparent
+    std::memset(fill, 0, sizeof fill);
+  } else if (channels == 4) {  // the inks of the colour, simply: grey component replaced by black
     const int black = 255 - std::max({background.R, background.G, background.B});
     for (int c = 0; c < 3; ++c) {
       const int ink = 255 - black - fill[c];

@@ -56,7 +56,8 @@ CanvasPlacement PlaceOnCanvas(std::int32_t width, std::int32_t height, std::int3
 void PlaceByDetail(const Raster& scaled, CanvasPlacement& placement);
 
 // The canvas: the placed picture, over a background where it leaves room. CMYK canvases
-// take the background's inks, stored inverted where invertedCmyk.
+// take the background's inks, stored inverted where invertedCmyk; RGBA ones are transparent
+// there.
 void DrawOnCanvas(const Raster& scaled, const CanvasPlacement& placement, Raster& canvas,
                   Rgb background, bool invertedCmyk);
 

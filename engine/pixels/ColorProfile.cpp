@@ -22,8 +22,10 @@ ProfileOutcome Convert(const Profile& source, cmsColorSpaceSignature space, cmsU
   if (!source) return ProfileOutcome::Damaged;
   if (cmsGetColorSpace(source.get()) != space) return ProfileOutcome::NotForRgb;
   const Profile srgb(cmsCreate_sRGBProfile());
-  const Transform transform(cmsCreateTransform(source.get(), layout, srgb.get(), TYPE_RGB_8,
-                                               INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+  const bool alpha = out.Alpha();  // RGBA in and out, the alpha copied
+  const Transform transform(cmsCreateTransform(
+      source.get(), alpha ? TYPE_RGBA_8 : layout, srgb.get(), alpha ? TYPE_RGBA_8 : TYPE_RGB_8,
+      INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE | (alpha ? cmsFLAGS_COPY_ALPHA : 0)));
   if (!transform) return ProfileOutcome::Unusable;
   for (std::int32_t y = 0; y < in.Height(); ++y)
     cmsDoTransform(transform.get(), in.Row(y), out.Row(y),

@@ -20,8 +20,9 @@ void CheckRasterSize(std::int32_t width, std::int32_t height, std::size_t memory
                   " MB).");
 }
 
-Raster::Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit, int channels)
-    : width_(width), height_(height), channels_(channels) {
+Raster::Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit, int channels,
+               bool alpha)
+    : width_(width), height_(height), channels_(channels), alpha_(alpha && channels == 4) {
   CheckRasterSize(width, height, memoryLimit, channels);
   pixels_ = Buffer(Stride() * static_cast<std::size_t>(height));
 }

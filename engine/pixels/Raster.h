@@ -10,18 +10,20 @@ namespace imbrix {
 // The largest side a picture can have here: a JPEG frame's, which every format is held to.
 inline constexpr std::int32_t kMaxImageSide = 65500;
 
-// An 8-bit picture, rows from top to bottom, no padding: three bytes per pixel (RGB), or four
-// (CMYK, as print workflows keep photos).
+// An 8-bit picture, rows from top to bottom, no padding: three bytes per pixel (RGB), or four:
+// CMYK, as print workflows keep photos, or RGBA (straight alpha) where a transparent source
+// keeps its transparency.
 class Raster {
  public:
   // Fails for a side outside what a JPEG can have or a raster over memoryLimit bytes; the
   // pixels are undefined.
   Raster(std::int32_t width, std::int32_t height, std::size_t memoryLimit = SIZE_MAX,
-         int channels = 3);
+         int channels = 3, bool alpha = false);
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   int Channels() const { return channels_; }
+  bool Alpha() const { return alpha_; }  // RGBA: four channels that are no inks
   std::size_t Stride() const {
     return static_cast<std::size_t>(channels_) * static_cast<std::size_t>(width_);
   }
@@ -36,6 +38,7 @@ class Raster {
   std::int32_t width_;
   std::int32_t height_;
   int channels_;
+  bool alpha_;
   Buffer pixels_;
 };
 

@@ -53,6 +53,7 @@ void Sharpen(Raster& raster, int amount) {
                         *d2 = line(y + 2);
     std::uint8_t* row = raster.Row(y);
     for (std::size_t i = 0; i < stride; ++i) {
+      if (raster.Alpha() && i % 4 == 3) continue;  // transparency is no detail
       // The blur and the sample, both in 65536ths of a level.
       const std::int64_t blur =
           kFar * (u2[i] + d2[i]) + kNear * (u1[i] + d1[i]) + std::int64_t{kCentre} * c0[i];

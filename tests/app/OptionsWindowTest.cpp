@@ -194,7 +194,7 @@ TEST_F(OptionsWindowTest, OptionsTheDialogDoesNotOfferStayAsTheSettingsFileHasTh
   });
   const OutputOptions& o = w->Options().Output;
   EXPECT_EQ(o.MinQuality, 60);
-  EXPECT_EQ(o.Background.B, 0x80);
+  EXPECT_EQ(o.Background->B, 0x80);
   EXPECT_EQ(o.MaxBytes, 300u * 1024);
   EXPECT_FALSE(o.Lossless) << "lossless went with WebP results";
   EXPECT_EQ(UnmetNeed(w->Options()), "");

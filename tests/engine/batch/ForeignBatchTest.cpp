@@ -102,6 +102,68 @@ TEST_F(BatchTest, FillCropsAndPadPlacesWhereTheGravitySays) {
   }
 }
 
+// The file's pixels with their alpha, as RGBA.
+Raster DecodedWithAlpha(const std::string& path) {
+  const std::unique_ptr<Decoder> decoder = LoadFile(path);
+  Raster raster(decoder->Width(), decoder->Height(), SIZE_MAX, 4, decoder->HasAlpha());
+  if (!decoder->HasAlpha()) throw std::runtime_error("no alpha: " + path);
+  decoder->DecodeInto(raster, 1, {});
+  return raster;
+}
+
+// Transparent black on the left half, opaque white on the right: resized smoothly, the edge
+// fades in alpha but stays white, and the transparency reaches WebP and PNG results unless a
+// background is asked for; JPEG results lie on it, as ever.
+TEST_F(BatchTest, TransparencyIsKeptInWebPAndPngWithoutDarkEdges) {
+  RgbaPixels pixels{64, 32, {}};
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint8_t level = x < 32 ? 0 : 255;
+      pixels.Data.insert(pixels.Data.end(), {level, level, level, level});
+    }
+  WriteBytes(In("a.webp"), MakeWebP(pixels));
+  settings.Output.Formats = kAllFormats;
+  settings.Output.Scaling = Filter::Lanczos3;
+  settings.Replace = ReplacePolicy::Always;
+  for (const auto& [output, name] :
+       {std::pair{ImageFormat::WebP, "a.webp"}, std::pair{ImageFormat::Png, "a.png"}}) {
+    settings.Output.Output = output;
+    settings.Output.Lossless = true;
+    settings.Output.Background.reset();
+    ASSERT_EQ(Run().Written, 1) << name;
+    const Raster result = DecodedWithAlpha(Out(name));
+    ASSERT_EQ(result.Width(), 32);
+    int edge = 0;
+    for (std::int32_t x = 0; x < 32; ++x) {
+      const std::uint8_t* pixel = result.Row(8) + 4 * x;
+      if (x < 12 || x >= 20) {
+        EXPECT_EQ(pixel[3], x < 12 ? 0 : 255) << name << " " << x;
+      }
+      if (pixel[3] > 0 && pixel[3] < 255) ++edge;
+      if (pixel[3] > 0) {
+        EXPECT_GE(pixel[0], 250) << name << " " << x << ": no dark fringe";
+      }
+    }
+    EXPECT_GT(edge, 0) << name << ": the edge is resampled, not cut";
+    // Asked for a background, the result is flat on it.
+    settings.Output.Background = Rgb{0, 0, 255};
+    ASSERT_EQ(Run().Written, 1) << name;
+    EXPECT_FALSE(LoadFile(Out(name))->HasAlpha()) << name;
+    EXPECT_EQ(ColourAt(DecodedFile(Out(name)), 2, 8), 0x0000FF) << name;
+  }
+  // Padded, the border is transparent too.
+  settings.Output.Background.reset();
+  settings.Output.Output = ImageFormat::Png;
+  settings.Sizing.Mode = SizingMode::smSize;
+  settings.Sizing.SizeX = 40;
+  settings.Sizing.SizeY = 40;
+  settings.Output.Fit = Fit::Pad;
+  ASSERT_EQ(Run().Written, 1);
+  const Raster padded = DecodedWithAlpha(Out("a.png"));
+  EXPECT_EQ(padded.Row(0)[4 * 39 + 3], 0) << "the border";
+  EXPECT_EQ(padded.Row(20)[4 * 39 + 3], 255) << "the photo's white half";
+}
+
 // A mixed folder: what a run takes and what it says about the rest.
 TEST_F(BatchTest, TheWindowsRunCountsPicturesOfOtherFormatsAndTakesThemWithFormats) {
   const PngFixture png = MakePng(60, 40, PNG_COLOR_TYPE_RGB, 8, false, 1);
@@ -177,7 +239,7 @@ TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   settings.Output.Output = ImageFormat::Png;
   settings.Output.Lossless = false;
   EXPECT_EQ(Run().Written, 1);
-  const Raster source = DecodedFile(In("a.png"), settings.Output.Background);
+  const Raster source = DecodedFile(In("a.png"), *settings.Output.Background);
   Raster half(32, 24);
   StretchNearest(source, half);
   EXPECT_EQ(PixelsOf(DecodedFile(Out("a.png"))), PixelsOf(half));
