@@ -83,5 +83,31 @@ TEST(ExifKeeping, TakesEntriesOutAndWipesTheirValues) {
     EXPECT_NO_THROW(ExifKeeping(ByteVector(exif.begin(), exif.begin() + size), kCopyrightGroup));
 }
 
+// Hostile blocks: bytes flipped anywhere, offsets and counts included, are read within their
+// bounds (the sanitizer builds run this) and give valid-length results or none.
+TEST(MetadataGroups, DamagedBlocksAreReadWithinTheirBounds) {
+  const ByteVector exif = test::ExifBlock(
+      {.Ifd0 = {test::ShortEntry(0x0112, 6), test::AsciiEntry(0x010F, "Camera maker"),
+                test::AsciiEntry(0x013B, "Ann Artist")},
+       .ExifIfd = {test::AsciiEntry(0x9003, "2024:07:31 18:05:09"), test::LongEntry(0xA002, 60)},
+       .Thumbnail = ByteVector(40, 0xAB)});
+  const ByteVector xmp = Xmp(
+      "<x:xmpmeta><rdf:Description exif:GPSLatitude='1' dc:rights=\"r\"><dc:creator>A</dc:creator>"
+      "<tiff:Model>M</tiff:Model></rdf:Description></x:xmpmeta>");
+  std::uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    ByteVector block = round % 2 == 0 ? exif : xmp;
+    for (int flips = 1 + next() % 4; flips > 0; --flips)
+      block[kExifHeader.size() + next() % (block.size() - kExifHeader.size())] =
+          static_cast<std::uint8_t>(next() >> 24);
+    if (next() % 4 == 0)
+      block.resize(kExifHeader.size() + next() % (block.size() - kExifHeader.size()));
+    const MetadataGroups keep = next() % kAllMetadata;
+    const ByteVector kept = round % 2 == 0 ? ExifKeeping(block, keep) : XmpKeeping(block, keep);
+    EXPECT_LE(kept.size(), block.size());
+  }
+}
+
 }  // namespace
 }  // namespace imbrix
