@@ -204,6 +204,21 @@ TEST_F(BatchRun, ResultsCarryValidExif) {
   }
 }
 
+// What exiftool with arguments, piped through filter, says of result (in out/) after a run
+// with options at 50 percent from in/ to a fresh out/ of root; empty where the run failed.
+std::string ReadBackAfterRun(const std::string& root, const std::string& options,
+                             const std::string& result, const std::string& arguments,
+                             const std::string& filter) {
+  fs::remove_all(root + "/out");
+  if (test::RunProgram(IMBRIX_BATCH_EXE, options + " --percent 50 " + test::Quote(root + "/in") +
+                                             " " + test::Quote(root + "/out")) != 0)
+    return {};
+  const std::string tags = root + "/tags.txt";
+  test::Run("exiftool " + arguments + " " + test::Quote(root + "/out/" + result) + " | " + filter +
+            " >" + test::Quote(tags));
+  return test::ReadText(tags);
+}
+
 // Metadata kept by group, read back by exiftool: what is stripped is gone from EXIF and XMP
 // both, copyright survives every strip that does not name it, and every result is valid.
 TEST_F(BatchRun, MetadataGroupsKeptAndStripped) {
@@ -256,23 +271,16 @@ TEST_F(BatchRun, MetadataGroupsKeptAndStripped) {
        "XMP-dc:Creator XMP-xmp:CreateDate XMP-dc:Title "},
   };
   for (const auto& c : cases) {
-    fs::remove_all(dir / "out");
-    ASSERT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, std::string(c.options) + " --percent 50 " +
-                                                     test::Quote(dir / "in") + " " +
-                                                     test::Quote(dir / "out")),
-              0)
+    EXPECT_EQ(ReadBackAfterRun(dir.Path(), c.options, c.result,
+                               "-G1 -s -a -Make -Model -LensModel -SerialNumber -ExposureTime "
+                               "-DateTimeOriginal -GPS:GPSLatitude -XMP-exif:GPSLatitude -Artist "
+                               "-Copyright -XMP-dc:Rights -XMP-dc:Creator -XMP-xmp:CreateDate "
+                               "-XMP-dc:Title -File:Comment",
+                               "sed -E 's/^\\[([^]]*)\\] *([^ ]*).*/\\1:\\2/' | tr '\\n' ' '"),
+              c.tags)
         << c.options;
-    const std::string result = dir / (std::string("out/") + c.result);
-    const std::string tags = dir / "tags.txt";
-    test::Run(
-        "exiftool -G1 -s -a -Make -Model -LensModel -SerialNumber -ExposureTime "
-        "-DateTimeOriginal -GPS:GPSLatitude -XMP-exif:GPSLatitude -Artist -Copyright "
-        "-XMP-dc:Rights -XMP-dc:Creator -XMP-xmp:CreateDate -XMP-dc:Title "
-        "-File:Comment " +
-        test::Quote(result) + " | sed -E 's/^\\[([^]]*)\\] *([^ ]*).*/\\1:\\2/' | tr '\\n' ' ' >" +
-        test::Quote(tags));
-    EXPECT_EQ(test::ReadText(tags), c.tags) << c.options;
-    EXPECT_EQ(ExiftoolVerdict(result, dir.Path()), "OK\n") << c.options;
+    EXPECT_EQ(ExiftoolVerdict(dir / (std::string("out/") + c.result), dir.Path()), "OK\n")
+        << c.options;
   }
 }
 
@@ -298,20 +306,14 @@ TEST_F(BatchRun, PrintResolutionWhereEachFormatKeepsIt) {
        "IFD0 600\nIFD0 600\nIFD0 inches\n"},
   };
   for (const auto& c : cases) {
-    fs::remove_all(dir / "out");
-    ASSERT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, std::string(c.options) + " --percent 50 " +
-                                                     test::Quote(dir / "in") + " " +
-                                                     test::Quote(dir / "out")),
-              0)
+    EXPECT_EQ(ReadBackAfterRun(dir.Path(), c.options, c.result,
+                               "-G1 -s -s -s -a -XResolution -YResolution -ResolutionUnit "
+                               "-PixelsPerUnitY -PixelUnits",
+                               "sed 's/ \\+/ /'"),
+              c.tags)
         << c.options;
-    const std::string result = dir / (std::string("out/") + c.result);
-    const std::string tags = dir / "tags.txt";
-    test::Run(
-        "exiftool -G1 -s -s -s -a -XResolution -YResolution -ResolutionUnit "
-        "-PixelsPerUnitY -PixelUnits " +
-        test::Quote(result) + " | sed 's/ \\+/ /' >" + test::Quote(tags));
-    EXPECT_EQ(test::ReadText(tags), c.tags) << c.options;
-    EXPECT_EQ(ExiftoolVerdict(result, dir.Path()), "OK\n") << c.options;
+    EXPECT_EQ(ExiftoolVerdict(dir / (std::string("out/") + c.result), dir.Path()), "OK\n")
+        << c.options;
   }
 }
 
