@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/batch/SizeRule.h"
-#include "engine/codecs/ImageMetadata.h"
+#include "platform/Buffer.h"
 
 namespace imbrix {
 
@@ -35,11 +35,12 @@ struct FileSizes {
   friend bool operator==(const FileSizes&, const FileSizes&) = default;
 };
 
-// What a result's name may take from its photo, once the photo is read and sized.
+// What a result's name may take from its photo, once the photo is read and sized; a name
+// reads of it only what its fields need.
 struct PhotoFacts {
   FileSizes Sizes;
-  ExifDate Taken;      // when it was taken, by its EXIF, else its file's time (local)
-  std::string Camera;  // the EXIF model, as it stands; empty where there is none
+  const ByteVector* Exif = nullptr;  // the source's EXIF segment, where it has one
+  std::int64_t Modified = 0;         // the source file's time, seconds since 1970
 };
 
 // "4000 x 3000  ->  1155 x 866": a file's sizes as the window and imbrix-batch show them.

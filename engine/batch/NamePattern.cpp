@@ -4,7 +4,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/codecs/ImageMetadata.h"
 #include "platform/Folders.h"
+#include "platform/LocalTime.h"
 
 namespace imbrix {
 namespace {
@@ -113,6 +115,15 @@ std::string FormatDate(std::string_view format, const ExifDate& date) {
   return text;
 }
 
+// When the photo was taken by its EXIF, else its file's time in the local zone.
+ExifDate DateTaken(const PhotoFacts& photo) {
+  if (photo.Exif)
+    if (const std::optional<ExifDate> taken = ExifDateTaken(*photo.Exif)) return *taken;
+  const std::tm local = LocalTime(static_cast<std::time_t>(photo.Modified));
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
 std::string Whole(long double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0Lf", value);
@@ -196,9 +207,9 @@ std::string NamePattern::Apply(std::string_view sourceName, const PhotoFacts& ph
         else if (field == "height")
           name += std::to_string(photo.Sizes.TargetHeight);
         else if (field == "camera")
-          name += CameraForFileName(photo.Camera);
+          name += CameraForFileName(photo.Exif ? ExifCameraModel(*photo.Exif) : std::string());
         else if (const std::optional<std::string_view> format = DateFormat(field))
-          name += FormatDate(*format, photo.Taken);
+          name += FormatDate(*format, DateTaken(photo));
         else if (const std::optional<int> width = PlaceWidth(field))
           name += Digits(place, *width);
         else

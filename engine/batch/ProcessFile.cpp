@@ -16,7 +16,6 @@
 #include "engine/pixels/Stretch.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
-#include "platform/LocalTime.h"
 
 namespace imbrix {
 namespace {
@@ -386,15 +385,7 @@ bool OneFile::Unchanged(std::int32_t width, std::int32_t height) const {
 }
 
 PhotoFacts OneFile::Facts() const {
-  PhotoFacts facts{result_.Sizes, {}, ExifCameraModel(metadata_.Exif)};
-  if (const std::optional<ExifDate> taken = ExifDateTaken(metadata_.Exif)) {
-    facts.Taken = *taken;
-  } else {
-    const std::tm local = LocalTime(modified_.tv_sec);
-    facts.Taken = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                   local.tm_hour,        local.tm_min,     local.tm_sec};
-  }
-  return facts;
+  return {result_.Sizes, &metadata_.Exif, static_cast<std::int64_t>(modified_.tv_sec)};
 }
 
 void OneFile::Scale(Raster& scaled) {

@@ -51,7 +51,7 @@ MetadataGroups GroupOfTag(std::uint16_t tag) {
     case 0x0110:
     case 0x927C:  // maker note
     case 0xA420:  // image unique ID
-    case 0xA430:  // owner, body serial number, lens specification, make, model, serial number
+    case 0xA430:  // owner, body serial number, the lens: its range, make, model, serial number
     case 0xA431:
     case 0xA432:
     case 0xA433:

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/batch/NamePattern.h"
+#include "tests/support/JpegSegments.h"
 
 namespace imbrix {
 namespace {
@@ -16,7 +17,10 @@ TEST(NamePattern, FieldsAndBraces) {
   box.SizeX = 1600;
   box.SizeY = 1200;
   const SizingSettings resolution;  // the default entry
-  const PhotoFacts photo{{4000, 3000, 1155, 866}, {2024, 7, 3, 8, 5, 9}, "Canon EOS R5"};
+  const ByteVector exif =
+      test::ExifBlock({.Ifd0 = {test::AsciiEntry(0x0110, "Canon EOS R5")},
+                       .ExifIfd = {test::AsciiEntry(0x9003, "2024:07:03 08:05:09")}});
+  const PhotoFacts photo{{4000, 3000, 1155, 866}, &exif};
   const struct {
     const char* pattern;
     const char* source;
