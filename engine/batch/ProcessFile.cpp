@@ -127,14 +127,15 @@ FileResult OneFile::Run(std::optional<FileProblem>& problem) {
   // write that cannot finish) is reported, and the run goes on.
   try {
     // 3. Size the result, as the picture is shown, and learn where it goes.
-    SizingSettings sizing = host_.Sizing();
+    SizingSettings sizing = host_.Sizing();  // once: the window may change it during the run
+    const bool enlarge = sizing.CanEnlarge;
     const Fit fit = sizing.Mode == SizingMode::smSize ? options_.Fit : Fit::Stretch;
     if (fit != Fit::Stretch) sizing.CanEnlarge = true;  // the box is the result's size, always
     TargetSize size = CalcTargetSize(DisplayWidth(), DisplayHeight(), sizing);
     if (options_.AtLeastOnePixel)
       size = {std::max(size.Width, int32_t{1}), std::max(size.Height, int32_t{1})};
     placement_ = PlaceOnCanvas(DisplayWidth(), DisplayHeight(), size.Width, size.Height, fit,
-                               host_.Sizing().CanEnlarge, options_.Anchor);
+                               enlarge, options_.Anchor);
     result_.Sizes = {DisplayWidth(), DisplayHeight(), size.Width, size.Height};
     host_.Sized(result_.Sizes);
     const FileHost::Target destination = host_.TargetFor(job_.TargetPath, Facts());
