@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/batch/FileHost.h"
 #include "engine/batch/MemoryBudget.h"
@@ -60,6 +61,7 @@ struct FileResult {
   bool Copied = false;             // written as the source's own bytes (CopyUnchanged)
   bool Animated = false;           // the source is an animation: its first frame was taken
   double Milliseconds = 0;         // from the file's start to its end, waits included
+  std::size_t Result = 0;          // which result of its photo: 0 the run's own, then --also's
 };
 
 // One file of a batch, from opening the source to placing its result: a problem when the
@@ -71,5 +73,23 @@ struct FileResult {
 // reported, and an unfinished target never replaces an existing file.
 FileResult ProcessFile(const FileJob& job, int quality, const OutputOptions& output, FileHost& host,
                        MemoryBudget& memory);
+
+// One of several results of a source: where it goes, how it is made, and the run it tells.
+struct ResultJob {
+  std::string TargetPath;
+  int Quality = 0;
+  const OutputOptions* Output = nullptr;
+  FileHost* Host = nullptr;
+};
+
+// The results of one source, each the bytes ProcessFile makes of it alone: the source is read
+// once, and decoded once for each decode its results need (every result of nearest neighbour
+// takes the full-size one; a smooth filter's, the reduction its size allows). The results
+// share the source's formats taken (the first's); job's TargetPath is not used, and the
+// source's own problems (it cannot be opened or read) go to the first result's host only.
+// The results come back in the order of results, each with its Result number.
+std::vector<FileResult> ProcessFileResults(const FileJob& job,
+                                           const std::vector<ResultJob>& results,
+                                           MemoryBudget& memory);
 
 }  // namespace imbrix
