@@ -268,7 +268,7 @@ void TfrmMain::deSourceChange() {
   // As the run will take them: a tree counts every photo of it.
   ScanOptions scan = options_.Scan;
   scan.Formats = options_.Output.Formats;
-  if (scan.Recursive) scan.SkipFolder = ExpandHome(Bytes(deTarget->Text()));
+  if (scan.Recursive) scan.SkipFolders = {ExpandHome(Bytes(deTarget->Text()))};
   std::vector<FolderNote> notes;
   otherNames_ = 0;
   ScanSource(ExpandHome(Bytes(deSource->Text())), scan, *FileList_, notes, &otherNames_,

@@ -89,30 +89,35 @@ void BatchLines::Problem(std::size_t, const FileProblem& problem) {
   console_.Message(ProblemLine(problem));
 }
 
-ReplaceChoice BatchLines::AskReplace(std::size_t index, const std::string& targetPath) {
+ReplaceChoice BatchLines::AskReplace(std::size_t, const std::string& targetPath) {
   if (console_.Interactive()) return console_.AskReplace(targetPath);
-  unasked_[index] = targetPath;
+  unasked_.insert(targetPath);
   return ReplaceChoice::No;
 }
 
 void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
-  const std::string& name = (*files_)[index];
+  const std::string& source = (*files_)[index];
+  // With several results of a photo, each line says which result it is of.
+  const std::string name = line_.Run.Also.empty() ? source : source + " -> " + result.TargetPath;
+  const bool last = result.Result == line_.Run.Also.size();
   switch (result.Outcome) {
     case FileOutcome::NotTaken:
+      if (result.Result != 0) break;  // said once for the file
       if (result.Format && (line_.Run.Output.Formats & FormatBit(*result.Format)) != 0)
-        console_.Message(name + ": a " + FormatTitle(*result.Format) +
+        console_.Message(source + ": a " + FormatTitle(*result.Format) +
                          " picture that cannot be read, skipped (" + result.Reason + ")");
       else if (result.Format)
-        console_.Message(name + ": a " + FormatTitle(*result.Format) +
+        console_.Message(source + ": a " + FormatTitle(*result.Format) +
                          " picture, skipped (--formats takes it)");
       else if (line_.Run.Output.Formats == kJpegOnly)
-        console_.Message(name + ": not a JPEG, skipped (" + result.Reason + ")");
+        console_.Message(source + ": not a JPEG, skipped (" + result.Reason + ")");
       else
-        console_.Message(name + ": no picture of a format taken, skipped (" + result.Reason + ")");
+        console_.Message(source + ": no picture of a format taken, skipped (" + result.Reason +
+                         ")");
       break;
     case FileOutcome::Declined:
-      if (const auto unasked = unasked_.find(index); unasked != unasked_.end())
-        console_.Message("Target file " + unasked->second +
+      if (unasked_.contains(result.TargetPath))
+        console_.Message("Target file " + result.TargetPath +
                          " exists: not replaced, there is no terminal to ask");
       break;
     case FileOutcome::Written:
@@ -154,12 +159,13 @@ void BatchLines::FileFinished(std::size_t index, const FileResult& result) {
     console_.Message(name + ": " + profile + "; written unconverted");
   if (report_ != nullptr) {
     const bool lost = !report_->Failure().empty();
-    report_->Add(name, result);
+    report_->Add(source, result);
     if (!lost && !report_->Failure().empty())
       console_.Message(report_->Failure() + ": the report is incomplete");
   }
+  if (!last) return;
   ++finished_;
-  ShowProgress(name, "");
+  ShowProgress(source, "");
 }
 
 void BatchLines::ShowProgress(const std::string& file, const std::string& sizes) {

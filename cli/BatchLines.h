@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
+#include <set>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -51,7 +51,7 @@ class BatchLines : public BatchEvents {
   const FileNameList* files_ = nullptr;
   std::chrono::steady_clock::time_point start_;
   std::size_t finished_ = 0;
-  std::map<std::size_t, std::string> unasked_;  // targets kept for want of a terminal
+  std::set<std::string> unasked_;  // targets kept for want of a terminal
 };
 
 // The batch a command line asks for, told on console and recorded in report where there is

@@ -148,6 +148,40 @@ void CheckReportPath(const CommandLine& line) {
                      ": the report would replace it; name a file elsewhere");
 }
 
+// --also: every result's folder can be one, none is the source folder (where results would
+// replace the photos), and no two results of a photo are one file by their names alone.
+void CheckResultFolders(const CommandLine& line) {
+  const BatchSettings& run = line.Run;
+  if (SameFolder(run.SourceDir, run.TargetDir))
+    throw UsageError(
+        "--also makes results beside the run's own, and an in-place run makes "
+        "none but its own");
+  std::vector<ResultSettings> results;
+  try {
+    results = ResultsOfRun(run);
+  } catch (const OptionError& error) {
+    throw UsageError(error.what());
+  }
+  for (std::size_t k = 1; k < results.size(); ++k) {
+    const ResultSettings& result = results[k];
+    const std::string& folder = result.TargetDir;
+    if (const std::string file = LevelThatIsNoFolder(folder); !file.empty())
+      throw UsageError("the folder " + folder + " of --also '" + run.Also[k - 1] +
+                       "' cannot be created: " + file + " is a file");
+    if (SameFolder(run.SourceDir, folder) ||
+        (run.Scan.Recursive && FolderWithin(run.SourceDir, folder)))
+      throw UsageError("--also '" + run.Also[k - 1] + "' writes into the source folder " +
+                       run.SourceDir + ": its results could replace original photos");
+    for (std::size_t other = 0; other < k; ++other)
+      if ((results[other].TargetDir == folder || SameFolder(results[other].TargetDir, folder)) &&
+          results[other].ResultName == result.ResultName && result.ResultName.empty() &&
+          results[other].Output.Output == result.Output.Output)
+        throw UsageError("--also '" + run.Also[k - 1] +
+                         "' names its results as another result is named, in the same folder: "
+                         "give it --to FOLDER or --name PATTERN");
+  }
+}
+
 // An engine's option row as the command line takes it.
 Option FromRow(const OptionRow& row) {
   Option option;
@@ -381,6 +415,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
                      run.TargetDir +
                      ": with --recursive, results could replace original photos. Give "
                      "--in-place to do that on purpose");
+  if (!run.Also.empty()) CheckResultFolders(line);
   if (!line.ReportPath.empty()) CheckReportPath(line);
   if (!line.InPlace && !run.DryRun && SameFolder(run.SourceDir, run.TargetDir))
     throw UsageError("the target folder " + run.TargetDir + " is the source folder " +

@@ -67,19 +67,7 @@ void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
   }
   // A file edited by hand may set an option without the one it goes with: it is left out, as
   // a value its row cannot take is.
-  const BatchSettings defaults;
-  const auto unmet = [&run](const char* name) {
-    const OptionRow& row = *FindOptionRow(name);
-    for (const OptionNeed& need : row.Needs)
-      if (!need.Met(run)) return true;
-    return false;
-  };
-  if (unmet("--linear")) run.Output.LinearLight = defaults.Output.LinearLight;
-  if (unmet("--no-shrink-on-load")) run.Output.ShrinkOnLoad = defaults.Output.ShrinkOnLoad;
-  if (unmet("--max-bytes")) run.Output.MaxBytes = defaults.Output.MaxBytes;
-  if (unmet("--lossless")) run.Output.Lossless = defaults.Output.Lossless;
-  if (unmet("--follow-links")) run.Scan.FollowLinks = defaults.Scan.FollowLinks;
-  if (unmet("--gravity")) run.Output.Anchor = defaults.Output.Anchor;
+  DropUnmetOptions(run);
 }
 
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {
@@ -224,46 +212,6 @@ void ApplyPreset(const Preset& preset, BatchSettings& run) {
     if (IsSizing(*row)) run.Sizing.CanEnlarge = false;
     TryApply(*row, run, value);
   }
-}
-
-std::string JoinArguments(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (const std::string& argument : arguments) {
-    if (!line.empty()) line += ' ';
-    if (!argument.empty() && argument.find_first_of(" \t\"\\") == std::string::npos) {
-      line += argument;
-      continue;
-    }
-    line += '"';
-    for (const char c : argument) {
-      if (c == '"' || c == '\\') line += '\\';
-      line += c;
-    }
-    line += '"';
-  }
-  return line;
-}
-
-std::vector<std::string> SplitArguments(std::string_view line) {
-  std::vector<std::string> arguments;
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string argument;
-    bool quoted = false;
-    for (; i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
-      if (line[i] == '"') {
-        quoted = !quoted;
-      } else if (quoted && line[i] == '\\' && i + 1 < line.size()) {
-        argument += line[++i];
-      } else {
-        argument += line[i];
-      }
-    }
-    arguments.push_back(std::move(argument));
-  }
-  return arguments;
 }
 
 }  // namespace imbrix

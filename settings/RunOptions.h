@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/batch/ArgumentLine.h"
 #include "engine/batch/BatchSettings.h"
 #include "platform/ProfileFile.h"
 
@@ -48,9 +49,5 @@ std::vector<std::string> PresetArguments(const BatchSettings& run);
 // "Can enlarge" and the quality change only where the preset names a sizing or a quality. An
 // argument no row takes (a damaged file) is left out.
 void ApplyPreset(const Preset& preset, BatchSettings& run);
-
-// Arguments as one line, quoted where they hold blanks or quotes, and back.
-std::string JoinArguments(const std::vector<std::string>& arguments);
-std::vector<std::string> SplitArguments(std::string_view line);
 
 }  // namespace imbrix

@@ -31,27 +31,27 @@ std::string ClaimKey(std::string path) {
 
 }  // namespace
 
-// One file's view of the run around it.
+// One result's view of the run around it.
 class Batch::FileInHand : public FileHost {
  public:
-  FileInHand(Batch& batch, std::size_t index) : batch_(batch), index_(index) {}
+  FileInHand(Batch& batch, Holder result) : batch_(batch), result_(result) {}
 
   SizingSettings Sizing() override {
-    SizingSettings sizing = batch_.settings_.Sizing;
-    sizing.CanEnlarge = batch_.canEnlarge_;
+    SizingSettings sizing = batch_.results_[result_.Result].Settings.Sizing;
+    if (result_.Result == 0) sizing.CanEnlarge = batch_.canEnlarge_;  // the window's, as it is now
     return sizing;
   }
   void Sized(const FileSizes& sizes) override {
     std::lock_guard lock(batch_.mutex_);
-    batch_.events_.FileSized(index_, sizes);
+    batch_.events_.FileSized(result_.File, sizes);
   }
   void Report(const FileProblem& problem) override {
     std::lock_guard lock(batch_.mutex_);
-    batch_.pending_[index_].problems.push_back(problem);
+    batch_.pending_[result_.File].problems.push_back(problem);
     batch_.Deliver();
   }
   ReplaceChoice AskReplace(const std::string& targetPath) override {
-    return batch_.AskReplace(index_, targetPath);
+    return batch_.AskReplace(result_.File, targetPath);
   }
   bool RunCancelled() override {
     std::lock_guard lock(batch_.mutex_);
@@ -63,15 +63,15 @@ class Batch::FileInHand : public FileHost {
     }
   }
   Target TargetFor(const std::string& path, const PhotoFacts& photo) override {
-    return batch_.TargetFor(index_, path, photo);
+    return batch_.TargetFor(result_, path, photo);
   }
   void BeforePlacing(const std::uint8_t* data, std::size_t size) override {
-    if (batch_.journal_) batch_.journal_->Record((*batch_.files_)[index_], data, size);
+    if (batch_.journal_) batch_.journal_->Record((*batch_.files_)[result_.File], data, size);
   }
 
  private:
   Batch& batch_;
-  std::size_t index_;
+  Holder result_;
 };
 
 Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
@@ -83,8 +83,13 @@ Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
       canEnlarge_(settings_.Sizing.CanEnlarge) {
   if (settings_.Quality < 1 || settings_.Quality > 100)
     throw std::invalid_argument("a batch needs a quality from 1 to 100");
-  if (!settings_.ResultName.empty()) names_.emplace(settings_.ResultName);
-  renames_ = !names_ && RenamesResults(settings_.Output.Formats, settings_.Output.Output);
+  for (ResultSettings& result : ResultsOfRun(settings_)) {
+    ResultPlan& plan = results_.emplace_back();
+    plan.Settings = std::move(result);
+    if (!plan.Settings.ResultName.empty()) plan.Names.emplace(plan.Settings.ResultName);
+    plan.Renames =
+        !plan.Names && RenamesResults(plan.Settings.Output.Formats, plan.Settings.Output.Output);
+  }
 }
 
 BatchSummary Batch::Run() {
@@ -93,7 +98,9 @@ BatchSummary Batch::Run() {
   std::vector<FolderNote> notes;
   if (files_ == nullptr) {
     ScanOptions scan = settings_.Scan;
-    if (scan.Recursive) scan.SkipFolder = settings_.TargetDir;  // results are no sources
+    if (scan.Recursive)  // results are no sources
+      for (const ResultPlan& result : results_)
+        scan.SkipFolders.push_back(result.Settings.TargetDir);
     scan.Formats = settings_.Output.Formats;
     ScanSource(settings_.SourceDir, scan, scanned_, notes, &summary_.OtherFormats);
     files_ = &scanned_;
@@ -101,10 +108,15 @@ BatchSummary Batch::Run() {
   for (const FolderNote& note : notes)
     if (note.What == FolderNote::Unreadable) ++summary_.UnreadFolders;
   if (!settings_.DryRun) {
-    CreateTargetPath(settings_.TargetDir);
-    targetError_ = FolderError(settings_.TargetDir);
-    RemoveStaleTemporaryFiles(settings_.TargetDir);  // left by runs that were killed
-    if (targetError_ == 0 && SameFolder(settings_.SourceDir, settings_.TargetDir)) {
+    for (ResultPlan& result : results_) {
+      const std::string& folder = result.Settings.TargetDir;
+      CreateTargetPath(folder);
+      result.TargetError = FolderError(folder);
+      if (result.TargetError == 0) RemoveStaleTemporaryFiles(folder);  // left by killed runs
+    }
+    if (results_[0].TargetError == 0 && SameFolder(settings_.SourceDir, settings_.TargetDir)) {
+      if (results_.size() > 1)
+        throw RunRefused("a run that replaces its photos makes no other results (--also)");
       // One run at a time replaces a folder's photos: a second would take the first's journal
       // for one a crash left, and resize its photos again.
       try {
@@ -127,7 +139,8 @@ BatchSummary Batch::Run() {
   }
   // {n} is a photo's place among the run's paths sorted, whatever the order of the folder's
   // listing or of the jobs.
-  if (names_) {
+  if (std::any_of(results_.begin(), results_.end(),
+                  [](const ResultPlan& result) { return result.Names.has_value(); })) {
     std::vector<std::size_t> order(files_->size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
@@ -139,27 +152,31 @@ BatchSummary Batch::Run() {
   // photo of the run, whatever the order the folder lists them in.
   if (journal_)
     for (std::size_t i = 0; i < files_->size(); ++i)
-      claimed_.try_emplace(ClaimKey(settings_.TargetDir + kPathSeparator + (*files_)[i]), i);
-  // Names that do not hang on sizes are given out before the run, in the list's order: of two
-  // files with one result, the earlier has it, whatever the jobs.
-  if (names_ && !names_->ReadsPhoto()) {
-    for (std::size_t i = 0; i < files_->size(); ++i) {
-      try {
-        claimed_.try_emplace(ClaimKey(NamedTarget(i, {})), i);
-      } catch (const std::invalid_argument&) {
-        // no name for it: the file fails with the reason when it comes up
+      claimed_.try_emplace(ClaimKey(settings_.TargetDir + kPathSeparator + (*files_)[i]),
+                           Holder{i, 0});
+  for (std::size_t k = 0; k < results_.size(); ++k) {
+    const ResultPlan& result = results_[k];
+    // Names that do not hang on the photo are given out before the run, in the list's order:
+    // of two files with one result, the earlier has it, whatever the jobs.
+    if (result.Names && !result.Names->ReadsPhoto()) {
+      for (std::size_t i = 0; i < files_->size(); ++i) {
+        try {
+          claimed_.try_emplace(ClaimKey(NamedTarget({i, k}, {})), Holder{i, k});
+        } catch (const std::invalid_argument&) {
+          // no name for it: the file fails with the reason when it comes up
+        }
       }
     }
-  }
-  // Results named by their format: a photo whose name stays has its name before one renamed
-  // onto it ("IMG_1.jpg" before "IMG_1.heic"), then the list's order.
-  if (renames_) {
-    for (const bool kept : {true, false})
-      for (std::size_t i = 0; i < files_->size(); ++i) {
-        const std::string target = FormattedTarget(i);
-        if ((target == settings_.TargetDir + kPathSeparator + (*files_)[i]) == kept)
-          claimed_.try_emplace(ClaimKey(target), i);
-      }
+    // Results named by their format: a photo whose name stays has its name before one renamed
+    // onto it ("IMG_1.jpg" before "IMG_1.heic"), then the list's order.
+    if (result.Renames) {
+      for (const bool kept : {true, false})
+        for (std::size_t i = 0; i < files_->size(); ++i) {
+          const std::string target = FormattedTarget({i, k});
+          if ((target == result.Settings.TargetDir + kPathSeparator + (*files_)[i]) == kept)
+            claimed_.try_emplace(ClaimKey(target), Holder{i, k});
+        }
+    }
   }
   pending_.assign(files_->size(), {});
   summary_.NoFiles = files_->empty();
@@ -210,42 +227,62 @@ void Batch::Work() {
   std::size_t index = 0;
   while (Claim(index)) {
     const auto start = std::chrono::steady_clock::now();
-    FileJob job = JobInFolders(settings_.SourceDir, settings_.TargetDir, (*files_)[index],
-                               settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly,
-                               settings_.DryRun);
-    job.TargetPath = FormattedTarget(index);
-    job.ReplacesSource = journal_ != nullptr;
-    FileInHand host(*this, index);
-    if (names_ && !names_->ReadsPhoto()) {
-      try {
-        job.TargetPath = NamedTarget(index, {});  // known before reading, for --update
-      } catch (const std::invalid_argument&) {
+    // Each result settled without reading the file where it can be, the others made together.
+    std::vector<FileResult> results(results_.size());
+    std::vector<std::unique_ptr<FileInHand>> hosts;
+    std::vector<FileJob> jobs;
+    std::vector<ResultJob> making;
+    std::vector<std::size_t> made;  // which result each of making is
+    for (std::size_t k = 0; k < results_.size(); ++k) {
+      const ResultPlan& plan = results_[k];
+      FileJob& job = jobs.emplace_back(JobInFolders(
+          settings_.SourceDir, plan.Settings.TargetDir, (*files_)[index],
+          settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly, settings_.DryRun));
+      job.TargetPath = FormattedTarget({index, k});
+      job.ReplacesSource = journal_ != nullptr;
+      FileInHand& host = *hosts.emplace_back(std::make_unique<FileInHand>(*this, Holder{index, k}));
+      if (plan.Names && !plan.Names->ReadsPhoto()) {
+        try {
+          job.TargetPath = NamedTarget({index, k}, {});  // known before reading, for --update
+        } catch (const std::invalid_argument&) {
+        }
+      }
+      const std::string folderProblem = plan.TargetError != 0
+                                            ? std::strerror(plan.TargetError)
+                                            : PrepareFolderOf(plan.Settings.TargetDir, job);
+      if (std::optional<FileResult> settled = SettledUnread({index, k}, job, host, folderProblem)) {
+        results[k] = *std::move(settled);
+      } else {
+        making.push_back({job.TargetPath, plan.Settings.Quality, &plan.Settings.Output, &host});
+        made.push_back(k);
       }
     }
-    const std::string folderProblem =
-        targetError_ != 0 ? std::strerror(targetError_) : PrepareFolderOf(job);
-    std::optional<FileResult> settled = SettledUnread(index, job, host, folderProblem);
-    FileResult result = settled
-                            ? *std::move(settled)
-                            : ProcessFile(job, settings_.Quality, settings_.Output, host, memory_);
-    if (result.TargetPath.empty()) result.TargetPath = job.TargetPath;
-    result.Milliseconds =
+    if (!making.empty()) {
+      std::vector<FileResult> fresh = ProcessFileResults(jobs[made.front()], making, memory_);
+      for (std::size_t i = 0; i < made.size(); ++i) results[made[i]] = std::move(fresh[i]);
+    }
+    const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    Finish(index, result);
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      if (results[k].TargetPath.empty()) results[k].TargetPath = jobs[k].TargetPath;
+      results[k].Result = k;
+      results[k].Milliseconds = milliseconds;
+    }
+    Finish(index, std::move(results));
   }
 }
 
-std::string Batch::PrepareFolderOf(const FileJob& job) {
+std::string Batch::PrepareFolderOf(const std::string& targetDir, const FileJob& job) {
   const auto slash = job.Name.rfind(kPathSeparator);
   if (slash == std::string::npos) return {};
-  const std::string folder = settings_.TargetDir + kPathSeparator + job.Name.substr(0, slash);
+  const std::string folder = targetDir + kPathSeparator + job.Name.substr(0, slash);
   std::lock_guard lock(mutex_);
   if (preparedFolders_.contains(folder)) return {};
   // Results go into real folders below the target only: a level that is a link (planted in a
   // shared target, or left from another tree) would take them, and the folders made for them,
   // somewhere else. --follow-links, which lets the scan through such links, lets results
   // through them too.
-  for (std::size_t end = settings_.TargetDir.size() + 1; end <= folder.size(); ++end) {
+  for (std::size_t end = targetDir.size() + 1; end <= folder.size(); ++end) {
     if (end < folder.size() && !IsPathSeparator(folder[end])) continue;
     const std::string level = folder.substr(0, end);
     if (!settings_.Scan.FollowLinks && IsLink(level))
@@ -261,15 +298,14 @@ std::string Batch::PrepareFolderOf(const FileJob& job) {
   return {};
 }
 
-std::optional<FileResult> Batch::SettledUnread(std::size_t index, const FileJob& job,
-                                               FileHost& host,
+std::optional<FileResult> Batch::SettledUnread(Holder held, const FileJob& job, FileHost& host,
                                                const std::string& folderProblem) const {
   FileResult result;
   if (!folderProblem.empty()) {  // no target folder to write into: failed at once, undecoded
     result.Reason = folderProblem;
     host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
-  } else if (settings_.UpdateOnly && !ClaimedByAnother(index, job.TargetPath) &&
-             Current(job.TargetPath, job.SourcePath)) {
+  } else if (settings_.UpdateOnly && !ClaimedByAnother(held, job.TargetPath) &&
+             Current(held.Result, job.TargetPath, job.SourcePath)) {
     result.Outcome = FileOutcome::UpToDate;
   } else if (journal_ && journal_->Finished(job.Name, job.TargetPath)) {
     result.Outcome = FileOutcome::AlreadyDone;
@@ -279,57 +315,63 @@ std::optional<FileResult> Batch::SettledUnread(std::size_t index, const FileJob&
   return result;
 }
 
-std::string Batch::NamedTarget(std::size_t index, const PhotoFacts& photo) const {
-  const std::string& name = (*files_)[index];
+std::string Batch::NamedTarget(Holder held, const PhotoFacts& photo) const {
+  const ResultPlan& plan = results_[held.Result];
+  const std::string& name = (*files_)[held.File];
   const auto slash = name.rfind(kPathSeparator);
   const std::string folder =
-      settings_.TargetDir + kPathSeparator +
+      plan.Settings.TargetDir + kPathSeparator +
       (slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
-  return folder + names_->Apply(slash == std::string::npos ? name : name.substr(slash + 1), photo,
-                                settings_.Sizing, places_[index]);
+  return folder + plan.Names->Apply(slash == std::string::npos ? name : name.substr(slash + 1),
+                                    photo, plan.Settings.Sizing, places_[held.File]);
 }
 
-std::string Batch::FormattedTarget(std::size_t index) const {
-  return ResultFileName(settings_.TargetDir + kPathSeparator + (*files_)[index],
-                        settings_.Output.Formats, settings_.Output.Output);
+std::string Batch::FormattedTarget(Holder held) const {
+  const ResultSettings& result = results_[held.Result].Settings;
+  return ResultFileName(result.TargetDir + kPathSeparator + (*files_)[held.File],
+                        result.Output.Formats, result.Output.Output);
 }
 
-bool Batch::Current(const std::string& target, const std::string& source) const {
+bool Batch::Current(std::size_t result, const std::string& target,
+                    const std::string& source) const {
   if (!IsAsNewAs(target, source)) return false;
-  if (settings_.Output.MaxBytes == 0) return true;
+  const std::uint64_t maxBytes = results_[result].Settings.Output.MaxBytes;
+  if (maxBytes == 0) return true;
   try {  // a result over the size limit was made under other settings, or did not fit
-    return FileStream::OpenRead(target)->Size() <= settings_.Output.MaxBytes;
+    return FileStream::OpenRead(target)->Size() <= maxBytes;
   } catch (const IoFailure&) {
     return false;
   }
 }
 
-bool Batch::ClaimedByAnother(std::size_t index, const std::string& path) const {
+bool Batch::ClaimedByAnother(Holder held, const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto claim = claimed_.find(ClaimKey(path));
-  return claim != claimed_.end() && claim->second != index;
+  return claim != claimed_.end() && claim->second != held;
 }
 
-void Batch::ClaimResult(std::size_t index, const std::string& path) {
+void Batch::ClaimResult(Holder held, const std::string& path) {
   std::lock_guard lock(mutex_);
-  const auto [claim, taken] = claimed_.try_emplace(ClaimKey(path), index);
-  if (!taken && claim->second != index)
-    throw Failure("its result " + path + " is the result of " + (*files_)[claim->second] +
-                  " already");
+  const auto [claim, taken] = claimed_.try_emplace(ClaimKey(path), held);
+  if (taken || claim->second == held) return;
+  if (claim->second.File == held.File)
+    throw Failure("its result " + path + " is another of its results already");
+  throw Failure("its result " + path + " is the result of " + (*files_)[claim->second.File] +
+                " already");
 }
 
-FileHost::Target Batch::TargetFor(std::size_t index, const std::string& path,
-                                  const PhotoFacts& photo) {
-  if (!names_) {
-    if (renames_) ClaimResult(index, path);
+FileHost::Target Batch::TargetFor(Holder held, const std::string& path, const PhotoFacts& photo) {
+  const ResultPlan& plan = results_[held.Result];
+  if (!plan.Names) {
+    if (plan.Renames || results_.size() > 1) ClaimResult(held, path);
     return {path};
   }
-  FileHost::Target target{NamedTarget(index, photo)};  // fails where the pattern gives no name
-  ClaimResult(index, target.Path);
+  FileHost::Target target{NamedTarget(held, photo)};  // fails where the pattern gives no name
+  ClaimResult(held, target.Path);
   // A name that hangs on what the photo holds is known only now.
-  if (names_->ReadsPhoto() && settings_.UpdateOnly) {
-    const std::string source = settings_.SourceDir + kPathSeparator + (*files_)[index];
-    target.UpToDate = Current(target.Path, source);
+  if (plan.Names->ReadsPhoto() && settings_.UpdateOnly) {
+    const std::string source = settings_.SourceDir + kPathSeparator + (*files_)[held.File];
+    target.UpToDate = Current(held.Result, target.Path, source);
   }
   return target;
 }
@@ -346,10 +388,11 @@ bool Batch::Claim(std::size_t& index) {
   return true;
 }
 
-void Batch::Finish(std::size_t index, const FileResult& result) {
+void Batch::Finish(std::size_t index, std::vector<FileResult> results) {
   std::lock_guard lock(mutex_);
-  if (result.Outcome == FileOutcome::Cancelled) cancelled_ = true;
-  pending_[index].result = result;
+  for (const FileResult& result : results)
+    if (result.Outcome == FileOutcome::Cancelled) cancelled_ = true;
+  pending_[index].results = std::move(results);
   Deliver();
 }
 
@@ -360,10 +403,12 @@ void Batch::Deliver() {
     Pending& file = pending_[delivered_];
     for (const FileProblem& problem : file.problems) events_.Problem(delivered_, problem);
     file.problems.clear();
-    if (!file.result) return;
-    Count(*file.result);
-    events_.FileFinished(delivered_, *file.result);
-    file.result.reset();
+    if (file.results.empty()) return;
+    for (const FileResult& result : file.results) {
+      Count(result);
+      events_.FileFinished(delivered_, result);
+    }
+    file.results.clear();
     ++delivered_;
   }
 }
@@ -383,6 +428,7 @@ void Batch::Count(const FileResult& result) {
       ++summary_.Declined;
       break;
     case FileOutcome::NotTaken:
+      if (result.Result != 0) break;  // counted once, as a file, not for each result
       // A picture of a format the run takes that cannot be read is skipped as no picture.
       ++(result.Format && (settings_.Output.Formats & FormatBit(*result.Format)) == 0
              ? summary_.OtherFormats

@@ -68,6 +68,7 @@ class BatchEvents {
   // The target of file index exists and is not replaced automatically. Other files wait at
   // their next step until it is answered.
   virtual ReplaceChoice AskReplace(std::size_t index, const std::string& targetPath) = 0;
+  // Once for each result of the file (FileResult::Result), in their order.
   virtual void FileFinished(std::size_t index, const FileResult& result) = 0;
   virtual void RunFinished(const BatchSummary& summary) = 0;
 };
@@ -92,46 +93,57 @@ class Batch {
   class FileInHand;
   struct Pending {
     std::vector<FileProblem> problems;
-    std::optional<FileResult> result;
+    std::vector<FileResult> results;  // one per result of the run, once the file is finished
+  };
+  // One result of every photo: the run's own (the first), then one for each --also.
+  struct ResultPlan {
+    ResultSettings Settings;
+    std::optional<NamePattern> Names;
+    bool Renames = false;  // no pattern, but results named by their format
+    int TargetError = 0;   // why the target folder cannot be, as an errno
+  };
+  // Who has a result path: a file of the run and which of its results.
+  struct Holder {
+    std::size_t File = 0;
+    std::size_t Result = 0;
+    bool operator==(const Holder&) const = default;
   };
 
   void Work();
-  // What a file comes to without being read: failed for want of a target folder, up to date,
-  // or done by an earlier run; none of these when it is to be processed.
-  std::optional<FileResult> SettledUnread(std::size_t index, const FileJob& job, FileHost& host,
+  // What result of file index comes to without the file being read: failed for want of a
+  // target folder, up to date, or done by an earlier run; none of these when it is to be made.
+  std::optional<FileResult> SettledUnread(Holder result, const FileJob& job, FileHost& host,
                                           const std::string& folderProblem) const;
-  // Creates the folder a file's result goes into, below the target folder; why it cannot be,
-  // or empty.
-  std::string PrepareFolderOf(const FileJob& job);
-  // Where the result of file index goes under the name pattern, for a file sized so.
-  std::string NamedTarget(std::size_t index, const PhotoFacts& photo) const;
-  FileHost::Target TargetFor(std::size_t index, const std::string& path, const PhotoFacts& photo);
-  // Where the result of file index goes without a name pattern: its name, with the output
-  // format's extension where the run takes or writes other formats (ResultFileName).
-  std::string FormattedTarget(std::size_t index) const;
+  // Creates the folder a result goes into, below its target folder; why it cannot be, or
+  // empty.
+  std::string PrepareFolderOf(const std::string& targetDir, const FileJob& job);
+  // Where a result goes under its name pattern, for a file sized so.
+  std::string NamedTarget(Holder result, const PhotoFacts& photo) const;
+  FileHost::Target TargetFor(Holder result, const std::string& path, const PhotoFacts& photo);
+  // Where a result goes without a name pattern: its file's name, with the output format's
+  // extension where the run takes or writes other formats (ResultFileName).
+  std::string FormattedTarget(Holder result) const;
   // Whether the result at target is current for --update: as new as its source, and within
   // the size limit where there is one.
-  bool Current(const std::string& target, const std::string& source) const;
-  // Whether another file of the run has path for its result: this one is never up to date.
-  bool ClaimedByAnother(std::size_t index, const std::string& path) const;
-  // Takes path for file index; fails where an earlier file has it.
-  void ClaimResult(std::size_t index, const std::string& path);
+  bool Current(std::size_t result, const std::string& target, const std::string& source) const;
+  // Whether another result of the run has path: this one is never up to date.
+  bool ClaimedByAnother(Holder result, const std::string& path) const;
+  // Takes path for a result; fails where an earlier one has it.
+  void ClaimResult(Holder result, const std::string& path);
   bool Claim(std::size_t& index);
-  void Finish(std::size_t index, const FileResult& result);
+  void Finish(std::size_t index, std::vector<FileResult> results);
   void Deliver();
   void Count(const FileResult& result);
   ReplaceChoice AskReplace(std::size_t index, const std::string& targetPath);
 
   const BatchSettings settings_;
+  std::vector<ResultPlan> results_;
   std::unique_ptr<FolderLock> lock_;       // a run whose target folder is its source folder
   std::unique_ptr<RunJournal> journal_;    // of that run
-  int targetError_ = 0;                    // why the target folder cannot be, as an errno
-  std::set<std::string> preparedFolders_;  // below the target folder; guarded by mutex_
-  std::optional<NamePattern> names_;
-  std::vector<std::size_t> places_;  // under a name pattern: each file's {n}
-  bool renames_ = false;             // no pattern, but results named by their format
-  // Under a name pattern: each result path of the run, and the file that has it.
-  std::map<std::string, std::size_t> claimed_;  // guarded by mutex_
+  std::set<std::string> preparedFolders_;  // below the target folders; guarded by mutex_
+  std::vector<std::size_t> places_;        // under a name pattern: each file's {n}
+  // Under a name pattern or names by format: each result path of the run, and who has it.
+  std::map<std::string, Holder> claimed_;  // guarded by mutex_
   BatchEvents& events_;
   MemoryBudget& memory_;
   const std::atomic<bool>& stop_;

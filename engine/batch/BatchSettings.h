@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/batch/FolderScan.h"
 #include "engine/batch/OutputOptions.h"
@@ -44,6 +45,18 @@ struct BatchSettings {
   ScanOptions Scan;
   // The results' names, a NamePattern; empty: the source's own name.
   std::string ResultName;
+  // More results of each photo beside the run's own, each from the options of one --also
+  // applied over the run's (ResultsOfRun); the photo is read once for all of them.
+  std::vector<std::string> Also;
+};
+
+// One result of each photo of a run: where it goes and how it is made.
+struct ResultSettings {
+  std::string TargetDir;
+  SizingSettings Sizing;
+  int Quality = 0;
+  OutputOptions Output;
+  std::string ResultName;  // a NamePattern; empty: the source's own name
 };
 
 }  // namespace imbrix

@@ -88,8 +88,9 @@ std::string ForFilter(std::string path) {
 void ScanTree(const std::string& root, const ScanOptions& options, const NameRule& rule,
               FileNameList& list, std::vector<FolderNote>& notes) {
   const std::optional<FolderId> rootId = IdentityOfFolder(root);
-  const std::optional<FolderId> skip =
-      options.SkipFolder.empty() ? std::nullopt : IdentityOfFolder(options.SkipFolder);
+  std::set<FolderId> skipped;
+  for (const std::string& folder : options.SkipFolders)
+    if (const std::optional<FolderId> id = IdentityOfFolder(folder)) skipped.insert(*id);
   std::vector<TreeFolder> entered;
   std::set<FolderId> taken;
   std::vector<TreeFolder> waiting;  // a stack: the next folder to enter is at its end
@@ -141,7 +142,7 @@ void ScanTree(const std::string& root, const ScanOptions& options, const NameRul
             FolderListing unreadable(Below(root, relative));
             notes.push_back({FolderNote::Unreadable, relative,
                              std::strerror(unreadable.Error() != 0 ? unreadable.Error() : ENOENT)});
-          } else if (id != skip) {
+          } else if (!skipped.contains(*id)) {
             folders.emplace_back(relative, *id);
           }
           break;

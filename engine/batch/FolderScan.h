@@ -31,7 +31,8 @@ struct ScanOptions {
   bool Recursive = false;    // the source folder's subfolders too, at every depth
   bool FollowLinks = false;  // Recursive: links to folders are entered as folders
   PathFilter Filter;         // matched against the path below the source folder
-  std::string SkipFolder;    // Recursive: a folder never entered (the target tree)
+  // Recursive: folders never entered (the target trees)
+  std::vector<std::string> SkipFolders;
   // Formats beyond JPEG: every file is taken, whatever its name, and its content decides.
   FormatSet Formats = kJpegOnly;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/batch/ArgumentLine.h"
 #include "engine/batch/ByteSize.h"
 #include "engine/batch/NamePattern.h"
 #include "engine/codecs/FormatTable.h"
@@ -143,8 +144,10 @@ std::string SizingShown(const BatchSettings& s, SizingMode mode, const std::stri
 std::string FormatNames(FormatSet formats) {
   std::string names;
   for (int i = 0; i < kImageFormats; ++i)
-    if ((formats & FormatBit(static_cast<ImageFormat>(i))) != 0)
-      names += (names.empty() ? "" : ",") + std::string(FormatName(static_cast<ImageFormat>(i)));
+    if ((formats & FormatBit(static_cast<ImageFormat>(i))) != 0) {
+      if (!names.empty()) names += ',';
+      names += FormatName(static_cast<ImageFormat>(i));
+    }
   return names;
 }
 
@@ -513,6 +516,21 @@ std::vector<OptionRow> MakeRows() {
             Changes(background, "background", "#204080", "OPTIONS/Background"),
         });
 
+  OptionRow also = Valued(
+      "--also", 0, "OPTIONS",
+      "make one more result of each photo, from the run's options with OPTIONS over them: "
+      "sizing, quality, filter, format, metadata, --name, and --to FOLDER (default "
+      "TARGET_FOLDER), e.g. --also '--max 320x320 --quality 80 --to thumbs' (repeatable). "
+      "Each photo is read once, each result is the bytes a run of its own would write, and "
+      "each is asked about, kept up to date and reported on its own",
+      [](BatchSettings& s, const std::string& value) {
+        BatchSettings result = s;
+        result.Also = {value};
+        ResultsOfRun(result);  // an option it cannot take is said where it is given
+        s.Also.push_back(value);
+      },
+      [](const BatchSettings& s) { return Lines(s.Also); });
+  also.Repeatable = true;
   OptionRow include = Valued(
       "--include", 0, "GLOB",
       "take only files whose path below SOURCE_FOLDER matches GLOB (repeatable: any of "
@@ -585,6 +603,10 @@ std::vector<OptionRow> MakeRows() {
                            "{stem}-small.jpg"),
                      "OPTIONS/Name"),
               "Name results"),
+          Keeps(also,
+                "it adds results beside the run's own, which stay as they are; an in-place run "
+                "takes none",
+                "--max 320x320 --to thumbs"),
       });
 
   group(
@@ -658,6 +680,101 @@ std::string JournalSettings(const BatchSettings& settings) {
     line += (line.empty() ? "" : " ") + row.JournalKey + "=" + value;
   }
   return line;
+}
+
+void DropUnmetOptions(BatchSettings& settings) {
+  const BatchSettings defaults;
+  const auto unmet = [&settings](const char* name) {
+    for (const OptionNeed& need : FindOptionRow(name)->Needs)
+      if (!need.Met(settings)) return true;
+    return false;
+  };
+  if (unmet("--linear")) settings.Output.LinearLight = defaults.Output.LinearLight;
+  if (unmet("--no-shrink-on-load")) settings.Output.ShrinkOnLoad = defaults.Output.ShrinkOnLoad;
+  if (unmet("--max-bytes")) settings.Output.MaxBytes = defaults.Output.MaxBytes;
+  if (unmet("--lossless")) settings.Output.Lossless = defaults.Output.Lossless;
+  if (unmet("--follow-links")) settings.Scan.FollowLinks = defaults.Scan.FollowLinks;
+  if (unmet("--gravity")) settings.Output.Anchor = defaults.Output.Anchor;
+}
+
+namespace {
+
+// What --also takes: what a result is made of (which photos are taken stays the run's), its
+// name and its folder.
+bool TakenByAlso(const OptionRow& row) {
+  return (!row.JournalKey.empty() && row.Name != "--formats") || row.Name == "--name";
+}
+
+ResultSettings ResultOf(const BatchSettings& s) {
+  return {s.TargetDir, s.Sizing, s.Quality, s.Output, s.ResultName};
+}
+
+ResultSettings AlsoResult(const BatchSettings& run, const std::string& text) {
+  std::string what = "--also '";
+  what += text;
+  what += "': ";
+  const std::vector<std::string> words = SplitArguments(text);
+  if (words.empty())
+    throw OptionError(
+        "--also takes the options of one more result, such as '--max 320x320 "
+        "--to thumbs'");
+  // The options it names start from the defaults, to learn which of them it sets; the
+  // result then has the run's options with those over them.
+  BatchSettings result = run;
+  result.Also.clear();
+  std::vector<const OptionRow*> named;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string name = words[i];
+    std::optional<std::string> value;
+    if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    const bool to = name == "--to";
+    const OptionRow* row = to ? nullptr : FindOptionRow(name);
+    if (!to && row == nullptr) {
+      std::string message = what;
+      message += name.starts_with("-") ? "no option " : "no option: ";
+      message += name;
+      throw OptionError(message);
+    }
+    if (!to && !TakenByAlso(*row))
+      throw OptionError(what + name + " is the run's, not one result's: give it outside --also");
+    const bool valued = to || !row->Value.empty();
+    if (valued && !value) {
+      if (i + 1 >= words.size()) throw OptionError(what + name + " needs a value");
+      value = words[++i];
+    }
+    if (!valued && value) throw OptionError(what + name + " takes no value");
+    if (to) {
+      if (value->empty() || value->find('\0') != std::string::npos)
+        throw OptionError(what + "--to takes a folder");
+      result.TargetDir = *value;
+      continue;
+    }
+    try {
+      row->Apply(result, value.value_or(""));
+    } catch (const OptionError& error) {
+      throw OptionError(what + error.what());
+    }
+    named.push_back(row);
+  }
+  // What it names must have what it goes with; what it takes from the run may not.
+  const BatchSettings defaults;
+  for (const OptionRow* row : named)
+    for (const OptionNeed& need : row->Needs)
+      if (!need.Met(result) && row->Show(result) != row->Show(defaults))
+        throw OptionError(what + row->Name + " goes with " + need.Text);
+  DropUnmetOptions(result);
+  return ResultOf(result);
+}
+
+}  // namespace
+
+std::vector<ResultSettings> ResultsOfRun(const BatchSettings& settings) {
+  std::vector<ResultSettings> results{ResultOf(settings)};
+  for (const std::string& text : settings.Also) results.push_back(AlsoResult(settings, text));
+  return results;
 }
 
 std::string UnmetNeed(const BatchSettings& settings) {

@@ -65,6 +65,16 @@ std::string JournalSettings(const BatchSettings& settings);
 // --filter"; empty when there is none.
 std::string UnmetNeed(const BatchSettings& settings);
 
+// Resets the options settings hold without the one each goes with (an inherited --linear
+// where the filter is nearest): a settings file edited by hand, or an --also over the run's.
+void DropUnmetOptions(BatchSettings& settings);
+
+// The results each photo of a run gives: the run's own, then one for each --also, its options
+// applied over the run's. Throws an OptionError for an option --also does not take (those of
+// which photos are taken and how the run goes), a value an option cannot take, or an option
+// it names without the one it goes with; an option taken from the run without it is dropped.
+std::vector<ResultSettings> ResultsOfRun(const BatchSettings& settings);
+
 // "2,5 MPix" -> "2.5": a resolution entry as --resolution takes it.
 std::string ResolutionValue(std::string_view entry);
 

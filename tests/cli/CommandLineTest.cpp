@@ -407,7 +407,8 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--settings" || option == "--window-settings") continue;  // read files
     std::vector<std::string> args = {option};
     if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
-    if (option == "--strip" || option == "--keep") args.back() = FindOptionRow(option)->Example;
+    if (option == "--strip" || option == "--keep" || option == "--also")
+      args.back() = FindOptionRow(option)->Example;
     if (option == "--quality" || option == "--percent" || option == "--jobs" ||
         option == "--min-quality" || option == "--dpi")
       args.back() = "50";

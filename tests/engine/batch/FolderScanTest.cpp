@@ -121,14 +121,14 @@ class SourceTree : public ::testing::Test {
 
 TEST_F(SourceTree, EveryFolderOnceFilesFirstBothByName) {
   ScanOptions options;
-  options.SkipFolder = (In() / "out" / ".").string();  // however the target is spelled
+  // however the targets are spelled
+  options.SkipFolders = {(In() / "out" / ".").string(), (In() / "raw" / "").string()};
   EXPECT_EQ(Scan(options),
             (FileNameList{"a.jpg", "b.jpg", Below({"2023", "f.jpg"}), Below({"2024", "d_orig.jpg"}),
-                          Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"}),
-                          Below({"raw", "h.jpg"})}));
+                          Below({"2024", "e.jpg"}), Below({"2024", "may", "c.jpg"})}));
   EXPECT_TRUE(notes.empty());
-  options.SkipFolder.clear();
-  EXPECT_EQ(Scan(options).size(), 8u) << "the target folder is left out only when it is one";
+  options.SkipFolders.clear();
+  EXPECT_EQ(Scan(options).size(), 8u) << "the target folders are left out only when they are";
 }
 
 TEST_F(SourceTree, PatternsChooseFilesAndPruneFolders) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace imbrix {
+
+// Arguments as one line, quoted where they hold blanks or quotes, and back: "..." holds blanks,
+// and \" and \\ inside it stand for " and \.
+std::string JoinArguments(const std::vector<std::string>& arguments);
+std::vector<std::string> SplitArguments(std::string_view line);
+
+}  // namespace imbrix
