@@ -107,6 +107,8 @@ BatchSummary Batch::Run() {
   }
   for (const FolderNote& note : notes)
     if (note.What == FolderNote::Unreadable) ++summary_.UnreadFolders;
+  if (results_.size() > 1 && SameFolder(settings_.SourceDir, settings_.TargetDir))
+    throw RunRefused("a run that replaces its photos makes no other results (--also)");
   if (!settings_.DryRun) {
     for (ResultPlan& result : results_) {
       const std::string& folder = result.Settings.TargetDir;
@@ -115,8 +117,6 @@ BatchSummary Batch::Run() {
       if (result.TargetError == 0) RemoveStaleTemporaryFiles(folder);  // left by killed runs
     }
     if (results_[0].TargetError == 0 && SameFolder(settings_.SourceDir, settings_.TargetDir)) {
-      if (results_.size() > 1)
-        throw RunRefused("a run that replaces its photos makes no other results (--also)");
       // One run at a time replaces a folder's photos: a second would take the first's journal
       // for one a crash left, and resize its photos again.
       try {
@@ -168,8 +168,9 @@ BatchSummary Batch::Run() {
       }
     }
     // Results named by their format: a photo whose name stays has its name before one renamed
-    // onto it ("IMG_1.jpg" before "IMG_1.heic"), then the list's order.
-    if (result.Renames) {
+    // onto it ("IMG_1.jpg" before "IMG_1.heic"), then the list's order. Among several results
+    // of each photo, the earlier result has a path before a later one named onto it.
+    if (result.Renames || (!result.Names && results_.size() > 1)) {
       for (const bool kept : {true, false})
         for (std::size_t i = 0; i < files_->size(); ++i) {
           const std::string target = FormattedTarget({i, k});

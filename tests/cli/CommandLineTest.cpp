@@ -203,6 +203,19 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
       {{"--in-place", "--report", dir / "library/photos/.imbrix-journal", dir / "library/photos",
         dir / "library/photos"},
        "the in-place run's journal"},
+      // More results: never into the source folder or beside a run that replaces its photos,
+      // nor onto the run's own names.
+      {{"--also", "--to " + (dir / "library/photos"), dir / "library/photos", dir / "out"},
+       "writes into the source folder"},
+      {{"-r", "--also", "--to " + (dir / "library"), dir / "library/photos", dir / "out"},
+       "writes into the source folder"},
+      {{"--also", "--to " + (dir / "file/sub"), dir / "library/photos", dir / "out"},
+       "cannot be created"},
+      {{"--also", "--quality 50", dir / "library/photos", dir / "out"},
+       "names its results as another result is named"},
+      {{"--in-place", "--also", "--to " + (dir / "thumbs"), dir / "library/photos",
+        dir / "library/photos"},
+       "an in-place run makes none but its own"},
       // A level that does not exist yet, and leads back up once created.
       {{"-r", "--replace", dir / "library/photos", dir / "library/photos/new/../.."},
        "lies inside the target folder"},
@@ -224,6 +237,9 @@ TEST(ParseCommandLine, FoldersThatCannotWorkSayWhy) {
       << "a file the run does not take by its name";
   EXPECT_NO_THROW(Parse({"-r", "--in-place", dir / "library/photos", dir / "library"}));
   EXPECT_NO_THROW(Parse({"-r", dir / "library", dir / "library/photos"})) << "never scanned";
+  EXPECT_NO_THROW(Parse({"--also", "--name {stem}-small.jpg", "--also", "--output-format png",
+                         dir / "library/photos", dir / "out"}))
+      << "other names, or another format, in the same folder";
   try {
     Parse({dir.Path(), dir / "file/sub/out"});
   } catch (const UsageError& error) {
@@ -294,6 +310,24 @@ TEST_F(BatchRun, DryRunWritesNothing) {
 }
 
 // The summary names what a run left out and the option that takes it.
+// With --also each line names the result it is of; a file that is no photo has one line.
+TEST_F(BatchRun, EachResultHasItsOwnLines) {
+  MakePhotos(1);
+  test::WriteBytes(dir / "in/text.jpg", {'n', 'o'});
+  const std::string thumbs = dir / "thumbs";
+  line = ParseCommandLine({"--quiet", "--dry-run", "--percent", "40", "--also",
+                           "--percent 20 --to " + thumbs, dir / "in", dir / "out"},
+                          1);
+  FakeConsole console;
+  EXPECT_EQ(Run(console).Planned, 2);
+  std::sort(console.Messages.begin(), console.Messages.end());
+  EXPECT_EQ(console.Messages,
+            (std::vector<std::string>{
+                "P0.jpg -> " + Target("P0.jpg") + ": 90 x 70  ->  36 x 28",
+                "P0.jpg -> " + thumbs + kPathSeparator + "P0.jpg: 90 x 70  ->  18 x 14",
+                "text.jpg: not a JPEG, skipped (Not a JPEG file: starts with 0x6e 0x6f)"}));
+}
+
 TEST(SummaryLine, SaysWhichPicturesOfOtherFormatsWereLeftOut) {
   BatchSummary summary;
   summary.Written = 2;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/batch/ArgumentLine.h"
 #include "engine/batch/Batch.h"
+#include "engine/batch/OptionRows.h"
 #include "platform/Folders.h"
 #include "tests/engine/batch/RecordingEvents.h"
 #include "tests/support/Fixtures.h"
@@ -25,6 +27,20 @@ inline const Bytes kOld = {'o', 'l', 'd'};
 // in a loop over constant orientations that cannot happen.
 [[gnu::noinline]] inline Bytes Oriented(const Bytes& jpeg, int orientation) {
   return test::WithSegments(jpeg, {{0xE1, test::ExifSegment(orientation, orientation % 2 == 0)}});
+}
+
+// Applies options as the command line gives them; --to sets the target folder.
+inline void ApplyOptions(BatchSettings& settings, const std::string& line) {
+  const std::vector<std::string> words = SplitArguments(line);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--to") {
+      settings.TargetDir = words.at(++i);
+      continue;
+    }
+    const OptionRow* row = FindOptionRow(words[i]);
+    ASSERT_NE(row, nullptr) << words[i];
+    row->Apply(settings, row->Value.empty() ? std::string() : words.at(++i));
+  }
 }
 
 // "P7.jpg"

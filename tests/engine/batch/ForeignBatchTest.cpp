@@ -165,6 +165,31 @@ TEST_F(BatchTest, TransparencyIsKeptInWebPAndPngWithoutDarkEdges) {
 }
 
 // A mixed folder: what a run takes and what it says about the rest.
+// Results of one transparent source share its decodes only where their pixels are the same:
+// a smooth filter's colour weighed by alpha, nearest neighbour's as it is, a JPEG's on white.
+TEST_F(BatchTest, SeveralResultsOfATransparentSourceAreEachTheBytesOfTheirOwnRun) {
+  WriteBytes(In("a.webp"), MakeWebP(RgbaLike(200, 150, 7, true)));
+  const std::string run = "--formats webp --output-format png --filter lanczos3 --percent 50";
+  const std::vector<std::string> also = {"--filter nearest", "--output-format jpeg",
+                                         "--output-format webp --lossless --percent 30",
+                                         "--filter mitchell"};
+  BatchSettings together = settings;
+  ApplyOptions(together, run);
+  for (std::size_t k = 0; k <= also.size(); ++k) {
+    BatchSettings own = together;
+    own.Also.clear();
+    if (k > 0) ApplyOptions(own, also[k - 1]);
+    own.TargetDir = dir / ("alone" + std::to_string(k));
+    ASSERT_EQ(Batch(own, events, memory, stop).Run().Written, 1) << k;
+    if (k > 0) together.Also.push_back(also[k - 1] + " --to " + (dir / ("t" + std::to_string(k))));
+  }
+  ASSERT_EQ(Batch(together, events, memory, stop).Run().Written, 5);
+  for (std::size_t k = 0; k <= also.size(); ++k)
+    EXPECT_EQ(Results(k == 0 ? OutDir() : dir / ("t" + std::to_string(k))),
+              Results(dir / ("alone" + std::to_string(k))))
+        << (k == 0 ? run : also[k - 1]);
+}
+
 TEST_F(BatchTest, TheWindowsRunCountsPicturesOfOtherFormatsAndTakesThemWithFormats) {
   const PngFixture png = MakePng(60, 40, PNG_COLOR_TYPE_RGB, 8, false, 1);
   MakeJpeg(In("a.jpg"), 60, 40);

@@ -99,6 +99,63 @@ TEST(OptionRows, RulesBetweenOptions) {
   }
 }
 
+// Each --also starts from the run's options: what it names goes over them, what it takes
+// from the run without the option it goes with is dropped, and what it cannot take says why.
+TEST(OptionRows, AlsoStartsFromTheRunsOptions) {
+  BatchSettings run = Plain();
+  run.TargetDir = "out";
+  for (const auto& [name, value] : {std::pair{"--filter", "lanczos3"},
+                                    {"--linear", ""},
+                                    {"--quality", "80"},
+                                    {"--max", "100x100"},
+                                    {"--keep-metadata", ""},
+                                    {"--max-bytes", "200K"}})
+    FindOptionRow(name)->Apply(run, value);
+  run.Also = {"--max 20x20 --to thumbs", "--filter=nearest --output-format webp",
+              "--name \"{stem} small.jpg\" --quality 60"};
+  const std::vector<ResultSettings> results = ResultsOfRun(run);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0].Sizing.SizeX, 100);
+  EXPECT_EQ(results[1].TargetDir, "thumbs");
+  EXPECT_EQ(results[1].Sizing.SizeX, 20);
+  EXPECT_EQ(results[1].Quality, 80);
+  EXPECT_TRUE(results[1].Output.LinearLight && results[1].Output.KeepMetadata);
+  EXPECT_EQ(results[2].TargetDir, "out");
+  EXPECT_EQ(results[2].Output.Scaling, Filter::Nearest);
+  EXPECT_FALSE(results[2].Output.LinearLight) << "dropped: nearest weighs no light";
+  EXPECT_EQ(results[2].Output.MaxBytes, 0u) << "dropped: WebP has no size search";
+  EXPECT_EQ(results[3].ResultName, "{stem} small.jpg");
+  EXPECT_EQ(results[3].Quality, 60);
+
+  const struct {
+    const char* also;
+    const char* says;
+  } refused[] = {
+      {"", "takes the options of one more result"},
+      {"--recursive", "--recursive is the run's, not one result's"},
+      {"--formats png", "--formats is the run's"},
+      {"--update", "--update is the run's"},
+      {"--also --to x", "--also is the run's"},
+      {"--quality 0", "--quality takes a whole number from 1 to 100"},
+      {"--filter nearest --linear", "--linear goes with a smooth --filter"},
+      {"--output-format png --max-bytes 1M", "--max-bytes goes with JPEG results"},
+      {"--max", "--max needs a value"},
+      {"--to", "--to needs a value"},
+      {"--enlarge=yes", "--enlarge takes no value"},
+      {"thumbs", "no option: thumbs"},
+      {"--bogus", "no option --bogus"},
+  };
+  for (const auto& c : refused) {
+    BatchSettings settings = Plain();
+    try {
+      FindOptionRow("--also")->Apply(settings, c.also);
+      ADD_FAILURE() << c.also;
+    } catch (const OptionError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+}
+
 // A run left unfinished by the version whose journal named its settings by position is
 // resumed, not resized again; a run with other settings sets it aside.
 TEST(OptionRows, AJournalOfVersionOneIsResumedUnderTheSameSettings) {
