@@ -31,7 +31,8 @@ std::vector<std::string> SplitArguments(std::string_view line) {
     for (; i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
       if (line[i] == '"') {
         quoted = !quoted;
-      } else if (quoted && line[i] == '\\' && i + 1 < line.size()) {
+      } else if (quoted && line[i] == '\\' && i + 1 < line.size() &&
+                 (line[i + 1] == '"' || line[i + 1] == '\\')) {
         argument += line[++i];
       } else {
         argument += line[i];

@@ -8,6 +8,7 @@
 #include "engine/batch/ByteSize.h"
 #include "engine/batch/NamePattern.h"
 #include "engine/codecs/FormatTable.h"
+#include "platform/Folders.h"
 
 namespace imbrix {
 namespace {
@@ -749,7 +750,7 @@ ResultSettings AlsoResult(const BatchSettings& run, const std::string& text) {
     if (to) {
       if (value->empty() || value->find('\0') != std::string::npos)
         throw OptionError(what + "--to takes a folder");
-      result.TargetDir = *value;
+      result.TargetDir = ExpandHome(*value);  // no shell saw it: "~/thumbs" as one would take it
       continue;
     }
     try {

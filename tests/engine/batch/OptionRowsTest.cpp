@@ -111,8 +111,8 @@ TEST(OptionRows, AlsoStartsFromTheRunsOptions) {
                                     {"--keep-metadata", ""},
                                     {"--max-bytes", "200K"}})
     FindOptionRow(name)->Apply(run, value);
-  run.Also = {"--max 20x20 --to thumbs", "--filter=nearest --output-format webp",
-              "--name \"{stem} small.jpg\" --quality 60"};
+  run.Also = {"--max 20x20 --to thumbs", "--filter=nearest --output-format webp --to \"D:\\My Photos\\web\"",
+              "--name \"{stem} small.jpg\" --quality 60 --to ~/small"};
   const std::vector<ResultSettings> results = ResultsOfRun(run);
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0].Sizing.SizeX, 100);
@@ -120,12 +120,13 @@ TEST(OptionRows, AlsoStartsFromTheRunsOptions) {
   EXPECT_EQ(results[1].Sizing.SizeX, 20);
   EXPECT_EQ(results[1].Quality, 80);
   EXPECT_TRUE(results[1].Output.LinearLight && results[1].Output.KeepMetadata);
-  EXPECT_EQ(results[2].TargetDir, "out");
+  EXPECT_EQ(results[2].TargetDir, "D:\\My Photos\\web") << "a path typed by hand";
   EXPECT_EQ(results[2].Output.Scaling, Filter::Nearest);
   EXPECT_FALSE(results[2].Output.LinearLight) << "dropped: nearest weighs no light";
   EXPECT_EQ(results[2].Output.MaxBytes, 0u) << "dropped: WebP has no size search";
   EXPECT_EQ(results[3].ResultName, "{stem} small.jpg");
   EXPECT_EQ(results[3].Quality, 60);
+  EXPECT_EQ(results[3].TargetDir, HomeFolder() + "/small") << "as a shell would take it";
 
   const struct {
     const char* also;
