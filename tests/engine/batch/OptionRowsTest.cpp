@@ -111,7 +111,8 @@ TEST(OptionRows, AlsoStartsFromTheRunsOptions) {
                                     {"--keep-metadata", ""},
                                     {"--max-bytes", "200K"}})
     FindOptionRow(name)->Apply(run, value);
-  run.Also = {"--max 20x20 --to thumbs", "--filter=nearest --output-format webp --to \"D:\\My Photos\\web\"",
+  run.Also = {"--max 20x20 --to thumbs",
+              "--filter=nearest --output-format webp --to \"D:\\My Photos\\web\"",
               "--name \"{stem} small.jpg\" --quality 60 --to ~/small"};
   const std::vector<ResultSettings> results = ResultsOfRun(run);
   ASSERT_EQ(results.size(), 4u);
