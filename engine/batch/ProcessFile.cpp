@@ -177,7 +177,6 @@ class OneResult {
   Buffer Encode();
   // Step 9 to 11: the target asked for where it exists, written and put in place.
   void Place();
-  void Failed(FileProblemKind kind, const std::string& reason) { Fail(kind, reason); }
 
   const FileJob& job_;
   SourceFile& source_;
@@ -258,7 +257,7 @@ bool OneResult::Plan() {
     }
     return true;
   } catch (const std::exception& failure) {
-    Failed(FileProblemKind::CannotProcess, failure.what());
+    Fail(FileProblemKind::CannotProcess, failure.what());
     return false;
   }
 }
@@ -302,7 +301,7 @@ void OneResult::Make(bool keepsPixels, bool keepsSource) {
     }
     Place();
   } catch (const std::exception& failure) {
-    Failed(FileProblemKind::CannotProcess, failure.what());
+    Fail(FileProblemKind::CannotProcess, failure.what());
   }
   // Whatever the result still holds goes before the next result is made.
   target_.reset();
@@ -345,7 +344,7 @@ void OneResult::Place() {
           FileStream::Create(targetPath, exists || job_.AutoReplace ? Placement::ReplaceEntry
                                                                     : Placement::NewEntryOnly);
     } catch (const IoFailure& failure) {
-      return Failed(FileProblemKind::CannotCreate, ReasonOf(failure));
+      return Fail(FileProblemKind::CannotCreate, ReasonOf(failure));
     }
     if (!encoded) encoded = copy_ ? Buffer() : Encode();
     // A source saved again while it was resized (an editor, a sync client): in its own place
@@ -353,8 +352,8 @@ void OneResult::Place() {
     // from, so that --update makes it again.
     const bool changed = !imbrix::Unchanged(job_.SourcePath, source_.BytesIn(), source_.Modified());
     if (changed && job_.ReplacesSource)
-      return Failed(FileProblemKind::CannotProcess,
-                    "The photo was saved again while it was resized: it is left as it is.");
+      return Fail(FileProblemKind::CannotProcess,
+                  "The photo was saved again while it was resized: it is left as it is.");
     if (options_.KeepDate || changed) stream_->SetModificationTime(source_.Modified());
     const Buffer& data = copy_ ? source_.Coded().Data() : *encoded;
     try {
