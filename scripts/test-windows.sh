@@ -89,14 +89,16 @@ fi
   timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
 
 # The corpus through both builds, in two sizing modes and with a smooth filter (whose weights
-# come from each build's maths library, x87 code on i686): byte for byte the same files.
+# come from each build's maths library, x87 code on i686), and through jpegli (pinned to SSE2
+# code, whatever the processor): byte for byte the same files.
 corpus_start=$SECONDS
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch
 bash bench/corpus.sh >/dev/null
 work=$(mktemp -d)
 for options in "--resolution 1" "--max 1600x1200 --quality 75" "--filter lanczos3 --resolution 0.5" \
-  "--filter mitchell --linear --percent 25"; do
+  "--filter mitchell --linear --percent 25" "--encoder jpegli --filter lanczos3 --max 1600x1200" \
+  "--encoder jpegli --resolution 0.5 --max-bytes 60K"; do
   rm -rf "${work:?}"/*
   # shellcheck disable=SC2086 # the options are words
   build/release/cli/imbrix-batch --quiet $options bench/corpus "$work/linux"

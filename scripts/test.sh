@@ -8,6 +8,7 @@ source scripts/timed.sh
 timed "Debian packages" bash scripts/install-deps.sh
 bash scripts/check-system-code.sh
 bash scripts/check-paths.sh
+timed "jpegli, built once per machine" bash scripts/jpegli.sh
 run_tests() {
   timed "$1: build" bash -c "cmake --preset $1 -DIMBRIX_WERROR=ON && cmake --build --preset $1"
   timed "$1: tests" env QT_QPA_PLATFORM=offscreen ctest --preset "$1"

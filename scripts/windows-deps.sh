@@ -3,8 +3,8 @@
 # architecture), qemu-user 10 from Debian 12's backports suite and gcc-multilib (for kernels
 # that cannot start 32-bit programs: scripts/i386-emulation/run.sh), and builds libjpeg-turbo,
 # Little CMS, libpng, libwebp, libde265, dav1d and libheif (from Debian's source packages; zlib
-# is Debian's own mingw-w64 build) and GoogleTest for each Windows target, once per machine,
-# into ~/.cache/imbrix-windows/<triple>, keyed by their versions.
+# is Debian's own mingw-w64 build), jpegli (scripts/jpegli.sh) and GoogleTest for each Windows
+# target, once per machine, into ~/.cache/imbrix-windows/<triple>, keyed by their versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -135,4 +135,6 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
     echo "$gtestVersion" >"$prefix/.googletest"
   fi
 done
+# jpegli over each target's libjpeg-turbo headers.
+bash scripts/jpegli.sh x86_64-w64-mingw32 i686-w64-mingw32
 echo "cross-built libraries in $cache"

@@ -114,6 +114,15 @@ ImageFormat OutputFormat(const std::string& value) {
   return *format;
 }
 
+JpegLibrary JpegEncoder(const std::string& value) {
+  if (value == "libjpeg-turbo") return JpegLibrary::LibjpegTurbo;
+  if (value != "jpegli")
+    throw OptionError("--encoder takes libjpeg-turbo or jpegli; not '" + value + "'");
+  if (!JpegLibraryBuilt(JpegLibrary::Jpegli))
+    throw OptionError("this build of imbrix-batch has no jpegli encoder");
+  return JpegLibrary::Jpegli;
+}
+
 Rgb Colour(const std::string& value) {
   if (value == "white") return {255, 255, 255};
   if (value == "black") return {0, 0, 0};
@@ -491,6 +500,17 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); });
   output.Completion = WrittenFormats(" ", " ");
   output.Caption = "Write";
+  OptionRow encoder = Valued(
+      "--encoder", 0, "NAME",
+      "which library writes JPEG results: libjpeg-turbo (the default, the window's bytes) or "
+      "jpegli, the same look in fewer bytes at about the same speed (bench/ENCODERS.md). "
+      "jpegli reads --quality on its own scale, named as libjpeg's (90 is about what the eye "
+      "cannot tell from the source): compare results by their look, not by the number",
+      [](BatchSettings& s, const std::string& value) { s.Output.Encoder = JpegEncoder(value); },
+      [](const BatchSettings& s) {
+        return std::string(s.Output.Encoder == JpegLibrary::Jpegli ? "jpegli" : "libjpeg-turbo");
+      });
+  encoder.Completion = "libjpeg-turbo jpegli";
   OptionRow background = Valued(
       "--background", 0, "COLOUR",
       "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: white (the "
@@ -509,6 +529,8 @@ std::vector<OptionRow> MakeRows() {
         {
             Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats"),
             Changes(output, "output", "webp", "OPTIONS/OutputFormat"),
+            Needing(Changes(encoder, "encoder", "jpegli", "OPTIONS/Encoder"), "JPEG results",
+                    [](const BatchSettings& s) { return s.Output.Output == ImageFormat::Jpeg; }),
             Needing(Changes(Flag("--lossless", 0, "with --output-format webp, lossless WebP",
                                  [](BatchSettings& s) -> bool& { return s.Output.Lossless; }),
                             "lossless", "", "OPTIONS/Lossless"),
@@ -694,6 +716,7 @@ void DropUnmetOptions(BatchSettings& settings) {
   if (unmet("--no-shrink-on-load")) settings.Output.ShrinkOnLoad = defaults.Output.ShrinkOnLoad;
   if (unmet("--max-bytes")) settings.Output.MaxBytes = defaults.Output.MaxBytes;
   if (unmet("--lossless")) settings.Output.Lossless = defaults.Output.Lossless;
+  if (unmet("--encoder")) settings.Output.Encoder = defaults.Output.Encoder;
   if (unmet("--follow-links")) settings.Scan.FollowLinks = defaults.Scan.FollowLinks;
   if (unmet("--gravity")) settings.Output.Anchor = defaults.Output.Anchor;
 }

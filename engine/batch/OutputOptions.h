@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/codecs/Encoder.h"
 #include "engine/codecs/ImageFormat.h"
 #include "engine/codecs/MetadataGroups.h"
 #include "engine/pixels/Canvas.h"
@@ -55,6 +56,8 @@ struct OutputOptions {
   // lossless; PNG.
   ImageFormat Output = kWindowFormat;
   bool Lossless = false;  // WebP
+  // The library that writes JPEG results: libjpeg-turbo's bytes are the window's.
+  JpegLibrary Encoder = JpegLibrary::LibjpegTurbo;
 };
 
 }  // namespace imbrix

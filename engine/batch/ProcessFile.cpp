@@ -240,7 +240,7 @@ bool OneResult::Plan() {
       throw Failure("The file holds too little data for an image of " +
                     std::to_string(source_.Width()) + " x " + std::to_string(source_.Height()) +
                     ": it is damaged or cut short.");
-    encoder_ = MakeEncoder(options_.Output, {options_.Lossless});
+    encoder_ = MakeEncoder(options_.Output, {options_.Lossless, options_.Encoder});
     // Where a new encode would change nothing that was asked for, it would only lose quality.
     copy_ = options_.CopyUnchanged && Unchanged(size_.Width, size_.Height);
     result_.Copied = copy_;

@@ -10,10 +10,18 @@
 
 namespace imbrix {
 
+// The library that writes JPEG files: libjpeg-turbo, whose bytes the window's results are, or
+// jpegli, which gives the same look in fewer bytes.
+enum class JpegLibrary { LibjpegTurbo, Jpegli };
+
 // What an encoder is asked for beyond the picture and the quality.
 struct EncoderChoice {
   bool Lossless = false;  // formats that have a lossless mode (FormatCodec::Lossless)
+  JpegLibrary Jpeg = JpegLibrary::LibjpegTurbo;
 };
+
+// Whether this build has library (jpegli is built where scripts/jpegli.sh made it).
+bool JpegLibraryBuilt(JpegLibrary library);
 
 // One format's encoder, whatever the format: a picture and its metadata in, the bytes of a
 // complete file out. Its library's errors become Failures with its message.

@@ -1,8 +1,3 @@
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>  // needs FILE and size_t declared first
-// clang-format on
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -12,42 +7,19 @@
 #include <string>
 
 #include "engine/codecs/Codecs.h"
+#include "engine/codecs/JpegErrors.h"
+#include "engine/codecs/JpegMarkers.h"
 #include "engine/codecs/Limits.h"
 #include "platform/Failure.h"
 
 namespace imbrix {
 namespace {
 
-// libjpeg reports a fatal error by calling error_exit, which must not return. We leave through
-// longjmp, so each function below that calls setjmp holds only plain C data: a longjmp past a
-// C++ object with a destructor is undefined behaviour. The libjpeg objects live in the caller's
-// frame, as in libjpeg's example: a local of the function that calls setjmp, changed before the
-// longjmp, is indeterminate afterwards. Failures are thrown by the callers once those functions
-// have returned.
-struct ErrorState {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
 struct ScanLimit {
   jpeg_progress_mgr manager;
-  ErrorState* errors;
+  JpegErrorState* errors;
   int maxScans;
 };
-
-extern "C" void ExitWithMessage(j_common_ptr cinfo) {
-  auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, state->message);
-  std::longjmp(state->jump, 1);
-}
-
-// Warnings are counted but never printed; trace messages are dropped.
-extern "C" void CountWarning(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
-}
-
-extern "C" void DropMessage(j_common_ptr) {}
 
 extern "C" void CheckScanCount(j_common_ptr cinfo) {
   auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
@@ -59,24 +31,15 @@ extern "C" void CheckScanCount(j_common_ptr cinfo) {
   }
 }
 
-jpeg_error_mgr* InstallErrorHandling(ErrorState* state) {
-  jpeg_error_mgr* manager = jpeg_std_error(&state->manager);
-  manager->error_exit = ExitWithMessage;
-  manager->emit_message = CountWarning;
-  manager->output_message = DropMessage;
-  state->message[0] = '\0';
-  return manager;
-}
-
 struct Decompressor {
   jpeg_decompress_struct cinfo;
-  ErrorState errors;
+  JpegErrorState errors;
   ScanLimit limit;
 };
 
 struct Compressor {
   jpeg_compress_struct cinfo;
-  ErrorState errors;
+  JpegErrorState errors;
 };
 
 // What the frame header says beyond the size: how much libjpeg's decoder will allocate and how
@@ -94,7 +57,7 @@ struct HeaderFacts {
 bool ReadHeader(Decompressor* d, const unsigned char* data, unsigned long size,
                 HeaderFacts* facts) {
   std::memset(d, 0, sizeof *d);
-  d->cinfo.err = InstallErrorHandling(&d->errors);
+  d->cinfo.err = LeaveThroughJump(&d->errors, jpeg_std_error);
   if (setjmp(d->errors.jump)) {
     jpeg_destroy_decompress(&d->cinfo);
     return false;
@@ -131,7 +94,7 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
                 unsigned char* pixels, std::size_t stride, JDIMENSION width, JDIMENSION height,
                 int channels, unsigned reduction, long memoryLimit, int* warnings) {
   std::memset(d, 0, sizeof *d);
-  d->cinfo.err = InstallErrorHandling(&d->errors);
+  d->cinfo.err = LeaveThroughJump(&d->errors, jpeg_std_error);
   if (setjmp(d->errors.jump)) {
     *warnings = d->errors.manager.num_warnings;
     jpeg_destroy_decompress(&d->cinfo);
@@ -171,23 +134,12 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
   return true;
 }
 
-// A segment to write after the frame header: a short header of its own (a profile chunk's
-// number and count) and data that stays where the metadata holds it, so that nothing is
-// copied.
-struct MarkerRef {
-  int code;
-  const unsigned char* head;
-  unsigned int headSize;
-  const unsigned char* data;
-  unsigned int size;
-};
-
 bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
                   JDIMENSION height, int channels, int quality, bool progressive, int dpi,
                   const MarkerRef* markers, std::size_t markerCount, unsigned char** output,
                   unsigned long* outputSize) {
   std::memset(c, 0, sizeof *c);
-  c->cinfo.err = InstallErrorHandling(&c->errors);
+  c->cinfo.err = LeaveThroughJump(&c->errors, jpeg_std_error);
   if (setjmp(c->errors.jump)) {
     jpeg_destroy_compress(&c->cinfo);
     return false;
@@ -278,34 +230,14 @@ class JpegDecoder final : public Decoder {
 class JpegEncoder final : public Encoder {
  public:
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    // In the order a camera writes them: EXIF, the profile in APP2 chunks, XMP, comments.
-    std::vector<MarkerRef> markers;
-    const auto add = [&markers](int code, const ByteVector& data) {
-      markers.push_back({code, nullptr, 0, data.data(), static_cast<unsigned>(data.size())});
-    };
-    if (!metadata.Exif.empty() && metadata.Exif.size() <= kMaxSegmentData) add(0xE1, metadata.Exif);
-    // Each chunk behind its header, its number and the count; a profile of more chunks than a
-    // count can say is left out.
-    constexpr std::size_t kChunk = kMaxSegmentData - kIccHeader.size() - 2;
-    const std::size_t chunks = (metadata.Icc.size() + kChunk - 1) / kChunk;
-    std::vector<std::array<unsigned char, kIccHeader.size() + 2>> heads(chunks <= 255 ? chunks : 0);
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-      std::memcpy(heads[i].data(), kIccHeader.data(), kIccHeader.size());
-      heads[i][kIccHeader.size()] = static_cast<unsigned char>(i + 1);
-      heads[i][kIccHeader.size() + 1] = static_cast<unsigned char>(chunks);
-      const std::size_t size = std::min(kChunk, metadata.Icc.size() - i * kChunk);
-      markers.push_back({0xE2, heads[i].data(), static_cast<unsigned>(heads[i].size()),
-                         metadata.Icc.data() + i * kChunk, static_cast<unsigned>(size)});
-    }
-    for (const ByteVector& xmp : metadata.Xmp) add(0xE1, xmp);
-    for (const ByteVector& comment : metadata.Comments) add(0xFE, comment);
+    const JpegMarkers markers(metadata);
     Compressor compressor;
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     const bool compressed = CompressRows(
         &compressor, picture.Row(0), picture.Stride(), static_cast<JDIMENSION>(picture.Width()),
         static_cast<JDIMENSION>(picture.Height()), picture.Channels(), quality, true, metadata.Dpi,
-        markers.data(), markers.size(), &output, &outputSize);
+        markers.Data(), markers.Count(), &output, &outputSize);
     // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
     if (!compressed) throw Failure(compressor.errors.message);
@@ -315,15 +247,7 @@ class JpegEncoder final : public Encoder {
   }
 
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
-    // The progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
-    // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the
-    // picture's size.
-    const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
-                                      static_cast<std::uint64_t>((height + 15) / 16);
-    const std::uint64_t picture = static_cast<std::uint64_t>(channels) *
-                                  static_cast<std::uint64_t>(width) *
-                                  static_cast<std::uint64_t>(height);
-    return macroblocks * (channels == 4 ? 16 : 6) * 128 + picture;
+    return ProgressiveJpegMemory(width, height, channels);
   }
 };
 
@@ -334,8 +258,29 @@ std::unique_ptr<Decoder> OpenJpeg(ImageFormat, Buffer data, MetadataParts parts,
   return std::make_unique<JpegDecoder>(std::move(data), parts, memoryLimit);
 }
 
-std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice) {
-  return std::make_unique<JpegEncoder>();
+std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice choice) {
+  if (choice.Jpeg == JpegLibrary::LibjpegTurbo) return std::make_unique<JpegEncoder>();
+#if IMBRIX_HAS_JPEGLI
+  return MakeJpegliEncoder();
+#else
+  throw Failure("This build of Imbrix has no jpegli encoder.");
+#endif
+}
+
+std::uint64_t ProgressiveJpegMemory(std::int32_t width, std::int32_t height, int channels) {
+  // A progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
+  // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the picture's
+  // size.
+  const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
+                                    static_cast<std::uint64_t>((height + 15) / 16);
+  const std::uint64_t picture = static_cast<std::uint64_t>(channels) *
+                                static_cast<std::uint64_t>(width) *
+                                static_cast<std::uint64_t>(height);
+  return macroblocks * (channels == 4 ? 16 : 6) * 128 + picture;
+}
+
+bool JpegLibraryBuilt(JpegLibrary library) {
+  return library == JpegLibrary::LibjpegTurbo || IMBRIX_HAS_JPEGLI;
 }
 
 }  // namespace imbrix

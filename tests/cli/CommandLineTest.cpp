@@ -162,6 +162,8 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--output-format", "heic", in, "o"},  // read, never written
       {"--lossless", in, "o"},
       {"--output-format", "png", "--max-bytes", "1M", in, "o"},
+      {"--encoder", "mozjpeg", in, "o"},
+      {"--output-format", "webp", "--encoder", "jpegli", in, "o"},
       {"--background", "#12345", in, "o"},
       {"--background", "transparent", in, "o"},
   };
@@ -451,6 +453,7 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--filter") args.back() = "lanczos3";
     if (option == "--formats") args.back() = "jpeg";
     if (option == "--output-format") args.back() = "jpeg";
+    if (option == "--encoder") args.back() = "libjpeg-turbo";
     if (option == "--background") args.back() = "#FF8000";
     if (option == "--gravity") args = {"--fill", "90x90", option, "southwest"};
     if (option == "--preset") args.back() = "Thumbnails (320 px, smooth)";

@@ -102,7 +102,8 @@ TEST(RunOptions, DamagedValuesKeepTheirDefaults) {
   WriteText(path,
             "[OPTIONS]\r\nFilter=bicubicle\r\nMaxBytes=12\r\nFormats=jpeg,tiff\r\n"
             "OutputFormat=gif\r\nMinQuality=0\r\nJobs=many\r\nAutoOrient=yes\r\n"
-            "Background=pink\r\nName={nope}\r\nExclude1=\r\nExclude2=raw/\r\nSrgb=1\r\n"
+            "Encoder=mozjpeg\r\nBackground=pink\r\nName={nope}\r\nExclude1=\r\nExclude2=raw/"
+            "\r\nSrgb=1\r\n"
             "ConvertToSrgb=2\r\n");
   BatchSettings read;
   ReadRunOptions(ProfileFile(path), read);
@@ -116,7 +117,8 @@ TEST(RunOptions, DamagedValuesKeepTheirDefaults) {
   // Options without the ones they go with.
   WriteText(path,
             "[OPTIONS]\r\nLinearLight=1\r\nNoShrinkOnLoad=1\r\nOutputFormat=png\r\n"
-            "MaxBytes=500K\r\nLossless=1\r\nFollowLinks=1\r\nKeepDate=1\r\nGravity=east\r\n");
+            "MaxBytes=500K\r\nLossless=1\r\nEncoder=jpegli\r\nFollowLinks=1\r\nKeepDate="
+            "1\r\nGravity=east\r\n");
   BatchSettings alone;
   ReadRunOptions(ProfileFile(path), alone);
   EXPECT_EQ(UnmetNeed(alone), "");
