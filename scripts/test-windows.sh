@@ -112,6 +112,21 @@ for options in "--resolution 1" "--max 1600x1200 --quality 75" "--filter lanczos
     echo "$preset: $(ls "$work/$preset" | wc -l) results identical to Linux ($options)"
   done
 done
+# jpegli is pinned to SSE2 code, libjpeg-turbo picks its SIMD code by processor: on an emulated
+# processor without SSSE3, SSE4 or AVX (qemu64) both write the bytes this machine writes.
+rm -rf "${work:?}"/*
+mkdir "$work/photos"
+cp $(ls bench/corpus/*.jpg | head -4) "$work/photos"
+for options in "--max 1600x1200" "--encoder jpegli --filter lanczos3 --max 1600x1200"; do
+  # shellcheck disable=SC2086 # the options are words
+  build/release/cli/imbrix-batch --quiet $options "$work/photos" "$work/native" 2>/dev/null
+  # shellcheck disable=SC2086
+  qemu-x86_64 -cpu qemu64 build/release/cli/imbrix-batch --quiet $options "$work/photos" \
+    "$work/qemu64" 2>/dev/null
+  diff -r "$work/native" "$work/qemu64"
+  echo "qemu64: $(ls "$work/qemu64" | wc -l) results identical to this processor's ($options)"
+  rm -rf "$work/native" "$work/qemu64"
+done
 # Colour conversion runs through the maths library of each build (x87 code on i686, emulated
 # under qemu): four photos with an Adobe RGB profile, converted, give the same bytes too.
 tagged=$(mktemp -d)
