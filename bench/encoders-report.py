@@ -195,13 +195,30 @@ w("")
 w(f"Pinning costs {100 * (slower - 1):.0f} % of jpegli's encode time (median per photo). "
   "Where the run-time choice gives other bytes, they would differ from machine to machine.")
 w("")
+w("## Colour resolution")
+w("")
+w("jpegli's own encoder tool keeps the colours at full resolution (4:4:4) with a quantisation "
+  "table per colour channel; its libjpeg-compatible calls, which Imbrix makes, halve them "
+  "(4:2:0), as libjpeg-turbo does. A run of this benchmark with jpegli at 4:4:4 (2026-12-17, "
+  "same machine and corpus) saved 13.7 %, 14.6 % and 15.4 % at SSIMULACRA2 70, 80 and 90 "
+  "(median) at 1.50 x libjpeg-turbo's encode time: at each quality 4:4:4 gave about a fifth "
+  "more bytes for a score less than a fifth of that many bytes would buy at 4:2:0. Imbrix "
+  "keeps 4:2:0.")
+w("")
 w("## Verdict")
 w("")
 goal80 = summary.get("SSIMULACRA2 80", 0)
 goal90 = summary.get("SSIMULACRA2 90", 0)
-met = goal80 >= 0.20 and goal90 >= 0.20 and time_ratio <= 1.5
-w(f"At SSIMULACRA2 80 jpegli saves {pct(goal80)} of the bytes (median), at 90 {pct(goal90)}, "
-  f"at {time_ratio:.2f} x libjpeg-turbo's encode time. The goal was at least 20 % at both "
-  f"scores within 1.5 x the time: {'met' if met else 'not met'}. "
-  "jpegli stays opt-in: libjpeg-turbo's bytes are the window's.")
+
+
+def verdict(saving):
+    return "met" if saving >= 0.20 else "not met"
+
+
+w(f"At SSIMULACRA2 80 jpegli saves {pct(goal80)} of the bytes (median; goal 20 %: "
+  f"{verdict(goal80)}), at 90 {pct(goal90)} ({verdict(goal90)}), at {time_ratio:.2f} x "
+  f"libjpeg-turbo's encode time (goal at most 1.5 x: {'met' if time_ratio <= 1.5 else 'not met'}). "
+  "Within --max-bytes, jpegli gives the higher score where the cap is tight and about the "
+  "same where it is generous (the table above). jpegli stays opt-in: libjpeg-turbo's bytes "
+  "are the window's.")
 print("\n".join(out))

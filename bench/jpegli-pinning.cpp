@@ -39,9 +39,7 @@ int Encode(const char* path, int runs) {
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpegli_set_defaults(&c);
-    c.comp_info[0].h_samp_factor = 1;
-    c.comp_info[0].v_samp_factor = 1;
-    jpegli_set_distance(&c, jpegli_quality_to_distance(90), TRUE);
+    jpegli_set_quality(&c, 90, TRUE);
     c.write_JFIF_header = TRUE;
     jpegli_simple_progression(&c);
     jpegli_start_compress(&c, TRUE);

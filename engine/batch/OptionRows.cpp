@@ -503,9 +503,10 @@ std::vector<OptionRow> MakeRows() {
   OptionRow encoder = Valued(
       "--encoder", 0, "NAME",
       "which library writes JPEG results: libjpeg-turbo (the default, the window's bytes) or "
-      "jpegli, the same look in fewer bytes at about the same speed (bench/ENCODERS.md). "
-      "jpegli reads --quality on its own scale, named as libjpeg's (90 is about what the eye "
-      "cannot tell from the source): compare results by their look, not by the number",
+      "jpegli, the same look in a quarter fewer bytes at web qualities, 15 % fewer near "
+      "visually lossless, at about the same speed (bench/ENCODERS.md). jpegli reads "
+      "--quality on its own scale, named as libjpeg's (90 is its distance 1, about the limit "
+      "of a visible difference): compare results by their look, not by the number",
       [](BatchSettings& s, const std::string& value) { s.Output.Encoder = JpegEncoder(value); },
       [](const BatchSettings& s) {
         return std::string(s.Output.Encoder == JpegLibrary::Jpegli ? "jpegli" : "libjpeg-turbo");

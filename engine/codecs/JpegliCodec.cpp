@@ -36,14 +36,10 @@ bool CompressRows(JpegliCompressor* c, const unsigned char* pixels, std::size_t 
   c->cinfo.input_components = channels;
   c->cinfo.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
   jpegli_set_defaults(&c->cinfo);
-  // As jpegli's own encoder tool sets it up: the colours at full resolution (the library's
-  // defaults halve them, as libjpeg does), and the quality as its distance, with a table for
-  // each colour channel.
-  if (channels == 3) {
-    c->cinfo.comp_info[0].h_samp_factor = 1;
-    c->cinfo.comp_info[0].v_samp_factor = 1;
-  }
-  jpegli_set_distance(&c->cinfo, jpegli_quality_to_distance(quality), TRUE);
+  // The libjpeg-compatible quality scale, and libjpeg's 4:2:0: on the benchmark corpus, full
+  // colour resolution (jpegli's own tool's choice) gave a fifth more bytes for less than a
+  // fifth of the gain in score up to SSIMULACRA2 90, and took half as long again.
+  jpegli_set_quality(&c->cinfo, quality, TRUE);
   // The markers libjpeg writes, which jpegli leaves out: JFIF on YCbCr, and Adobe on CMYK, so
   // that readers take its inks as stored inverted, as the other encoder's results say too.
   c->cinfo.write_JFIF_header = channels == 4 ? FALSE : TRUE;
@@ -85,9 +81,8 @@ std::string MessageOf(const char* text) {
   return end == std::string::npos ? message : message.substr(end + 2);
 }
 
-// A progressive JPEG as jpegli's own tool writes it: its quality scale, the colours at full
-// resolution, its adaptive quantisation, its progression and optimised Huffman tables; CMYK
-// pictures as CMYK.
+// A progressive JPEG of jpegli's libjpeg-compatible defaults: its quality scale, 4:2:0, its
+// adaptive quantisation, its progression and optimised Huffman tables; CMYK pictures as CMYK.
 class JpegliEncoder final : public Encoder {
  public:
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
