@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 #include "engine/codecs/Decoder.h"
@@ -14,9 +13,6 @@ std::unique_ptr<Decoder> OpenJpeg(ImageFormat format, Buffer data, MetadataParts
                                   std::size_t memoryLimit);
 std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice choice);
 std::unique_ptr<Encoder> MakeJpegliEncoder();
-// What a progressive JPEG encoder holds besides the picture (Encoder::MemoryNeed), libjpeg's
-// or jpegli's: jpegli's measured peak stays below it too (4 bytes a pixel at 12 MPix).
-std::uint64_t ProgressiveJpegMemory(std::int32_t width, std::int32_t height, int channels);
 
 std::unique_ptr<Decoder> OpenPng(ImageFormat format, Buffer data, MetadataParts parts,
                                  std::size_t memoryLimit);

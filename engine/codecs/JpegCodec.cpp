@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/codecs/Codecs.h"
+#include "engine/codecs/JpegCompress.h"
 #include "engine/codecs/JpegErrors.h"
-#include "engine/codecs/JpegMarkers.h"
 #include "engine/codecs/Limits.h"
 #include "platform/Failure.h"
 
@@ -35,11 +35,6 @@ struct Decompressor {
   jpeg_decompress_struct cinfo;
   JpegErrorState errors;
   ScanLimit limit;
-};
-
-struct Compressor {
-  jpeg_compress_struct cinfo;
-  JpegErrorState errors;
 };
 
 // What the frame header says beyond the size: how much libjpeg's decoder will allocate and how
@@ -134,52 +129,6 @@ bool DecodeRows(Decompressor* d, const unsigned char* data, unsigned long size,
   return true;
 }
 
-bool CompressRows(Compressor* c, const unsigned char* pixels, std::size_t stride, JDIMENSION width,
-                  JDIMENSION height, int channels, int quality, bool progressive, int dpi,
-                  const MarkerRef* markers, std::size_t markerCount, unsigned char** output,
-                  unsigned long* outputSize) {
-  std::memset(c, 0, sizeof *c);
-  c->cinfo.err = LeaveThroughJump(&c->errors, jpeg_std_error);
-  if (setjmp(c->errors.jump)) {
-    jpeg_destroy_compress(&c->cinfo);
-    return false;
-  }
-  jpeg_create_compress(&c->cinfo);
-  jpeg_mem_dest(&c->cinfo, output, outputSize);
-  c->cinfo.image_width = width;
-  c->cinfo.image_height = height;
-  // CMYK is written as CMYK, with the Adobe marker that jpeg_set_defaults asks for.
-  c->cinfo.input_components = channels;
-  c->cinfo.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&c->cinfo);
-  jpeg_set_quality(&c->cinfo, quality, TRUE);
-  if (dpi > 0) {  // JFIF's density, in dots per inch (CMYK files have no JFIF marker)
-    c->cinfo.density_unit = 1;
-    c->cinfo.X_density = static_cast<UINT16>(dpi);
-    c->cinfo.Y_density = static_cast<UINT16>(dpi);
-  }
-  if (progressive) jpeg_simple_progression(&c->cinfo);
-  jpeg_start_compress(&c->cinfo, TRUE);
-  // Byte by byte, as jpeg_write_marker writes them.
-  for (std::size_t i = 0; i < markerCount; ++i) {
-    const MarkerRef& marker = markers[i];
-    jpeg_write_m_header(&c->cinfo, marker.code, marker.headSize + marker.size);
-    for (unsigned int b = 0; b < marker.headSize; ++b) jpeg_write_m_byte(&c->cinfo, marker.head[b]);
-    for (unsigned int b = 0; b < marker.size; ++b) jpeg_write_m_byte(&c->cinfo, marker.data[b]);
-  }
-  while (c->cinfo.next_scanline < c->cinfo.image_height) {
-    JSAMPROW rows[16];
-    JDIMENSION count = c->cinfo.image_height - c->cinfo.next_scanline;
-    if (count > 16) count = 16;
-    for (JDIMENSION i = 0; i < count; ++i)
-      rows[i] = const_cast<unsigned char*>(pixels + (c->cinfo.next_scanline + i) * stride);
-    jpeg_write_scanlines(&c->cinfo, rows, count);
-  }
-  jpeg_finish_compress(&c->cinfo);
-  jpeg_destroy_compress(&c->cinfo);
-  return true;
-}
-
 // libjpeg's own backstop against runaway allocations: the limit, as far as a long holds it.
 long LibjpegMemoryLimit(std::size_t limit) {
   return limit > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit);
@@ -225,25 +174,19 @@ class JpegDecoder final : public Decoder {
   std::size_t memoryLimit_;
 };
 
+// libjpeg's calls for CompressProgressiveJpeg.
+const JpegCompressCalls kLibjpeg = {
+    jpeg_std_error,    jpeg_CreateCompress,     jpeg_mem_dest,        jpeg_set_defaults,
+    jpeg_set_quality,  jpeg_simple_progression, jpeg_start_compress,  jpeg_write_m_header,
+    jpeg_write_m_byte, jpeg_write_scanlines,    jpeg_finish_compress, jpeg_destroy_compress,
+};
+
 // A progressive JPEG through jpeg_set_defaults, the quality with force-baseline and the
 // standard progressive script; CMYK pictures as CMYK.
 class JpegEncoder final : public Encoder {
  public:
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    const JpegMarkers markers(metadata);
-    Compressor compressor;
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
-    const bool compressed = CompressRows(
-        &compressor, picture.Row(0), picture.Stride(), static_cast<JDIMENSION>(picture.Width()),
-        static_cast<JDIMENSION>(picture.Height()), picture.Channels(), quality, true, metadata.Dpi,
-        markers.Data(), markers.Count(), &output, &outputSize);
-    // The memory destination's buffer is malloc'd by libjpeg and stays ours on every path.
-    std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
-    if (!compressed) throw Failure(compressor.errors.message);
-    Buffer data(outputSize);
-    std::memcpy(data.Data(), output, outputSize);
-    return data;
+    return CompressProgressiveJpeg(kLibjpeg, picture, metadata, quality);
   }
 
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
@@ -265,18 +208,6 @@ std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice choice) {
 #else
   throw Failure("This build of Imbrix has no jpegli encoder.");
 #endif
-}
-
-std::uint64_t ProgressiveJpegMemory(std::int32_t width, std::int32_t height, int channels) {
-  // A progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
-  // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the picture's
-  // size.
-  const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
-                                    static_cast<std::uint64_t>((height + 15) / 16);
-  const std::uint64_t picture = static_cast<std::uint64_t>(channels) *
-                                static_cast<std::uint64_t>(width) *
-                                static_cast<std::uint64_t>(height);
-  return macroblocks * (channels == 4 ? 16 : 6) * 128 + picture;
 }
 
 bool JpegLibraryBuilt(JpegLibrary library) {
