@@ -181,19 +181,6 @@ const JpegCompressCalls kLibjpeg = {
     jpeg_write_m_byte, jpeg_write_scanlines,    jpeg_finish_compress, jpeg_destroy_compress,
 };
 
-// A progressive JPEG through jpeg_set_defaults, the quality with force-baseline and the
-// standard progressive script; CMYK pictures as CMYK.
-class JpegEncoder final : public Encoder {
- public:
-  Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    return CompressProgressiveJpeg(kLibjpeg, picture, metadata, quality);
-  }
-
-  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
-    return ProgressiveJpegMemory(width, height, channels);
-  }
-};
-
 }  // namespace
 
 std::unique_ptr<Decoder> OpenJpeg(ImageFormat, Buffer data, MetadataParts parts,
@@ -202,7 +189,9 @@ std::unique_ptr<Decoder> OpenJpeg(ImageFormat, Buffer data, MetadataParts parts,
 }
 
 std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice choice) {
-  if (choice.Jpeg == JpegLibrary::LibjpegTurbo) return std::make_unique<JpegEncoder>();
+  // A progressive JPEG through jpeg_set_defaults, the quality with force-baseline and the
+  // standard progressive script; CMYK pictures as CMYK.
+  if (choice.Jpeg == JpegLibrary::LibjpegTurbo) return MakeProgressiveJpegEncoder(kLibjpeg);
 #if IMBRIX_HAS_JPEGLI
   return MakeJpegliEncoder();
 #else

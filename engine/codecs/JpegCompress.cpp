@@ -98,16 +98,36 @@ Buffer CompressProgressiveJpeg(const JpegCompressCalls& calls, const Raster& pic
   return data;
 }
 
-std::uint64_t ProgressiveJpegMemory(std::int32_t width, std::int32_t height, int channels) {
-  // A progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
-  // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the picture's
-  // size.
-  const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
-                                    static_cast<std::uint64_t>((height + 15) / 16);
-  const std::uint64_t picture = static_cast<std::uint64_t>(channels) *
-                                static_cast<std::uint64_t>(width) *
-                                static_cast<std::uint64_t>(height);
-  return macroblocks * (channels == 4 ? 16 : 6) * 128 + picture;
+namespace {
+
+class ProgressiveJpegEncoder final : public Encoder {
+ public:
+  explicit ProgressiveJpegEncoder(const JpegCompressCalls& calls) : calls_(calls) {}
+
+  Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
+    return CompressProgressiveJpeg(calls_, picture, metadata, quality);
+  }
+
+  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
+    // A progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per
+    // 16 x 16 pixels; CMYK unsubsampled: 16); the compressed result stays below the picture's
+    // size.
+    const std::uint64_t macroblocks = static_cast<std::uint64_t>((width + 15) / 16) *
+                                      static_cast<std::uint64_t>((height + 15) / 16);
+    const std::uint64_t picture = static_cast<std::uint64_t>(channels) *
+                                  static_cast<std::uint64_t>(width) *
+                                  static_cast<std::uint64_t>(height);
+    return macroblocks * (channels == 4 ? 16 : 6) * 128 + picture;
+  }
+
+ private:
+  const JpegCompressCalls& calls_;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoder> MakeProgressiveJpegEncoder(const JpegCompressCalls& calls) {
+  return std::make_unique<ProgressiveJpegEncoder>(calls);
 }
 
 }  // namespace imbrix

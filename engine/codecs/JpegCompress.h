@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "engine/codecs/Encoder.h"
 #include "engine/codecs/ImageMetadata.h"
 #include "engine/codecs/JpegErrors.h"
 #include "engine/pixels/Raster.h"
@@ -34,8 +36,9 @@ struct JpegCompressCalls {
 Buffer CompressProgressiveJpeg(const JpegCompressCalls& calls, const Raster& picture,
                                const ResultMetadata& metadata, int quality);
 
-// What a progressive JPEG encoder holds besides the picture (Encoder::MemoryNeed), libjpeg's
-// or jpegli's: jpegli's measured peak stays below it too (4 bytes a pixel at 12 MPix).
-std::uint64_t ProgressiveJpegMemory(std::int32_t width, std::int32_t height, int channels);
+// The encoder of CompressProgressiveJpeg through calls, which must outlive it. Its memory
+// need is a progressive libjpeg encoder's: jpegli's measured peak stays below it too (4 bytes a
+// pixel at 12 MPix).
+std::unique_ptr<Encoder> MakeProgressiveJpegEncoder(const JpegCompressCalls& calls);
 
 }  // namespace imbrix

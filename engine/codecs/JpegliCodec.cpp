@@ -14,26 +14,15 @@ const JpegCompressCalls kJpegli = {
     jpegli_write_m_byte, jpegli_write_scanlines,    jpegli_finish_compress, jpegli_destroy_compress,
 };
 
+}  // namespace
+
 // A progressive JPEG of jpegli's libjpeg-compatible defaults: its quality scale, 4:2:0, its
 // adaptive quantisation, its progression and optimised Huffman tables; CMYK pictures as CMYK.
 // On the benchmark corpus, full colour resolution (the choice of jpegli's own tool) gave a
 // fifth more bytes for less than a fifth of the gain in score up to SSIMULACRA2 90, and took
 // half as long again.
-class JpegliEncoder final : public Encoder {
- public:
-  Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    return CompressProgressiveJpeg(kJpegli, picture, metadata, quality);
-  }
-
-  std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
-    return ProgressiveJpegMemory(width, height, channels);
-  }
-};
-
-}  // namespace
-
 std::unique_ptr<Encoder> MakeJpegliEncoder() {
-  return std::make_unique<JpegliEncoder>();
+  return MakeProgressiveJpegEncoder(kJpegli);
 }
 
 }  // namespace imbrix
