@@ -75,7 +75,12 @@ void BatchLines::FolderNoted(const FolderNote& note) {
 void BatchLines::RunStarted(const FileNameList& files) {
   files_ = &files;
   start_ = std::chrono::steady_clock::now();
-  if (files.empty())
+  const Shard& part = line_.Run.Part;
+  if (!part.Whole())
+    console_.Message("shard " + std::to_string(part.Index) + " of " + std::to_string(part.Count) +
+                     (line_.ShardFrom.empty() ? "" : " (" + line_.ShardFrom + ")") + ": " +
+                     std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"));
+  else if (files.empty())
     console_.Message(
         std::string(line_.Run.Output.Formats == kJpegOnly ? "no JPEG files in " : "no files in ") +
         line_.Run.SourceDir + (line_.Run.Scan.Recursive ? " or its subfolders" : ""));
@@ -202,7 +207,9 @@ BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
                             const std::atomic<bool>& stop, RunReport* report) {
   BatchLines lines(line, console, report);
   MemoryBudget memory(line.Memory != 0 ? line.Memory : MachineMemoryBudget());
-  return Batch(line.Run, lines, memory, stop).Run();
+  BatchSettings settings = line.Run;
+  if (line.Listed) settings.Files = &*line.Listed;
+  return Batch(settings, lines, memory, stop).Run();
 }
 
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {
@@ -235,6 +242,7 @@ std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {
 
 int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost) {
   if (stopRequested) return 130;
+  if (summary.FailedMayPass > 0) return 4;
   if (summary.Failed > 0 || summary.UnreadFolders > 0 || summary.OverMaxBytes > 0 ||
       summary.Cancelled || summary.NoFiles)
     return 1;

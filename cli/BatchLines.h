@@ -67,8 +67,10 @@ std::string ProgressText(std::size_t done, std::size_t total, double seconds,
 // "written 7, skipped as not JPEG 1, declined 0, failed 1, 0.3 s"
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats = kJpegOnly);
 
-// 130 when stopped by a signal, 1 when a file failed, the run was cancelled or found no files,
-// 3 when all else went well but lines were lost (a closed pipe, a full disk).
+// 130 when stopped by a signal, 4 when a file failed for a reason that may pass (a full disk,
+// no memory, a target folder that went away), 1 when a file failed otherwise, the run was
+// cancelled or found no files, 3 when all else went well but lines were lost (a closed pipe, a
+// full disk).
 int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost = false);
 
 }  // namespace imbrix

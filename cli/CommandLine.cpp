@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -115,6 +116,63 @@ std::size_t ByteBudget(const std::string& value) {
     throw UsageError("--memory takes a size of at least 1M, such as 512M or 2G; not '" + value +
                      "'");
   return static_cast<std::size_t>(*bytes);
+}
+
+// --shards: a count of shards, for schedulers whose variables carry only the index.
+int ShardCountValue(const std::string& value) {
+  const std::optional<Shard> shard = ParseShard("1/" + value);
+  if (!shard || value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+    throw UsageError("--shards takes a number of shards from 1 to 1000000; not '" + value + "'");
+  return shard->Count;
+}
+
+// The text of --files-from's list: a file, or standard input for "-".
+std::string ListText(const std::string& path) {
+  constexpr std::size_t kLimit = std::size_t{1} << 30;
+  std::string text;
+  if (path == "-") {
+    char block[65536];
+    while (const std::size_t got = std::fread(block, 1, sizeof block, stdin)) {
+      text.append(block, got);
+      if (text.size() > kLimit) throw UsageError("the list on standard input is over 1G");
+    }
+    if (std::ferror(stdin) != 0) throw UsageError("cannot read the list on standard input");
+    return text;
+  }
+  try {
+    const Buffer data = FileStream::OpenRead(path)->ReadAll(kLimit);
+    return std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
+  } catch (const std::exception& failure) {
+    throw UsageError("cannot read the list " + path + ": " + failure.what());
+  }
+}
+
+// Which share of the run this task takes: --shard, else a scheduler's variables.
+void ResolveShard(CommandLine& line, const Environment& environment) {
+  if (line.ShardGiven) {
+    if (line.ShardCount != 0 && line.ShardCount != line.ShardGiven->Count)
+      throw UsageError("--shard " + std::to_string(line.ShardGiven->Index) + "/" +
+                       std::to_string(line.ShardGiven->Count) + " and --shards " +
+                       std::to_string(line.ShardCount) + " disagree");
+    line.Run.Part = *line.ShardGiven;
+    return;
+  }
+  std::optional<ScheduledShard> scheduled;
+  try {
+    if (environment) scheduled = ShardFromScheduler(environment, line.ShardCount);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(error.what());
+  }
+  if (!scheduled) {
+    if (line.ShardCount != 0)
+      throw UsageError(
+          "--shards " + std::to_string(line.ShardCount) +
+          " takes this task's index from JOB_COMPLETION_INDEX, AWS_BATCH_JOB_ARRAY_INDEX or "
+          "SLURM_ARRAY_TASK_ID, and none is set: give --shard K/N");
+    return;
+  }
+  line.Run.Part = scheduled->Part;
+  line.ShardFrom = scheduled->Where;
 }
 
 // The report is written from the start of the run: it must be no file the run reads, nor the
@@ -252,6 +310,52 @@ const std::vector<Option>& Options() {
                  "-f"),
              Flag("--quiet", 'q', "no progress line",
                   [](CommandLine&line) -> bool& { return line.Quiet; }),
+             Heading("One run as shards, one task each (docs/SCALE.md):"),
+             Valued("--shard", 0, "K/N",
+                    "take share K of N of the files, by a hash of each file's path: the shares "
+                    "are disjoint, their results are one run's; default: from a Slurm array "
+                    "job's variables where set (--shard 1/1 takes every file)",
+                    [](CommandLine&line, const std::string&value) {
+                      const std::optional<Shard> shard = ParseShard(value);
+                      if (!shard)
+                        throw UsageError(
+                            "--shard takes K/N, share K of N counted from 1, such "
+                            "as 2/8; not '" +
+                            value + "'");
+                      line.ShardGiven = shard;
+                    }),
+             Valued("--shards", 0, "N",
+                    "the run is N shards and this task's index (from 0) is in "
+                    "JOB_COMPLETION_INDEX (Kubernetes), AWS_BATCH_JOB_ARRAY_INDEX (AWS Batch) "
+                    "or SLURM_ARRAY_TASK_ID",
+                    [](CommandLine&line, const std::string&value) {
+                      line.ShardCount = ShardCountValue(value);
+                    }),
+             Valued(
+                 "--files-from", 0, "FILE",
+                 "take the files FILE names (one path below SOURCE_FOLDER per line; - reads "
+                 "standard input) instead of scanning; the run's other rules of which files "
+                 "it takes still hold",
+                 [](CommandLine&line, const std::string&value) {
+                   if (value.empty()) throw UsageError("--files-from takes a file name");
+                   line.FilesFrom = value;
+                 },
+                 "-f"),
+             Flag("--null", '0', "the paths of --files-from and of --list end with NUL bytes",
+                  [](CommandLine&line) -> bool& { return line.NulSeparated; }),
+             Flag("--list", 0,
+                  "print the paths of the files the run (or shard) would take, and read none",
+                  [](CommandLine&line) -> bool& { return line.List; }),
+             Action("--merge-reports",
+                    "as the first option: imbrix-batch --merge-reports OUT REPORT... checks "
+                    "that the shards' reports are one run's, every shard once, and writes "
+                    "them as one report OUT",
+                    [](CommandLine&, const std::string&) {
+                      throw UsageError(
+                          "--merge-reports comes first: imbrix-batch "
+                          "--merge-reports OUT REPORT...");
+                    }),
+             Heading(""),
              Flag("--help", 'h', "show this help",
                   [](CommandLine&line) -> bool& { return line.Help; }),
              Flag("--version", 'V', "show the version",
@@ -361,7 +465,8 @@ std::string Wrapped(const std::string& lead, const std::string& text, std::size_
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJobs) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJobs,
+                             const Environment& environment) {
   CommandLine line;
   ApplySettings(Settings{}, line.Run);
   line.Run.Jobs = defaultJobs < 1 ? 1 : defaultJobs;
@@ -422,6 +527,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
                      run.SourceDir +
                      ": the results would replace the original photos. Give --in-place to "
                      "do that on purpose");
+  ResolveShard(line, environment);
+  // One journal and one lock per folder keep an in-place run from resizing a photo twice;
+  // shards running side by side would have to share them.
+  if (!run.Part.Whole() && SameFolder(run.SourceDir, run.TargetDir) && !line.List)
+    throw UsageError(
+        "an in-place run is not split into shards: run it as one task, or let the "
+        "shards write into another folder");
+  if (line.NulSeparated && line.FilesFrom.empty() && !line.List)
+    throw UsageError("-0 goes with --files-from or --list");
+  if (!line.FilesFrom.empty()) {
+    try {
+      ScanOptions scan = run.Scan;
+      scan.Formats = run.Output.Formats;
+      line.Listed = ListedFiles(ListText(line.FilesFrom), line.NulSeparated, scan);
+    } catch (const std::invalid_argument& error) {
+      throw UsageError(line.FilesFrom + ": " + error.what());
+    }
+  }
   return line;
 }
 

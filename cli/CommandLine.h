@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,15 @@ struct CommandLine {
   std::string ReportPath;    // --report: a record of every file goes there
   std::string Preset;        // --preset: its name
   std::string SettingsFile;  // --settings or --window-settings: the file taken, for presets
+  // --shard K/N, or the shard a scheduler's variables gave (with --shards N for those that
+  // carry no count); Run.Part holds it.
+  std::optional<Shard> ShardGiven;
+  int ShardCount = 0;
+  std::string ShardFrom;               // the scheduler's variable the shard came from; empty: none
+  std::string FilesFrom;               // --files-from: the list's path, "-" for standard input
+  bool NulSeparated = false;           // -0: the list's paths, and --list's, end with NUL bytes
+  std::optional<FileNameList> Listed;  // the files --files-from names, as the run takes them
+  bool List = false;                   // --list: print the files the run would take, no more
   bool Help = false;
   bool Version = false;
 };
@@ -33,7 +44,10 @@ class UsageError : public std::runtime_error {
 // first, whatever its place, then --preset NAME; every other option overrides them.
 // defaultJobs is the number of cores, which a settings file does not change. A run whose target
 // folder is its source folder needs --in-place.
-CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJobs);
+// environment reads a variable of the process (a scheduler's shard); none: no variables.
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJobs,
+                             const Environment& environment = {});
 
 // --help's text, the manual's list of options in short.
 std::string UsageText();

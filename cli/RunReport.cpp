@@ -34,8 +34,10 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return length;
 }
 
-// A JSON string. JSON holds UTF-8 only: a byte of a name that is not UTF-8 (Linux names are
-// bytes) becomes U+FFFD.
+}  // namespace
+
+// JSON holds UTF-8 only: a byte of a name that is not UTF-8 (Linux names are bytes) becomes
+// U+FFFD.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
@@ -60,6 +62,8 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 // A CSV field as RFC 4180 quotes it.
 std::string CsvField(const std::string& text) {
@@ -146,6 +150,27 @@ std::string RunReport::CsvRecord(const std::string& source, const FileResult& re
 RunReport::RunReport(const std::string& path)
     : file_(FileStream::OpenAppend(path, true, false)), csv_(EndsWithCsv(path)) {
   if (csv_) Write(kCsvHeader);
+}
+
+std::string RunReport::HeaderRecord(const ReportHeader& header) {
+  return "{\"report\":\"imbrix-batch\",\"version\":" + JsonString(header.Version) +
+         ",\"shard\":\"" + std::to_string(header.Part.Index) + "/" +
+         std::to_string(header.Part.Count) + "\",\"settings\":" + JsonString(header.Settings) +
+         ",\"source_folder\":" + JsonString(header.SourceDir) +
+         ",\"target_folder\":" + JsonString(header.TargetDir) + "}\n";
+}
+
+std::string RunReport::EndRecord(const char* how) {
+  return std::string("{\"end\":\"") + how + "\"}\n";
+}
+
+void RunReport::Begin(const ReportHeader& header) {
+  if (!csv_) Write(HeaderRecord(header));
+}
+
+void RunReport::End(const BatchSummary& summary) {
+  if (!csv_)
+    Write(EndRecord(summary.Stopped ? "stopped" : summary.Cancelled ? "cancelled" : "finished"));
 }
 
 void RunReport::Add(const std::string& source, const FileResult& result) {

@@ -1,16 +1,22 @@
 // imbrix-batch: the batch of the main window, from a command line.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/BatchLines.h"
 #include "cli/CommandLine.h"
+#include "cli/MergeReports.h"
 #include "cli/RunReport.h"
 #include "cli/TerminalText.h"
+#include "engine/batch/OptionRows.h"
 #include "platform/Console.h"
+#include "platform/Processors.h"
 
 namespace {
 
@@ -79,13 +85,59 @@ class TerminalConsole : public imbrix::BatchConsole {
 
 }  // namespace
 
+// --merge-reports OUT REPORT...: 0 merged, 1 merged with files that failed, 2 refused.
+int MergeReports(const std::vector<std::string>& words) {
+  try {
+    const imbrix::MergeOutcome outcome =
+        imbrix::MergeReports(words.at(1), {words.begin() + 2, words.end()});
+    std::fprintf(stderr, "merged %s\n", imbrix::TerminalText(outcome.Summary).c_str());
+    return outcome.AnyFailed ? 1 : 0;
+  } catch (const imbrix::MergeRefused& refusal) {
+    std::fprintf(stderr, "imbrix-batch: %s\n", imbrix::TerminalText(refusal.what()).c_str());
+    return 2;
+  }
+}
+
+// --list: the paths of the files the run would take, with "/" between levels.
+int ListFiles(const imbrix::CommandLine& line) {
+  std::vector<imbrix::FolderNote> notes;
+  const imbrix::FileNameList files =
+      line.Listed ? *line.Listed : imbrix::FilesOfRun(line.Run, notes);
+  int status = 0;
+  for (const imbrix::FolderNote& note : notes)
+    if (note.What == imbrix::FolderNote::Unreadable) {
+      std::fprintf(stderr, "imbrix-batch: cannot read folder %s: %s\n",
+                   imbrix::TerminalText(note.Folder).c_str(), note.Reason.c_str());
+      status = 1;
+    }
+  for (const std::size_t i : imbrix::ShareOf(files, line.Run.Part)) {
+    std::string path = files[i];
+    for (char& c : path)
+      if (imbrix::IsPathSeparator(c)) c = '/';
+    path += line.NulSeparated ? '\0' : '\n';
+    if (std::fwrite(path.data(), 1, path.size(), stdout) != path.size()) return 3;
+  }
+  return std::fflush(stdout) == 0 ? status : 3;
+}
+
 int main(int argc, char** argv) {
   imbrix::KeepStandardStreamsOpen();
   imbrix::PrepareConsole();
+  const std::vector<std::string> words = imbrix::CommandLineWords(argc, argv);
+  if (!words.empty() && words.front() == "--merge-reports") {
+    if (words.size() < 3) {
+      std::fputs("imbrix-batch: --merge-reports takes OUT, then the shards' reports\n", stderr);
+      return 2;
+    }
+    return MergeReports(words);
+  }
   imbrix::CommandLine line;
   try {
-    line = imbrix::ParseCommandLine(imbrix::CommandLineWords(argc, argv),
-                                    static_cast<int>(std::thread::hardware_concurrency()));
+    line = imbrix::ParseCommandLine(
+        words, imbrix::UsableProcessors(), [](const char* name) -> std::optional<std::string> {
+          const char* value = std::getenv(name);
+          return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        });
   } catch (const imbrix::UsageError& error) {
     std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n",
                  imbrix::TerminalText(error.what()).c_str());
@@ -104,6 +156,7 @@ int main(int argc, char** argv) {
         IMBRIX_VERSION_TEXT);
     return 0;
   }
+  if (line.List) return ListFiles(line);
   std::unique_ptr<imbrix::RunReport> report;
   if (!line.ReportPath.empty()) {
     try {
@@ -112,6 +165,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "imbrix-batch: %s\n", imbrix::TerminalText(failure.what()).c_str());
       return 2;
     }
+    report->Begin({IMBRIX_VERSION_TEXT, imbrix::RunSettings(line.Run), line.Run.Part,
+                   line.Run.SourceDir, line.Run.TargetDir});
   }
   TerminalConsole console(line.Run.DryRun);
   imbrix::StopOnRequest(stopRequested);
@@ -123,6 +178,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   summary.Stopped = summary.Stopped || stopRequested;
+  if (report) report->End(summary);
   if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary, line.Run.Output.Formats));
   const bool reportLost = report && !report->Failure().empty();
   return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten() || reportLost);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -25,5 +26,11 @@ class IoFailure : public Failure {
   int errorNumber_;
   std::string reason_;
 };
+
+// Whether the same work may succeed when it is tried again later: the system was out of memory
+// or of disk space, or a file system did not answer. Other failures (a damaged file, a folder
+// without access) stay what they are.
+bool MayPass(int errorNumber);
+bool MayPass(const std::exception& failure);
 
 }  // namespace imbrix

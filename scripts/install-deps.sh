@@ -19,6 +19,7 @@ packages=(
   icc-profiles-free          # an Adobe RGB profile for the photo benchmark
   libimage-exiftool-perl     # exiftool -validate: the EXIF that results carry
   fonts-dejavu-extra         # the second fallback face that fits the designed captions
+  slurmctld slurmd slurm-client munge parallel  # shards of a run on a real Slurm, GNU parallel
   "$@"
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Imbrix and runs every test: the release build, the Debian package installed, used and
-# removed again, a fuzzing smoke run of each fuzz target (longer runs: bash scripts/fuzz.sh
+# Builds Imbrix and runs every test: the release build, its shards run by a single-machine
+# Slurm and by GNU parallel, the Debian package installed, used and removed again, a fuzzing smoke run of each fuzz target (longer runs: bash scripts/fuzz.sh
 # SECONDS), then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,8 @@ run_tests() {
   timed "$1: tests" env QT_QPA_PLATFORM=offscreen ctest --preset "$1"
 }
 run_tests release
+timed "shards on Slurm and GNU parallel" bash tests/cluster/shards-on-slurm.sh \
+  build/release/cli/imbrix-batch
 timed "Debian package installed and used" bash scripts/package-test.sh
 timed "fuzzing smoke run" bash scripts/fuzz.sh 20
 run_tests asan

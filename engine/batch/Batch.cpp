@@ -1,6 +1,7 @@
 #include "engine/batch/Batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -92,18 +93,48 @@ Batch::Batch(BatchSettings settings, BatchEvents& events, MemoryBudget& memory,
   }
 }
 
+FileNameList FilesOfRun(const BatchSettings& settings, std::vector<FolderNote>& notes,
+                        int* otherFormats) {
+  ScanOptions scan = settings.Scan;
+  if (scan.Recursive)  // results are no sources
+    for (const ResultSettings& result : ResultsOfRun(settings))
+      scan.SkipFolders.push_back(result.TargetDir);
+  scan.Formats = settings.Output.Formats;
+  FileNameList files;
+  ScanSource(settings.SourceDir, scan, files, notes, otherFormats);
+  return files;
+}
+
 BatchSummary Batch::Run() {
   const auto start = std::chrono::steady_clock::now();
   files_ = settings_.Files;
   std::vector<FolderNote> notes;
   if (files_ == nullptr) {
-    ScanOptions scan = settings_.Scan;
-    if (scan.Recursive)  // results are no sources
-      for (const ResultPlan& result : results_)
-        scan.SkipFolders.push_back(result.Settings.TargetDir);
-    scan.Formats = settings_.Output.Formats;
-    ScanSource(settings_.SourceDir, scan, scanned_, notes, &summary_.OtherFormats);
+    scanned_ = FilesOfRun(settings_, notes, &summary_.OtherFormats);
     files_ = &scanned_;
+  }
+  // {n} is a photo's place among the run's paths sorted, whatever the order of the folder's
+  // listing or of the jobs, and whatever shard of the run takes it.
+  if (std::any_of(results_.begin(), results_.end(),
+                  [](const ResultPlan& result) { return result.Names.has_value(); })) {
+    std::vector<std::size_t> order(files_->size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t a, std::size_t b) { return (*files_)[a] < (*files_)[b]; });
+    places_.assign(order.size(), 0);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) places_[order[rank]] = rank + 1;
+  }
+  summary_.NoFiles = files_->empty();  // of the whole run: a shard may take none of them
+  if (!settings_.Part.Whole()) {
+    FileNameList share;
+    std::vector<std::size_t> places;
+    for (const std::size_t i : ShareOf(*files_, settings_.Part)) {
+      share.push_back((*files_)[i]);
+      if (!places_.empty()) places.push_back(places_[i]);
+    }
+    scanned_ = std::move(share);
+    files_ = &scanned_;
+    places_ = std::move(places);
   }
   for (const FolderNote& note : notes)
     if (note.What == FolderNote::Unreadable) ++summary_.UnreadFolders;
@@ -137,17 +168,6 @@ BatchSummary Batch::Run() {
       }
     }
   }
-  // {n} is a photo's place among the run's paths sorted, whatever the order of the folder's
-  // listing or of the jobs.
-  if (std::any_of(results_.begin(), results_.end(),
-                  [](const ResultPlan& result) { return result.Names.has_value(); })) {
-    std::vector<std::size_t> order(files_->size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [this](std::size_t a, std::size_t b) { return (*files_)[a] < (*files_)[b]; });
-    places_.assign(order.size(), 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) places_[order[rank]] = rank + 1;
-  }
   // In place, every photo has its own path: a result may replace its own source, never another
   // photo of the run, whatever the order the folder lists them in.
   if (journal_)
@@ -180,7 +200,6 @@ BatchSummary Batch::Run() {
     }
   }
   pending_.assign(files_->size(), {});
-  summary_.NoFiles = files_->empty();
   {
     std::lock_guard lock(mutex_);
     for (const FolderNote& note : notes) events_.FolderNoted(note);
@@ -251,7 +270,10 @@ void Batch::Work() {
       const std::string folderProblem = plan.TargetError != 0
                                             ? std::strerror(plan.TargetError)
                                             : PrepareFolderOf(plan.Settings.TargetDir, job);
-      if (std::optional<FileResult> settled = SettledUnread({index, k}, job, host, folderProblem)) {
+      // A target folder that went away (a mount that dropped) may be back for another try.
+      const bool folderMayPass = MayPass(plan.TargetError) || plan.TargetError == ENOENT;
+      if (std::optional<FileResult> settled =
+              SettledUnread({index, k}, job, host, folderProblem, folderMayPass)) {
         results[k] = *std::move(settled);
       } else {
         making.push_back({job.TargetPath, plan.Settings.Quality, &plan.Settings.Output, &host});
@@ -300,10 +322,12 @@ std::string Batch::PrepareFolderOf(const std::string& targetDir, const FileJob& 
 }
 
 std::optional<FileResult> Batch::SettledUnread(Holder held, const FileJob& job, FileHost& host,
-                                               const std::string& folderProblem) const {
+                                               const std::string& folderProblem,
+                                               bool folderMayPass) const {
   FileResult result;
   if (!folderProblem.empty()) {  // no target folder to write into: failed at once, undecoded
     result.Reason = folderProblem;
+    result.MayPass = folderMayPass;
     host.Report({FileProblemKind::CannotCreate, job.Name, job.TargetPath, result.Reason});
   } else if (settings_.UpdateOnly && !ClaimedByAnother(held, job.TargetPath) &&
              Current(held.Result, job.TargetPath, job.SourcePath)) {
@@ -437,6 +461,7 @@ void Batch::Count(const FileResult& result) {
       break;
     case FileOutcome::Failed:
       ++summary_.Failed;
+      if (result.MayPass) ++summary_.FailedMayPass;
       break;
     case FileOutcome::Cancelled:
       summary_.Cancelled = true;

@@ -29,6 +29,7 @@ struct BatchSummary {
   int OtherFormats = 0;  // pictures of formats the run does not take, by name or content
   int Declined = 0;
   int Failed = 0;
+  int FailedMayPass = 0;   // of those, failed for reasons that may pass (MayPass)
   int Damaged = 0;         // written from data that was damaged or ended early
   int AlreadyDone = 0;     // resized by an earlier run of the same settings that did not end
   int UpToDate = 0;        // UpdateOnly: the target was as new as its source
@@ -73,6 +74,11 @@ class BatchEvents {
   virtual void RunFinished(const BatchSummary& summary) = 0;
 };
 
+// The files a run without a list of its own takes, before its shard's share: the source's,
+// as options ask. What could not be scanned is told in notes.
+FileNameList FilesOfRun(const BatchSettings& settings, std::vector<FolderNote>& notes,
+                        int* otherFormats = nullptr);
+
 // Resizes every file of a run on Jobs threads (the calling one among them). The stop request
 // is looked at before every file: the files in hand are finished, no later one is begun.
 // Cancel at a question ends the run the same way, and nothing more is written. All files
@@ -113,7 +119,8 @@ class Batch {
   // What result of file index comes to without the file being read: failed for want of a
   // target folder, up to date, or done by an earlier run; none of these when it is to be made.
   std::optional<FileResult> SettledUnread(Holder result, const FileJob& job, FileHost& host,
-                                          const std::string& folderProblem) const;
+                                          const std::string& folderProblem,
+                                          bool folderMayPass) const;
   // Creates the folder a result goes into, below its target folder; why it cannot be, or
   // empty.
   std::string PrepareFolderOf(const std::string& targetDir, const FileJob& job);

@@ -5,6 +5,7 @@
 
 #include "engine/batch/FolderScan.h"
 #include "engine/batch/OutputOptions.h"
+#include "engine/batch/Shard.h"
 #include "engine/batch/SizeRule.h"
 
 namespace imbrix {
@@ -43,6 +44,9 @@ struct BatchSettings {
   // Which files a scan takes beyond the window's rule: subfolders, links, patterns. A tree's
   // results go to the same paths below the target folder, which a scan never enters.
   ScanOptions Scan;
+  // The share of the files (scanned or given) that this run takes; the results of every share
+  // of a run are those of one run of them all.
+  Shard Part;
   // The results' names, a NamePattern; empty: the source's own name.
   std::string ResultName;
   // More results of each photo beside the run's own, each from the options of one --also

@@ -177,4 +177,79 @@ void ScanSource(const std::string& folderText, const ScanOptions& options, FileN
     ScanFolder(folderText, options.Filter, rule, list, onTaken);
 }
 
+namespace {
+
+// A path's levels, split at "/" and at the system's separator.
+std::vector<std::string_view> Levels(std::string_view path) {
+  std::vector<std::string_view> levels;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/' || IsPathSeparator(path[i])) {
+      levels.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  return levels;
+}
+
+}  // namespace
+
+FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
+                         int* otherNames) {
+  const NameRule rule{options.Formats != kJpegOnly, otherNames};
+  FileNameList list;
+  std::set<std::string> seen;
+  const char end = nulSeparated ? '\0' : '\n';
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = text.find(end, start);
+    if (stop == std::string_view::npos) stop = text.size();
+    std::string_view entry = text.substr(start, stop - start);
+    start = stop + 1;
+    if (!nulSeparated && !entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
+    while (entry.starts_with("./")) entry.remove_prefix(2);
+    if (entry.empty()) continue;
+    if (!nulSeparated && entry.find('\0') != std::string_view::npos)
+      throw std::invalid_argument(
+          "the list names a path with a NUL byte in it: give -0 for a "
+          "list whose paths end with NUL bytes");
+    std::vector<std::string_view> levels = Levels(entry);
+    const bool absolute =
+        levels.front().empty() ||
+        (kPathSeparator == '\\' && levels.front().size() == 2 && levels.front()[1] == ':');
+    if (absolute || std::find(levels.begin(), levels.end(), "..") != levels.end())
+      throw std::invalid_argument("the list names " + std::string(entry) +
+                                  ", which is not below the source folder: give paths relative "
+                                  "to it, without \"..\"");
+    std::erase_if(levels, [](std::string_view level) { return level.empty() || level == "."; });
+    if (levels.empty()) continue;
+    std::string relative, forFilter;
+    bool taken = true;
+    for (std::size_t i = 0; i < levels.size() && taken; ++i) {
+      const bool last = i + 1 == levels.size();
+      relative = Joined(relative, std::string(levels[i]), kPathSeparator);
+      forFilter = Joined(forFilter, std::string(levels[i]), '/');
+      taken = levels[i].front() != '.' &&
+              (last ? options.Filter.TakesFile(forFilter) : options.Filter.TakesFolder(forFilter));
+    }
+    const std::string name(levels.back());
+    if (!taken || !seen.insert(relative).second) continue;
+    if (rule.Takes(name))
+      list.push_back(relative);
+    else if (rule.Counts(name))
+      ++*rule.OtherNames;
+  }
+  return list;
+}
+
+bool ScanOrderLess(std::string_view a, std::string_view b) {
+  const std::vector<std::string_view> left = Levels(a), right = Levels(b);
+  for (std::size_t i = 0; i < left.size() && i < right.size(); ++i) {
+    if (left[i] == right[i]) continue;
+    const bool leftFile = i + 1 == left.size(), rightFile = i + 1 == right.size();
+    if (leftFile != rightFile) return leftFile;
+    return left[i] < right[i];
+  }
+  return left.size() < right.size();
+}
+
 }  // namespace imbrix

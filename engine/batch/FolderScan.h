@@ -62,4 +62,18 @@ void ScanSource(const std::string& folderText, const ScanOptions& options, FileN
                 std::vector<FolderNote>& notes, int* otherNames = nullptr,
                 const std::function<void(int count)>& onTaken = {});
 
+// The files of a list (--files-from) that a scan with options would take: paths below the
+// source folder, one per line (a line's "\r" end is dropped) or, with nulSeparated, ended by
+// NUL bytes. Both "/" and the system's separator divide levels; a leading "./" is dropped,
+// empty entries and repeats are left out. The scan's rules hold: names it takes, the filter,
+// and no level whose name begins with ".". Throws std::invalid_argument, naming the entry,
+// where a path leaves the source folder (absolute, or with a ".." level), since its result
+// would leave the target folder too.
+FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
+                         int* otherNames = nullptr);
+
+// The order a scan of a tree lists two paths in: at the first level where they part, a file
+// before a folder, and names in byte order.
+bool ScanOrderLess(std::string_view a, std::string_view b);
+
 }  // namespace imbrix

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "engine/batch/ArgumentLine.h"
 #include "engine/batch/ByteSize.h"
@@ -702,6 +703,20 @@ std::string JournalSettings(const BatchSettings& settings) {
     const std::string value = row.Show(settings);
     if (value == row.Show(defaults)) continue;
     line += (line.empty() ? "" : " ") + row.JournalKey + "=" + value;
+  }
+  return line;
+}
+
+std::string RunSettings(const BatchSettings& settings) {
+  static const std::set<std::string> choosers = {"--recursive", "--follow-links", "--include",
+                                                 "--exclude",   "--name",         "--also"};
+  const BatchSettings defaults;
+  std::string line;
+  for (const OptionRow& row : OptionRows()) {
+    if ((row.JournalKey.empty() && !choosers.contains(row.Name)) || !row.Show) continue;
+    const std::string value = row.Show(settings);
+    if (value == row.Show(defaults)) continue;
+    line += (line.empty() ? "" : " ") + row.Name + "=" + value;
   }
   return line;
 }

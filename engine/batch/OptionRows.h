@@ -61,6 +61,10 @@ const OptionRow* FindOptionRow(const std::string& name);
 // "key=value" where its value differs from a default run's, in the rows' order.
 std::string JournalSettings(const BatchSettings& settings);
 
+// What makes two tasks shards of one run: the options that change a result or choose the files
+// taken, "--name=value" where a value differs from a default run's, in the rows' order.
+std::string RunSettings(const BatchSettings& settings);
+
 // The first need of a set option that settings do not meet: "--linear goes with a smooth
 // --filter"; empty when there is none.
 std::string UnmetNeed(const BatchSettings& settings);

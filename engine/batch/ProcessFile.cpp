@@ -1,6 +1,7 @@
 #include "engine/batch/ProcessFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -134,10 +135,14 @@ class OneResult {
   // Ends the result where its source is no picture of a format taken.
   void Skip() { result_.Outcome = FileOutcome::NotTaken; }
   // Ends the result as its source's loading ended, with problem where it failed.
-  void Fail(FileProblemKind kind, const std::string& reason) {
+  void Fail(FileProblemKind kind, const std::string& reason, bool mayPass = false) {
     problem_ = FileProblem{kind, job_.Name, result_.TargetPath, reason};
     result_.Outcome = FileOutcome::Failed;
     result_.Reason = reason;
+    result_.MayPass = mayPass;
+  }
+  void Fail(FileProblemKind kind, const std::exception& failure) {
+    Fail(kind, failure.what(), MayPass(failure));
   }
 
   const FileResult& Result() const { return result_; }
@@ -257,7 +262,7 @@ bool OneResult::Plan() {
     }
     return true;
   } catch (const std::exception& failure) {
-    Fail(FileProblemKind::CannotProcess, failure.what());
+    Fail(FileProblemKind::CannotProcess, failure);
     return false;
   }
 }
@@ -301,7 +306,7 @@ void OneResult::Make(bool keepsPixels, bool keepsSource) {
     }
     Place();
   } catch (const std::exception& failure) {
-    Fail(FileProblemKind::CannotProcess, failure.what());
+    Fail(FileProblemKind::CannotProcess, failure);
   }
   // Whatever the result still holds goes before the next result is made.
   target_.reset();
@@ -344,7 +349,9 @@ void OneResult::Place() {
           FileStream::Create(targetPath, exists || job_.AutoReplace ? Placement::ReplaceEntry
                                                                     : Placement::NewEntryOnly);
     } catch (const IoFailure& failure) {
-      return Fail(FileProblemKind::CannotCreate, ReasonOf(failure));
+      // A target folder that went away (a mount that dropped) may be back for another try.
+      return Fail(FileProblemKind::CannotCreate, ReasonOf(failure),
+                  MayPass(failure) || failure.ErrorNumber() == ENOENT);
     }
     if (!encoded) encoded = copy_ ? Buffer() : Encode();
     // A source saved again while it was resized (an editor, a sync client): in its own place
@@ -383,6 +390,7 @@ SourceFile::Loaded SourceFile::Load(FormatSet formats, bool allMetadata, FileRes
     stream = FileStream::OpenRead(job_.SourcePath);
   } catch (const IoFailure& failure) {
     result.Reason = ReasonOf(failure);
+    result.MayPass = MayPass(failure);
     return Loaded::CannotOpen;
   }
   modified_ = stream->ModificationTime();
@@ -396,6 +404,7 @@ SourceFile::Loaded SourceFile::Load(FormatSet formats, bool allMetadata, FileRes
     memory_.Grow(reservation_, size > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(size));
   } catch (const std::exception& failure) {
     result.Reason = failure.what();
+    result.MayPass = MayPass(failure);
     return Loaded::Failed;
   }
   try {
@@ -411,6 +420,7 @@ SourceFile::Loaded SourceFile::Load(FormatSet formats, bool allMetadata, FileRes
                     allMetadata ? MetadataParts::All : MetadataParts::OrientationAndProfile, limit);
   } catch (const std::exception& failure) {
     result.Reason = failure.what();
+    result.MayPass = MayPass(failure);
     // A file that says it is a picture of a format taken and cannot be read is damaged; one
     // whose format skips what it cannot read (the window's) is skipped without a word.
     const bool taken = result.Format && !CodecOf(*result.Format).SkipUnreadable &&
@@ -663,7 +673,7 @@ std::vector<FileResult> ProcessFileResults(const FileJob& job,
         case SourceFile::Loaded::Failed:
           result.Fail(loaded == SourceFile::Loaded::CannotOpen ? FileProblemKind::CannotOpen
                                                                : FileProblemKind::CannotProcess,
-                      loading.Reason);
+                      loading.Reason, loading.MayPass);
           break;
         case SourceFile::Loaded::NotTaken:
           result.Skip();  // the window skips it without a word

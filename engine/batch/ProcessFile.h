@@ -60,8 +60,10 @@ struct FileResult {
   std::uint64_t CarriedBytes = 0;  // with a size limit: the profile and metadata it carries
   bool Copied = false;             // written as the source's own bytes (CopyUnchanged)
   bool Animated = false;           // the source is an animation: its first frame was taken
-  double Milliseconds = 0;         // from the file's start to its end, waits included
-  std::size_t Result = 0;          // which result of its photo: 0 the run's own, then --also's
+  bool MayPass =
+      false;  // failed for a reason that may pass: no memory or disk space, ... (MayPass)
+  double Milliseconds = 0;  // from the file's start to its end, waits included
+  std::size_t Result = 0;   // which result of its photo: 0 the run's own, then --also's
 };
 
 // One file of a batch, from opening the source to placing its result: a problem when the

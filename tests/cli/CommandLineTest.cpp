@@ -441,6 +441,8 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
                             help[at + 1 + option.size()] >= 'A' &&
                             help[at + 1 + option.size()] <= 'Z';
     if (option == "--settings" || option == "--window-settings") continue;  // read files
+    // Read a scheduler's variables, or start a command line of their own (ShardsTest).
+    if (option == "--shards" || option == "--merge-reports") continue;
     std::vector<std::string> args = {option};
     if (takesValue) args.push_back(option == "--resolution" ? "1" : "100x100");
     if (option == "--strip" || option == "--keep" || option == "--also")
@@ -456,6 +458,12 @@ TEST(ParseCommandLine, HelpCompletionAndParserAgree) {
     if (option == "--encoder") args.back() = "libjpeg-turbo";
     if (option == "--background") args.back() = "#FF8000";
     if (option == "--gravity") args = {"--fill", "90x90", option, "southwest"};
+    if (option == "--shard") args.back() = "2/4";
+    if (option == "--null") args.push_back("--list");
+    if (option == "--files-from") {
+      test::WriteText(dir / "list", "a.jpg\n");
+      args.back() = dir / "list";
+    }
     if (option == "--preset") args.back() = "Thumbnails (320 px, smooth)";
     if (option == "--lossless") args.insert(args.end(), {"--output-format", "webp"});
     if (option == "--linear" || option == "--no-shrink-on-load")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "engine/batch/FolderScan.h"
 #include "platform/Folders.h"
@@ -170,6 +172,46 @@ TEST_F(SourceTree, AMissingSourceIsANote) {
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].What, FolderNote::Unreadable);
   EXPECT_FALSE(notes[0].Reason.empty());
+}
+
+// A list (--files-from) gives the files a scan of the tree would: its rules hold, and its
+// order, restored by ScanOrderLess, is the scan's.
+TEST_F(SourceTree, AListTakesWhatTheScanWouldAndSortsAsTheScanLists) {
+  ScanOptions options;
+  const FileNameList scanned = Scan(options);
+  std::string text;
+  for (auto name = scanned.rbegin(); name != scanned.rend(); ++name) {
+    std::string slashed = *name;
+    std::replace(slashed.begin(), slashed.end(), kPathSeparator, '/');
+    text += "./" + slashed + "\r\n";
+  }
+  text += "notes.txt\n.thumbnails/g.jpg\n2024/may/.i.jpg\n\n./a.jpg\n2024//e.jpg\n";
+  FileNameList listed = ListedFiles(text, false, options);
+  std::reverse(listed.begin(), listed.end());
+  EXPECT_EQ(listed, scanned) << "hidden levels, names the scan leaves out, repeats are dropped";
+  std::shuffle(listed.begin(), listed.end(), std::mt19937(7));
+  std::sort(listed.begin(), listed.end(),
+            [](const std::string& a, const std::string& b) { return ScanOrderLess(a, b); });
+  EXPECT_EQ(listed, scanned);
+
+  options.Filter.Exclude = {"2024/"};
+  std::string nul = "a.jpg";
+  nul += '\0';
+  nul += "2024/e.jpg";
+  nul += '\0';
+  nul += "b.jpg";
+  EXPECT_EQ(ListedFiles(nul, true, options), (FileNameList{"a.jpg", "b.jpg"}));
+}
+
+TEST(ListedFiles, PathsOutsideTheSourceAreRefused) {
+  for (const char* entry : {"/etc/x.jpg", "../x.jpg", "a/../../x.jpg", "a/..", "./../x.jpg"})
+    EXPECT_THROW(ListedFiles(std::string("ok.jpg\n") + entry + "\n", false, {}),
+                 std::invalid_argument)
+        << entry;
+  EXPECT_THROW(ListedFiles(std::string("a.jpg\0b.jpg\n", 12), false, {}), std::invalid_argument)
+      << "a NUL in a line list: -0 was meant";
+  EXPECT_EQ(ListedFiles("a..b.jpg\n..a.jpg\n", false, {}), (FileNameList{"a..b.jpg"}))
+      << "dots inside a name are no level above; a name beginning with one is hidden";
 }
 
 }  // namespace
