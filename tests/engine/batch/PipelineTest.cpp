@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -264,6 +265,54 @@ TEST(FileSteps, HugeHeaderIsRefusedBeforeAnyLargeAllocation) {
   const auto decoder = test::OpenFile(dir / "bomb.jpg", std::size_t{1} << 30);
   EXPECT_EQ(decoder->Width(), 65500);
   EXPECT_THROW(Raster(decoder->Width(), decoder->Height(), std::size_t{1} << 30), Failure);
+}
+
+// A scheduler retries a task whose failures may pass (a full disk, a target folder that went
+// away) and not one whose photos are damaged or refused: each failure says which it is.
+TEST(ProcessFile, FailuresThatMayPassAreToldApart) {
+  TempDir dir;
+  test::MakeJpeg(dir / "in.jpg", 64, 48, "", 1);
+  test::WriteBytes(dir / "damaged.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0x00});
+  class Host : public FileHost {
+   public:
+    explicit Host(int error) : error_(error) {}
+    SizingSettings Sizing() override {
+      SizingSettings sizing;
+      sizing.Mode = SizingMode::smPercent;
+      sizing.Percent = 50;
+      return sizing;
+    }
+    void Sized(const FileSizes&) override {}
+    void Report(const FileProblem&) override {}
+    ReplaceChoice AskReplace(const std::string&) override { return ReplaceChoice::Yes; }
+    void BeforePlacing(const std::uint8_t*, std::size_t) override {
+      if (error_ != 0) throw IoFailure("Cannot write the result", error_);
+    }
+
+   private:
+    int error_;
+  };
+  const struct {
+    const char* source;
+    const char* target;
+    int writeError;
+    bool mayPass;
+  } cases[] = {
+      {"in.jpg", "out.jpg", ENOSPC, true},  {"in.jpg", "out.jpg", ENOMEM, true},
+      {"in.jpg", "out.jpg", EIO, true},     {"in.jpg", "out.jpg", EACCES, false},
+      {"in.jpg", "gone/out.jpg", 0, true},  // the target folder went away
+      {"missing.jpg", "out.jpg", 0, false}, {"damaged.jpg", "out.jpg", 0, false},
+  };
+  for (const auto& c : cases) {
+    Host host(c.writeError);
+    MemoryBudget memory(MachineMemoryBudget());
+    const FileResult result =
+        ProcessFile({c.source, dir / c.source, dir / c.target, true}, 90, {}, host, memory);
+    // A damaged JPEG is skipped as the window skips it; the others fail.
+    EXPECT_NE(result.Outcome, FileOutcome::Written) << c.source << " " << c.writeError;
+    EXPECT_EQ(result.MayPass, c.mayPass) << c.source << " " << c.target << " " << c.writeError;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.jpg")) << "a failed write leaves no result";
 }
 
 }  // namespace
