@@ -4,10 +4,12 @@
 #include "about/About.h"
 #include "app/Main.h"
 #include "platform/Console.h"
+#include "platform/SystemMemory.h"
 #include "widgets/ErrorBox.h"
 
 int main(int argc, char** argv) {
   imbrix::KeepStandardStreamsOpen();
+  imbrix::KeepFreedMemory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(imbrix::kApplicationTitle);
   QApplication::setWindowIcon(QIcon(":/imbrix-48.png"));

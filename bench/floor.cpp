@@ -1,11 +1,14 @@
 // The floor: the same libjpeg work as one Imbrix file (full decode, nearest neighbour,
 // progressive encode at quality 90, write) made directly, in one process, with every buffer
-// reused across files. Usage: imbrix-floor [--percent N] OUTPUT_FOLDER FILE...
+// reused across files, libjpeg's own large blocks included: they stay in the heap from one
+// file to the next instead of being mapped and faulted in anew.
+// Usage: imbrix-floor [--percent N] OUTPUT_FOLDER FILE...
 // Without --percent each result has about one megapixel.
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>  // needs FILE and size_t declared first
 // clang-format on
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -26,6 +29,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: imbrix-floor [--percent N] OUTPUT_FOLDER FILE...\n");
     return 2;
   }
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, -1);
   std::vector<unsigned char> input, source, target;
   unsigned char* output = nullptr;
   unsigned long outputSize = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times imbrix-batch against the floor (libjpeg's own decode + nearest neighbour + progressive
-# encode, buffers reused, in one process: bench/floor.cpp) on a corpus of camera-size photos,
-# to about 1 MPix at quality 90: one job against one floor, and two jobs against two floors
-# side by side, each on half the corpus. Runs alternate; medians of RUNS runs of wall, user and
+# encode, its buffers and libjpeg's large blocks kept across files, in one process:
+# bench/floor.cpp) on a corpus of camera-size photos, to about 1 MPix at quality 90: one job
+# against one floor, and two jobs against two floors side by side, each on every other photo. Runs alternate; medians of RUNS runs of wall, user and
 # system seconds and peak memory. Every run writes into an empty folder.
 #   bash bench/run.sh            # prints the figures and rewrites bench/RESULTS.md
 set -euo pipefail
@@ -17,7 +17,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 photos=(bench/corpus/*.jpg)
 n=${#photos[@]}
-half=$((n / 2))
+# Every other photo for each of two floors, so that both get 12- and 24-MPix photos.
+halves=()
+for ((i = 0; i < n; i += 2)); do halves+=("${photos[i]}"); done
+half=${#halves[@]}
+for ((i = 1; i < n; i += 2)); do halves+=("${photos[i]}"); done
 
 # "wall user sys peak-MB" of a command; with two commands, both at once, peak of the larger.
 measure() {
@@ -33,7 +37,7 @@ declare -A rows
 for ((i = 0; i < RUNS; i++)); do
   rows[floor1]+="$(measure "$floor" "$work/out" "${photos[@]}")"$'\n'
   rows[imbrix1]+="$(measure "$bin/cli/imbrix-batch" --quiet --jobs 1 bench/corpus "$work/out")"$'\n'
-  rows[floor2]+="$(measure bash -c "$twoFloors" _ "$floor" "$work/out" "$half" "${photos[@]}")"$'\n'
+  rows[floor2]+="$(measure bash -c "$twoFloors" _ "$floor" "$work/out" "$half" "${halves[@]}")"$'\n'
   rows[imbrix2]+="$(measure "$bin/cli/imbrix-batch" --quiet --jobs 2 bench/corpus "$work/out")"$'\n'
 done
 # Medians of each column.
@@ -66,13 +70,14 @@ notes=$(sed -n '/^## What costs time/,$p' bench/RESULTS.md 2>/dev/null || true)
   echo
   echo "| program | wall s | user s | system s | peak memory |"
   echo "|---|---|---|---|---|"
-  row floor1 "floor: libjpeg calls only, buffers reused"
+  row floor1 "floor: libjpeg calls only, its buffers and libjpeg's blocks kept"
   row imbrix1 "\`imbrix-batch --jobs 1\`"
-  row floor2 "two floors side by side, each on half"
+  row floor2 "two floors side by side, each on every other photo"
   row imbrix2 "\`imbrix-batch --jobs 2\`"
   echo
   echo "imbrix-batch / floor: **$(ratio imbrix1 floor1)** with one job, **$(ratio imbrix2 floor2)** with two"
-  echo "(goal: at most 1.05). Identical output files: $same of $n."
+  echo "(goals: at most 1.05 and 1.0), peak memory **$(awk -v a="$(median imbrix1 4)" -v b="$(median floor1 4)" 'BEGIN {printf "%.2f", a/b}')** of the floor's with one job"
+  echo "(goal: at most 1.2). Identical output files: $same of $n."
   echo
   echo "Folder scan of 20,000 names: \`$scan\`."
   echo

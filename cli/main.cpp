@@ -17,6 +17,7 @@
 #include "engine/batch/OptionRows.h"
 #include "platform/Console.h"
 #include "platform/Processors.h"
+#include "platform/SystemMemory.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ int ListFiles(const imbrix::CommandLine& line) {
 int main(int argc, char** argv) {
   imbrix::KeepStandardStreamsOpen();
   imbrix::PrepareConsole();
+  imbrix::KeepFreedMemory();
   const std::vector<std::string> words = imbrix::CommandLineWords(argc, argv);
   if (!words.empty() && words.front() == "--merge-reports") {
     if (words.size() < 3) {

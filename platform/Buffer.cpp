@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SystemMemory.h"
+
 namespace imbrix {
 namespace {
 
@@ -24,7 +26,7 @@ class Pool {
   ~Pool() { Trim(); }
 
   Block Take(std::size_t size) {
-    if (size >= kPooledMinimum) {
+    if (size >= kPooledMinimum && !HeapKeepsFreedMemory()) {
       std::lock_guard lock(mutex_);
       // Best fit that wastes at most half of the block.
       auto best = blocks_.end();
@@ -43,7 +45,7 @@ class Pool {
   }
 
   void Give(Block block) {
-    if (block.capacity >= kPooledMinimum) {
+    if (block.capacity >= kPooledMinimum && !HeapKeepsFreedMemory()) {
       std::lock_guard lock(mutex_);
       blocks_.push_back(block);
       if (blocks_.size() <= kPoolSlots) return;
@@ -118,6 +120,7 @@ void Buffer::Release() {
 
 void TrimBufferPool() {
   ThePool().Trim();
+  ReturnFreedMemory();
 }
 
 }  // namespace imbrix

@@ -9,9 +9,10 @@ namespace imbrix {
 // Bytes of a small, growing kind: metadata blocks, profiles, segments.
 using ByteVector = std::vector<std::uint8_t>;
 
-// A block of bytes with a size and a capacity. Large blocks come from a small pool: touching
-// freshly allocated memory costs about as much as decoding into it, and a batch needs blocks of
-// the same few sizes for every file.
+// A block of bytes with a size and a capacity. Large blocks come from a small pool where the
+// heap hands freed blocks back to the system (not HeapKeepsFreedMemory): touching freshly
+// allocated memory costs about as much as decoding into it, and a batch needs blocks of the
+// same few sizes for every file.
 class Buffer {
  public:
   Buffer() = default;

@@ -1,8 +1,10 @@
 #include "platform/SystemMemory.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/linux/ControlGroups.h"
 
@@ -18,6 +20,27 @@ std::uint64_t PhysicalMemory() {
   // limit it is killed, not slowed.
   const std::optional<std::uint64_t> group = ControlGroupMemory();
   return group && *group > 0 ? std::min(machine, *group) : machine;
+}
+
+namespace {
+std::atomic<bool> keeps{false};
+}  // namespace
+
+void KeepFreedMemory() {
+  // Blocks up to 1 GiB come from the heap rather than from mappings of their own, the heap's
+  // free top is not trimmed after each free, and every thread takes from the one heap, so that
+  // a block freed by one job serves the next file of another. A batch allocates a few dozen
+  // blocks per photo: the heap's lock costs nothing here.
+  keeps = mallopt(M_MMAP_THRESHOLD, 1 << 30) == 1 && mallopt(M_TRIM_THRESHOLD, -1) == 1 &&
+          mallopt(M_ARENA_MAX, 1) == 1;
+}
+
+bool HeapKeepsFreedMemory() {
+  return keeps;
+}
+
+void ReturnFreedMemory() {
+  malloc_trim(0);
 }
 
 }  // namespace imbrix

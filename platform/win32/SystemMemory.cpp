@@ -10,4 +10,12 @@ std::uint64_t PhysicalMemory() {
   return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
 }
 
+// The C runtime's heap hands large blocks back to the system as they are freed, and has no
+// setting that keeps them.
+void KeepFreedMemory() {}
+void ReturnFreedMemory() {}
+bool HeapKeepsFreedMemory() {
+  return false;
+}
+
 }  // namespace imbrix
