@@ -113,6 +113,7 @@ std::optional<std::map<std::string, std::string>> FlatObject(const std::string& 
 
 struct Record {
   std::string Source;
+  std::string Outcome;
   std::string Line;  // as written, with its line end
 };
 
@@ -164,7 +165,7 @@ ShardReport ReadReport(const std::string& path) {
     } else if (object->contains("end")) {
       end = object->at("end");
     } else if (object->contains("source") && object->contains("outcome")) {
-      report.Records.push_back({object->at("source"), line + "\n"});
+      report.Records.push_back({object->at("source"), object->at("outcome"), line + "\n"});
     } else {
       throw MergeRefused(where + " is no record of a file");
     }
@@ -235,7 +236,7 @@ MergeOutcome MergeReports(const std::string& out, const std::vector<std::string>
   std::map<std::string, int> outcomes;
   for (const Record* record : records) {
     text += record->Line;
-    ++outcomes[FlatObject(record->Line.substr(0, record->Line.size() - 1))->at("outcome")];
+    ++outcomes[record->Outcome];
   }
   text += RunReport::EndRecord("finished");
   try {
