@@ -10,7 +10,6 @@ set -euo pipefail
 batch=$(realpath "$1")
 work=$(mktemp -d /tmp/imbrix-slurm.XXXXXX)
 chmod 755 "$work"  # munged runs as its own user
-corpus=$(realpath "$(dirname "$0")/../../bench/corpus")
 pids=()
 finish() {
   local status=$?
@@ -28,10 +27,15 @@ fail() {
   exit 1
 }
 
-# 200 photos in a tree of years and months: 19 corpus photos at 1600 px, linked under many
-# names (the hash of a path, not its content, chooses its shard).
-"$batch" -q --max 1600x1600 "$corpus" "$work/base"
+# 200 photos in a tree of years and months: 12 pictures of 1600 x 1200 made by ImageMagick
+# (baseline, progressive, 4:4:4 and grey among them), linked under many names: the hash of a
+# path, not its content, chooses its shard.
+mkdir -p "$work/base"
+seq 12 | xargs -P 2 -I{} sh -c 'convert -seed {} -size 1600x1200 plasma: -quality 92 \
+  $(case {} in 3) echo -interlace JPEG;; 7) echo -sampling-factor 1x1;; 11) echo -colorspace Gray;; esac) \
+  "$1/base/plasma-{}.jpg"' _ "$work"
 mapfile -t bases < <(cd "$work/base" && ls)
+((${#bases[@]} == 12)) || fail "the pictures were not made"
 for i in $(seq 0 199); do
   folder="$work/src/$((2020 + i % 4))/$(printf '%02d' $((1 + i % 12)))"
   mkdir -p "$folder"
