@@ -121,7 +121,7 @@ std::size_t ByteBudget(const std::string& value) {
 // --shards: a count of shards, for schedulers whose variables carry only the index.
 int ShardCountValue(const std::string& value) {
   const std::optional<Shard> shard = ParseShard("1/" + value);
-  if (!shard || value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+  if (!shard)
     throw UsageError("--shards takes a number of shards from 1 to 1000000; not '" + value + "'");
   return shard->Count;
 }
