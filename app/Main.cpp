@@ -17,6 +17,7 @@
 #include "about/Guide.h"
 #include "app/OptionsDialog.h"
 #include "app/WorkerMessages.h"
+#include "engine/batch/OptionRows.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
 #include "platform/Folders.h"
@@ -359,7 +360,7 @@ void TfrmMain::RunFinished() {
   // What the run did, once the window is as it was before it; the box waits for no answer.
   if (!tally_) return;
   RunTally tally = *tally_;
-  if (!RunControl::TakesOwnFiles(options_)) tally.OtherFormats += otherNames_;
+  if (!ChoosesOwnPhotos(options_)) tally.OtherFormats += otherNames_;
   if (summaryBox_ == nullptr) {
     summaryBox_ = new QMessageBox(QMessageBox::Information, "Imbrix", {}, QMessageBox::Ok, this);
     summaryBox_->setWindowModality(Qt::NonModal);

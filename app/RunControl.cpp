@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "engine/batch/OptionRows.h"
+
 namespace imbrix {
 
 void RunControl::Shutdown() {
@@ -22,7 +24,7 @@ void RunControl::Start(const FileNameList* files, const Settings& settings,
   if (HasRunOptions(options)) {
     BatchSettings run = options;
     ApplySettings(settings, run);
-    const bool ownScan = TakesOwnFiles(run);
+    const bool ownScan = ChoosesOwnPhotos(run);
     run.Files = ownScan ? nullptr : files;
     if (files == nullptr && !ownScan) run.Files = &noFiles_;  // not scanned yet: nothing to do
     worker_ = std::make_unique<TProcessThread>(std::move(run), *this, memory_);
@@ -34,11 +36,6 @@ void RunControl::Start(const FileNameList* files, const Settings& settings,
   worker_->SetIdlePriority();
   worker_->SetOnTerminate([this] { Finished(); });
   worker_->Start();
-}
-
-bool RunControl::TakesOwnFiles(const BatchSettings& options) {
-  return options.Scan.Recursive || options.Output.Formats != ScanOptions{}.Formats ||
-         !options.Scan.Filter.Include.empty() || !options.Scan.Filter.Exclude.empty();
 }
 
 bool RunControl::RequestStop() {

@@ -56,10 +56,6 @@ class RunControl : public QObject, public RunHost {
   // "Can enlarge" may change during a run; each file reads it once.
   void SetCanEnlarge(bool canEnlarge);
 
-  // Whether a run with these options scans the source itself (a tree, other formats,
-  // patterns) instead of taking the window's list.
-  static bool TakesOwnFiles(const BatchSettings& options);
-
   RunState State() const { return state_; }
   // Running or Stopping: the worker has not ended the run itself.
   bool Processing() const;

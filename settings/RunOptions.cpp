@@ -10,21 +10,18 @@ constexpr int kMostPresets = 100;  // a file with more is damaged; the rest is n
 
 // The key a row is kept under in the section; empty where it is kept elsewhere or not at all.
 std::string KeyOf(const OptionRow& row) {
-  return row.SettingsKeys.starts_with(kSectionPrefix)
-             ? row.SettingsKeys.substr(kSectionPrefix.size())
-             : std::string();
+  return row.InOptionsSection() ? row.SettingsKeys.substr(kSectionPrefix.size()) : std::string();
 }
 
+// A sizing of the window's own, kept as its mode ("RESIZE/IsPercent") with its values.
 bool IsSizing(const OptionRow& row) {
-  return row.SettingsKeys.starts_with("RESIZE/");
+  return row.SettingsKeys.starts_with("RESIZE/Is");
 }
 
-// Rows a preset may name: sizing, quality, "Can enlarge" and the section's options but the
-// number of jobs, which is the machine's, not the photos'.
+// Rows a preset may name: whatever the settings file keeps but what is the machine's (the
+// number of jobs), not the photos'.
 bool InPresets(const OptionRow& row) {
-  if (row.Name == "--jobs") return false;
-  return !KeyOf(row).empty() || row.SettingsKeys.starts_with("RESIZE/") ||
-         row.SettingsKeys.starts_with("PROCESS/");
+  return !row.SettingsKeys.empty() && row.Scope != OptionScope::Machine;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -49,11 +46,17 @@ void TryApply(const OptionRow& row, BatchSettings& run, const std::string& value
 }  // namespace
 
 void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
+  std::vector<const OptionRow*> off;
   for (const OptionRow& row : OptionRows()) {
     const std::string key = KeyOf(row);
     if (key.empty()) continue;
     if (row.Value.empty()) {
-      if (file.ReadBool(kOptionsSection, key, false)) row.Apply(run, {});
+      // A flag the file says is off stays off, whatever a value read beside it turned on
+      // ("Strip=gps" turns on what "KeepMetadata=0" turned off).
+      if (file.ReadBool(kOptionsSection, key, false))
+        row.Apply(run, {});
+      else if (file.ReadString(kOptionsSection, key, "\n") != "\n")
+        off.push_back(&row);
     } else if (row.Repeatable) {
       for (int i = 1;; ++i) {
         const std::string value = file.ReadString(kOptionsSection, key + std::to_string(i), "");
@@ -65,6 +68,7 @@ void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
       if (!value.empty()) TryApply(row, run, value);
     }
   }
+  for (const OptionRow* row : off) row->Reset(run);
   // A file edited by hand may set an option without the one it goes with: it is left out, as
   // a value its row cannot take is.
   DropUnmetOptions(run);
@@ -90,14 +94,8 @@ void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {
 }
 
 void ResetRunOptions(BatchSettings& run) {
-  const BatchSettings defaults;
-  run.Output = defaults.Output;
-  run.UpdateOnly = defaults.UpdateOnly;
-  run.ResultName = defaults.ResultName;
-  run.Scan.Recursive = defaults.Scan.Recursive;
-  run.Scan.FollowLinks = defaults.Scan.FollowLinks;
-  run.Scan.Filter = defaults.Scan.Filter;
-  run.Scan.Formats = defaults.Scan.Formats;
+  for (const OptionRow& row : OptionRows())
+    if (row.InOptionsSection() && row.Scope != OptionScope::Machine) row.Reset(run);
 }
 
 bool HasRunOptionsSection(const ProfileFile& file) {
@@ -113,9 +111,8 @@ bool HasRunOptionsSection(const ProfileFile& file) {
 }
 
 bool HasRunOptions(const BatchSettings& run) {
-  const BatchSettings defaults;
   for (const OptionRow& row : OptionRows())
-    if (!KeyOf(row).empty() && row.Show(run) != row.Show(defaults)) return true;
+    if (row.InOptionsSection() && !row.IsDefault(run)) return true;
   return false;
 }
 

@@ -1,9 +1,9 @@
 #include "engine/batch/OptionRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
-#include <set>
 
 #include "engine/batch/ArgumentLine.h"
 #include "engine/batch/ByteSize.h"
@@ -162,23 +162,36 @@ std::string FormatNames(FormatSet formats) {
   return names;
 }
 
+// The fields of settings an option sets, each given by a function of the settings (a generic
+// lambda, so that it serves const and non-const alike): its Reset and IsDefault.
+template <typename... Field>
+OptionRow Owning(OptionRow row, Field... field) {
+  row.Take = [field...](BatchSettings& to, const BatchSettings& from) {
+    ((field(to) = field(from)), ...);
+  };
+  row.Same = [field...](const BatchSettings& a, const BatchSettings& b) {
+    return ((field(a) == field(b)) && ...);
+  };
+  return row;
+}
+
 // A flag: sets its field to value (true, or false for a --no-... flag).
-OptionRow Flag(std::string name, char letter, std::string help, bool& (*field)(BatchSettings&),
-               bool value = true) {
+template <typename Field>
+OptionRow Flag(std::string name, char letter, std::string help, Field field, bool value = true) {
   OptionRow row;
   row.Name = std::move(name);
   row.Short = letter;
   row.Help = std::move(help);
   row.Apply = [field, value](BatchSettings& s, const std::string&) { field(s) = value; };
-  row.Show = [field, value](const BatchSettings& s) {
-    return YesNo(field(const_cast<BatchSettings&>(s)) == value);
-  };
-  return row;
+  row.Show = [field, value](const BatchSettings& s) { return YesNo(field(s) == value); };
+  return Owning(std::move(row), field);
 }
 
+// An option with a value, and the fields of settings it sets.
+template <typename... Field>
 OptionRow Valued(std::string name, char letter, std::string value, std::string help,
                  std::function<void(BatchSettings&, const std::string&)> apply,
-                 std::function<std::string(const BatchSettings&)> show) {
+                 std::function<std::string(const BatchSettings&)> show, Field... field) {
   OptionRow row;
   row.Name = std::move(name);
   row.Short = letter;
@@ -186,12 +199,19 @@ OptionRow Valued(std::string name, char letter, std::string value, std::string h
   row.Help = std::move(help);
   row.Apply = std::move(apply);
   row.Show = std::move(show);
-  return row;
+  return Owning(std::move(row), field...);
+}
+
+// A sizing of the window's: its mode and the values of it.
+template <typename... Field>
+OptionRow Sizing(OptionRow row, Field... field) {
+  return Owning(
+      std::move(row), [](auto& s) -> auto& { return s.Sizing.Mode; }, field...);
 }
 
 // A sizing mode that takes a box, W x H: --size and --max, and the exact box filled or padded.
 OptionRow BoxRow(std::string name, SizingMode mode, std::string help, Fit fit = Fit::Stretch) {
-  return Valued(
+  OptionRow row = Valued(
       name, 0, "WxH", std::move(help),
       [name, mode, fit](BatchSettings& s, const std::string& value) {
         s.Sizing.Mode = mode;
@@ -202,6 +222,13 @@ OptionRow BoxRow(std::string name, SizingMode mode, std::string help, Fit fit = 
         if (mode == SizingMode::smSize && s.Output.Fit != fit) return std::string();
         return SizingShown(s, mode, Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
       });
+  // Fill and pad take the window's exact size otherwise: how it is taken is theirs.
+  if (fit != Fit::Stretch)
+    return Owning(
+        std::move(row), [](auto& s) -> auto& { return s.Output.Fit; });
+  return Sizing(
+      std::move(row), [](auto& s) -> auto& { return s.Sizing.SizeX; },
+      [](auto& s) -> auto& { return s.Sizing.SizeY; });
 }
 
 MetadataGroups Groups(const std::string& option, const std::string& value) {
@@ -221,16 +248,26 @@ Gravity GravityValue(const std::string& value) {
 // What a result is made of: enters the journal.
 OptionRow Changes(OptionRow row, std::string journalKey, std::string example,
                   std::string settingsKeys) {
+  row.Kind = OptionKind::Result;
   row.JournalKey = std::move(journalKey);
   row.Example = std::move(example);
   row.SettingsKeys = std::move(settingsKeys);
   return row;
 }
 
-// Cannot change a result, and why.
-OptionRow Keeps(OptionRow row, std::string because, std::string example = {}) {
+// Cannot change a result, and why: it chooses the files, or shapes the run.
+OptionRow Keeps(OptionRow row, OptionKind kind, std::string because, std::string example = {}) {
+  row.Kind = kind;
+  row.Scope = OptionScope::Run;
   row.SameResultBecause = std::move(because);
   row.Example = std::move(example);
+  return row;
+}
+
+// Whose it is, where the kind does not say: an option that chooses the photos or shapes the run
+// is the run's, one that changes a result is each result's.
+OptionRow OfScope(OptionScope scope, OptionRow row) {
+  row.Scope = scope;
   return row;
 }
 
@@ -253,6 +290,14 @@ std::string Lines(const std::vector<std::string>& patterns) {
   return text;
 }
 
+// Chooses the photos by their content, and so the names of their results: journaled as what
+// changes a result is, and the run's.
+OptionRow Choosing(OptionRow row) {
+  row.Kind = OptionKind::Photos;
+  row.Scope = OptionScope::Run;
+  return row;
+}
+
 OptionRow Needing(OptionRow row, std::string text, std::function<bool(const BatchSettings&)> met) {
   row.Needs.push_back({std::move(text), std::move(met)});
   return row;
@@ -263,6 +308,8 @@ std::vector<OptionRow> MakeRows() {
   const std::string defaultResolution =
       ResolutionValue(kResolutionEntries[static_cast<std::size_t>(sizing.ResolutionIndex)]);
   const auto smooth = [](const BatchSettings& s) { return s.Output.Scaling != Filter::Nearest; };
+  // What is kept of the metadata: nothing where none is.
+  const auto keepsMetadata = [](const BatchSettings& s) { return s.Output.KeepMetadata; };
   std::vector<OptionRow> rows;
   const auto group = [&rows](const std::string& heading, std::vector<OptionRow> members) {
     for (OptionRow& row : members) {
@@ -284,7 +331,9 @@ std::vector<OptionRow> MakeRows() {
                            i >= 0 && i < static_cast<int>(kResolutionEntries.size())
                                ? ResolutionValue(kResolutionEntries[static_cast<std::size_t>(i)])
                                : "none");
-      });
+      },
+      [](auto& s) -> auto& { return s.Sizing.Mode; },
+      [](auto& s) -> auto& { return s.Sizing.ResolutionIndex; });
   resolution.Completion = ResolutionValues(false);
   OptionRow filter = Valued(
       "--filter", 0, "NAME",
@@ -297,7 +346,8 @@ std::vector<OptionRow> MakeRows() {
           throw OptionError("--filter takes one of " + FilterNames() + "; not '" + value + "'");
         s.Output.Scaling = *filter;
       },
-      [](const BatchSettings& s) { return std::string(FilterName(s.Output.Scaling)); });
+      [](const BatchSettings& s) { return std::string(FilterName(s.Output.Scaling)); },
+      [](auto& s) -> auto& { return s.Output.Scaling; });
   filter.Completion = FilterNames();
   filter.Caption = "Resize with";
   OptionRow maxBytes = Valued(
@@ -306,15 +356,16 @@ std::vector<OptionRow> MakeRows() {
       "MB in 1000s): the quality is lowered as little as needed, down to "
       "--min-quality, then the pixels are shrunk in steps",
       [](BatchSettings& s, const std::string& value) { s.Output.MaxBytes = MaxBytes(value); },
-      [](const BatchSettings& s) { return std::to_string(s.Output.MaxBytes); });
+      [](const BatchSettings& s) { return std::to_string(s.Output.MaxBytes); },
+      [](auto& s) -> auto& { return s.Output.MaxBytes; });
   maxBytes.ReportColumns = "bytes_out, quality, encodes";
   maxBytes.Caption = "At most, per result";
-  OptionRow copyUnchanged =
-      Flag("--copy-unchanged", 0,
-           "copy a photo as it is where its result would have its own size and nothing else "
-           "asked would change it (no turning, colour or metadata to drop, within "
-           "--max-bytes): no loss from compressing it again",
-           [](BatchSettings& s) -> bool& { return s.Output.CopyUnchanged; });
+  OptionRow copyUnchanged = Flag(
+      "--copy-unchanged", 0,
+      "copy a photo as it is where its result would have its own size and nothing else "
+      "asked would change it (no turning, colour or metadata to drop, within "
+      "--max-bytes): no loss from compressing it again",
+      [](auto& s) -> auto& { return s.Output.CopyUnchanged; });
   copyUnchanged.ReportColumns = "outcome (copied)";
   OptionRow quality = Valued(
       "--quality", 0, "N",
@@ -323,7 +374,8 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) {
         s.Quality = WholeNumber("--quality", value, kQualityRange.Min, kQualityRange.Max);
       },
-      [](const BatchSettings& s) { return std::to_string(s.Quality); });
+      [](const BatchSettings& s) { return std::to_string(s.Quality); },
+      [](auto& s) -> auto& { return s.Quality; });
   quality.ReportColumns = "quality";
 
   OptionRow gravity = Valued(
@@ -332,7 +384,8 @@ std::vector<OptionRow> MakeRows() {
       "east, southeast, south, southwest, west, northwest, or entropy (--fill only: the part "
       "with the most detail, trimmed from the plainer side)",
       [](BatchSettings& s, const std::string& value) { s.Output.Anchor = GravityValue(value); },
-      [](const BatchSettings& s) { return std::string(GravityName(s.Output.Anchor)); });
+      [](const BatchSettings& s) { return std::string(GravityName(s.Output.Anchor)); },
+      [](auto& s) -> auto& { return s.Output.Anchor; });
   gravity.Completion = GravityNames();
   group("Sizing (one of them; default: --resolution " + defaultResolution + "):",
         {
@@ -346,7 +399,9 @@ std::vector<OptionRow> MakeRows() {
                         },
                         [](const BatchSettings& s) {
                           return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
-                        }),
+                        },
+                        [](auto& s) -> auto& { return s.Sizing.Mode; },
+                        [](auto& s) -> auto& { return s.Sizing.Percent; }),
                     "percent", "30", "RESIZE/IsPercent, RESIZE/Percent"),
             Changes(BoxRow("--size", SizingMode::smSize,
                            "exactly W x H pixels, " + Range(kSizeRange) + " each"),
@@ -369,34 +424,36 @@ std::vector<OptionRow> MakeRows() {
                     [](const BatchSettings& s) {
                       return s.Sizing.Mode == SizingMode::smSize && s.Output.Fit != Fit::Stretch;
                     }),
-            Changes(Flag("--enlarge", 0, "allow results larger than their source",
-                         [](BatchSettings& s) -> bool& { return s.Sizing.CanEnlarge; }),
+            Changes(Flag(
+                        "--enlarge", 0, "allow results larger than their source",
+                        [](auto& s) -> auto& { return s.Sizing.CanEnlarge; }),
                     "enlarge", "", "PROCESS/CanUpSize"),
             Changes(quality, "quality", "75", "PROCESS/Quality"),
             Changes(filter, "filter", "lanczos3", "OPTIONS/Filter"),
-            Needing(
-                Changes(Flag(
-                            "--no-shrink-on-load", 0,
-                            "with a smooth filter, decode every photo at its full size: "
-                            "slower, and rarely visibly sharper",
-                            [](BatchSettings& s) -> bool& { return s.Output.ShrinkOnLoad; }, false),
-                        "full-decode", "", "OPTIONS/NoShrinkOnLoad"),
-                "a smooth --filter", smooth),
+            Needing(Changes(Flag(
+                                "--no-shrink-on-load", 0,
+                                "with a smooth filter, decode every photo at its full size: "
+                                "slower, and rarely visibly sharper",
+                                [](auto& s) -> auto& { return s.Output.ShrinkOnLoad; }, false),
+                            "full-decode", "", "OPTIONS/NoShrinkOnLoad"),
+                    "a smooth --filter", smooth),
             Needing(
                 Offered(
-                    Changes(Flag("--linear", 0,
-                                 "with a smooth filter, resize in linear light: fine bright detail "
-                                 "on dark (stars, branches against the sky) keeps its "
-                                 "brightness. A little slower",
-                                 [](BatchSettings& s) -> bool& { return s.Output.LinearLight; }),
+                    Changes(Flag(
+                                "--linear", 0,
+                                "with a smooth filter, resize in linear light: fine bright detail "
+                                "on dark (stars, branches against the sky) keeps its "
+                                "brightness. A little slower",
+                                [](auto& s) -> auto& { return s.Output.LinearLight; }),
                             "linear", "", "OPTIONS/LinearLight"),
                     "Resize in linear light"),
                 "a smooth --filter", smooth),
-            Offered(Changes(Flag("--sharpen", 0,
-                                 "sharpen each result a little after a reduction, more the more it "
-                                 "was reduced (up to an unsharp mask of 0.75 at sigma 0.75 from a "
-                                 "quarter down), not at all where it was enlarged",
-                                 [](BatchSettings& s) -> bool& { return s.Output.Sharpen; }),
+            Offered(Changes(Flag(
+                                "--sharpen", 0,
+                                "sharpen each result a little after a reduction, more the more it "
+                                "was reduced (up to an unsharp mask of 0.75 at sigma 0.75 from a "
+                                "quarter down), not at all where it was enlarged",
+                                [](auto& s) -> auto& { return s.Output.Sharpen; }),
                             "sharpen", "", "OPTIONS/Sharpen"),
                     "Sharpen after reducing"),
             Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
@@ -410,32 +467,36 @@ std::vector<OptionRow> MakeRows() {
                           s.Output.MinQuality = WholeNumber("--min-quality", value,
                                                             kQualityRange.Min, kQualityRange.Max);
                         },
-                        [](const BatchSettings& s) { return std::to_string(s.Output.MinQuality); }),
+                        [](const BatchSettings& s) { return std::to_string(s.Output.MinQuality); },
+                        [](auto& s) -> auto& { return s.Output.MinQuality; }),
                     "min-quality", "60", "OPTIONS/MinQuality"),
             Changes(copyUnchanged, "copy", "", "OPTIONS/CopyUnchanged"),
         });
   group(
       "Photographs (off by default: results hold the pixels only, as the window's do):",
       {
-          Offered(Changes(Flag("--auto-orient", 0,
-                               "turn each photo upright by its EXIF orientation, and size it as it "
-                               "is displayed",
-                               [](BatchSettings& s) -> bool& { return s.Output.AutoOrient; }),
+          Offered(Changes(Flag(
+                              "--auto-orient", 0,
+                              "turn each photo upright by its EXIF orientation, and size it as it "
+                              "is displayed",
+                              [](auto& s) -> auto& { return s.Output.AutoOrient; }),
                           "auto-orient", "", "OPTIONS/AutoOrient"),
                   "Turn photos upright by the camera's orientation"),
           Offered(
-              Changes(Flag("--srgb", 0,
-                           "convert photos with a colour profile (Adobe RGB, Display P3) to sRGB, "
-                           "so that every viewer shows their colours right",
-                           [](BatchSettings& s) -> bool& { return s.Output.ConvertToSrgb; }),
+              Changes(Flag(
+                          "--srgb", 0,
+                          "convert photos with a colour profile (Adobe RGB, Display P3) to sRGB, "
+                          "so that every viewer shows their colours right",
+                          [](auto& s) -> auto& { return s.Output.ConvertToSrgb; }),
                       "srgb", "", "OPTIONS/ConvertToSrgb"),
               "Convert colours to sRGB"),
           Offered(
-              Changes(Flag("--keep-metadata", 0,
-                           "copy EXIF (without its thumbnail), colour profile, XMP and comments. "
-                           "Without it a result carries none of them: no camera data, no GPS "
-                           "position, no dates, which is safer for sharing",
-                           [](BatchSettings& s) -> bool& { return s.Output.KeepMetadata; }),
+              Changes(Flag(
+                          "--keep-metadata", 0,
+                          "copy EXIF (without its thumbnail), colour profile, XMP and comments. "
+                          "Without it a result carries none of them: no camera data, no GPS "
+                          "position, no dates, which is safer for sharing",
+                          [](auto& s) -> auto& { return s.Output.KeepMetadata; }),
                       "keep-metadata", "", "OPTIONS/KeepMetadata"),
               "Keep camera data (EXIF, XMP, comments)"),
           Changes(
@@ -448,38 +509,48 @@ std::vector<OptionRow> MakeRows() {
                   [](BatchSettings& s, const std::string& value) {
                     s.Output.Dpi = WholeNumber("--dpi", value, kDpiRange.Min, kDpiRange.Max);
                   },
-                  [](const BatchSettings& s) { return std::to_string(s.Output.Dpi); }),
+                  [](const BatchSettings& s) { return std::to_string(s.Output.Dpi); },
+                  [](auto& s) -> auto& { return s.Output.Dpi; }),
               "dpi", "300", "OPTIONS/Dpi"),
-          Changes(Valued(
-                      "--strip", 0, "LIST",
-                      "keep metadata (as --keep-metadata) but these groups: gps (the "
-                      "position, from EXIF and XMP), camera (make, model, lens, serial "
-                      "numbers, maker notes), dates, copyright (artist and rights), exif "
-                      "(all of EXIF), xmp, comment, icc (the colour profile: colours may then "
-                      "show wrong). Artist and copyright stay unless named",
-                      [](BatchSettings& s, const std::string& value) {
-                        s.Output.KeepMetadata = true;
-                        s.Output.Strip |= Groups("--strip", value);
-                      },
-                      [](const BatchSettings& s) { return MetadataGroupNames(s.Output.Strip); }),
-                  "strip", "gps,camera", "OPTIONS/Strip"),
-          Changes(Valued(
-                      "--keep", 0, "LIST",
-                      "keep these groups of metadata only, of exif, gps, camera, dates, "
-                      "copyright, xmp and comment (camera and dates are parts of exif); the "
-                      "colour profile stays unless --strip icc",
-                      [](BatchSettings& s, const std::string& value) {
-                        s.Output.KeepMetadata = true;
-                        s.Output.KeepOnly = Groups("--keep", value) | kIccGroup;
-                      },
-                      [](const BatchSettings& s) {
-                        return s.Output.KeepOnly == kAllMetadata
-                                   ? std::string()
-                                   : MetadataGroupNames(s.Output.KeepOnly);
-                      }),
-                  "keep", "copyright,icc", "OPTIONS/Keep"),
-          Offered(Changes(Flag("--keep-date", 0, "give each result its source's modification time",
-                               [](BatchSettings& s) -> bool& { return s.Output.KeepDate; }),
+          Needing(
+              Changes(Valued(
+                          "--strip", 0, "LIST",
+                          "keep metadata (as --keep-metadata) but these groups: gps (the "
+                          "position, from EXIF and XMP), camera (make, model, lens, serial "
+                          "numbers, maker notes), dates, copyright (artist and rights), exif "
+                          "(all of EXIF), xmp, comment, icc (the colour profile: colours may then "
+                          "show wrong). Artist and copyright stay unless named",
+                          [](BatchSettings& s, const std::string& value) {
+                            const MetadataGroups groups = Groups("--strip", value);
+                            s.Output.KeepMetadata = true;
+                            s.Output.Strip |= groups;
+                          },
+                          [](const BatchSettings& s) { return MetadataGroupNames(s.Output.Strip); },
+                          [](auto& s) -> auto& { return s.Output.Strip; }),
+                      "strip", "gps,camera", "OPTIONS/Strip"),
+              "--keep-metadata", keepsMetadata),
+          Needing(
+              Changes(Valued(
+                          "--keep", 0, "LIST",
+                          "keep these groups of metadata only, of exif, gps, camera, dates, "
+                          "copyright, xmp and comment (camera and dates are parts of exif); the "
+                          "colour profile stays unless --strip icc",
+                          [](BatchSettings& s, const std::string& value) {
+                            const MetadataGroups groups = Groups("--keep", value) | kIccGroup;
+                            s.Output.KeepMetadata = true;
+                            s.Output.KeepOnly = groups;
+                          },
+                          [](const BatchSettings& s) {
+                            return s.Output.KeepOnly == kAllMetadata
+                                       ? std::string()
+                                       : MetadataGroupNames(s.Output.KeepOnly);
+                          },
+                          [](auto& s) -> auto& { return s.Output.KeepOnly; }),
+                      "keep", "copyright,icc", "OPTIONS/Keep"),
+              "--keep-metadata", keepsMetadata),
+          Offered(Changes(Flag(
+                              "--keep-date", 0, "give each result its source's modification time",
+                              [](auto& s) -> auto& { return s.Output.KeepDate; }),
                           "keep-date", "", "OPTIONS/KeepDate"),
                   "Keep the photos' file dates"),
       });
@@ -490,7 +561,8 @@ std::vector<OptionRow> MakeRows() {
       "comma-separated, or all. Beyond jpeg every file is read, whatever its name; a "
       "HEIF's own rotation is applied, an animation gives its first frame",
       [](BatchSettings& s, const std::string& value) { s.Output.Formats = Formats(value); },
-      [](const BatchSettings& s) { return FormatNames(s.Output.Formats); });
+      [](const BatchSettings& s) { return FormatNames(s.Output.Formats); },
+      [](auto& s) -> auto& { return s.Output.Formats; });
   formats.Completion = "all jpeg heic avif webp png";
   formats.Caption = "Read";
   OptionRow output = Valued(
@@ -498,7 +570,8 @@ std::vector<OptionRow> MakeRows() {
       "jpeg (the default), webp (lossy at --quality) or png; a result's extension "
       "follows its format",
       [](BatchSettings& s, const std::string& value) { s.Output.Output = OutputFormat(value); },
-      [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); });
+      [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); },
+      [](auto& s) -> auto& { return s.Output.Output; });
   output.Completion = WrittenFormats(" ", " ");
   output.Caption = "Write";
   OptionRow encoder = Valued(
@@ -511,7 +584,8 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) { s.Output.Encoder = JpegEncoder(value); },
       [](const BatchSettings& s) {
         return std::string(s.Output.Encoder == JpegLibrary::Jpegli ? "jpegli" : "libjpeg-turbo");
-      });
+      },
+      [](auto& s) -> auto& { return s.Output.Encoder; });
   encoder.Completion = "libjpeg-turbo jpegli";
   OptionRow background = Valued(
       "--background", 0, "COLOUR",
@@ -525,16 +599,18 @@ std::vector<OptionRow> MakeRows() {
         std::snprintf(text, sizeof text, "#%02x%02x%02x", s.Output.Background->R,
                       s.Output.Background->G, s.Output.Background->B);
         return std::string(text);
-      });
+      },
+      [](auto& s) -> auto& { return s.Output.Background; });
   background.Completion = "white black grey";
   group("Formats (default: JPEG in, progressive JPEG out, as the window's):",
         {
-            Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats"),
+            Choosing(Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats")),
             Changes(output, "output", "webp", "OPTIONS/OutputFormat"),
             Needing(Changes(encoder, "encoder", "jpegli", "OPTIONS/Encoder"), "JPEG results",
                     [](const BatchSettings& s) { return s.Output.Output == ImageFormat::Jpeg; }),
-            Needing(Changes(Flag("--lossless", 0, "with --output-format webp, lossless WebP",
-                                 [](BatchSettings& s) -> bool& { return s.Output.Lossless; }),
+            Needing(Changes(Flag(
+                                "--lossless", 0, "with --output-format webp, lossless WebP",
+                                [](auto& s) -> auto& { return s.Output.Lossless; }),
                             "lossless", "", "OPTIONS/Lossless"),
                     "--output-format webp",
                     [](const BatchSettings& s) { return CodecOf(s.Output.Output).Lossless; }),
@@ -554,7 +630,8 @@ std::vector<OptionRow> MakeRows() {
         ResultsOfRun(result);  // an option it cannot take is said where it is given
         s.Also.push_back(value);
       },
-      [](const BatchSettings& s) { return Lines(s.Also); });
+      [](const BatchSettings& s) { return Lines(s.Also); },
+      [](auto& s) -> auto& { return s.Also; });
   also.Repeatable = true;
   OptionRow include = Valued(
       "--include", 0, "GLOB",
@@ -564,7 +641,8 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) {
         s.Scan.Filter.Include.push_back(Pattern("--include", value));
       },
-      [](const BatchSettings& s) { return Lines(s.Scan.Filter.Include); });
+      [](const BatchSettings& s) { return Lines(s.Scan.Filter.Include); },
+      [](auto& s) -> auto& { return s.Scan.Filter.Include; });
   include.Repeatable = true;
   OptionRow exclude = Valued(
       "--exclude", 0, "GLOB",
@@ -573,7 +651,8 @@ std::vector<OptionRow> MakeRows() {
       [](BatchSettings& s, const std::string& value) {
         s.Scan.Filter.Exclude.push_back(Pattern("--exclude", value));
       },
-      [](const BatchSettings& s) { return Lines(s.Scan.Filter.Exclude); });
+      [](const BatchSettings& s) { return Lines(s.Scan.Filter.Exclude); },
+      [](auto& s) -> auto& { return s.Scan.Filter.Exclude; });
   exclude.Repeatable = true;
   exclude.Caption = "Leave out";
   group(
@@ -581,54 +660,61 @@ std::vector<OptionRow> MakeRows() {
       {
           Offered(
               Stored(
-                  Keeps(
-                      Flag("--recursive", 'r',
-                           "take the subfolders too, at every depth; each result goes to the same "
-                           "path below TARGET_FOLDER, folders created as needed. A target folder "
-                           "inside the source folder is never scanned",
-                           [](BatchSettings& s) -> bool& { return s.Scan.Recursive; }),
-                      kTakesNotMakes),
+                  Keeps(Flag(
+                            "--recursive", 'r',
+                            "take the subfolders too, at every depth; each result goes to the same "
+                            "path below TARGET_FOLDER, folders created as needed. A target folder "
+                            "inside the source folder is never scanned",
+                            [](auto& s) -> auto& { return s.Scan.Recursive; }),
+                        OptionKind::Photos, kTakesNotMakes),
                   "OPTIONS/Recursive"),
               "Include subfolders"),
           Needing(
-              Stored(Keeps(Flag("--follow-links", 0,
-                                "with --recursive, enter links to folders too; a folder is taken "
-                                "once, whatever links lead to it, and a link back into its own "
-                                "path is left out. Results may then go through links to folders "
-                                "below TARGET_FOLDER as well",
-                                [](BatchSettings& s) -> bool& { return s.Scan.FollowLinks; }),
-                           kTakesNotMakes),
+              Stored(Keeps(Flag(
+                               "--follow-links", 0,
+                               "with --recursive, enter links to folders too; a folder is taken "
+                               "once, whatever links lead to it, and a link back into its own "
+                               "path is left out. Results may then go through links to folders "
+                               "below TARGET_FOLDER as well",
+                               [](auto& s) -> auto& { return s.Scan.FollowLinks; }),
+                           OptionKind::Photos, kTakesNotMakes),
                      "OPTIONS/FollowLinks"),
               "--recursive", [](const BatchSettings& s) { return s.Scan.Recursive; }),
-          Stored(Keeps(include, kTakesNotMakes, "*.jpg"), "OPTIONS/Include"),
-          Stored(Keeps(exclude, kTakesNotMakes, "raw/"), "OPTIONS/Exclude"),
+          Stored(Keeps(include, OptionKind::Photos, kTakesNotMakes, "*.jpg"), "OPTIONS/Include"),
+          Stored(Keeps(exclude, OptionKind::Photos, kTakesNotMakes, "raw/"), "OPTIONS/Exclude"),
           Offered(
-              Stored(Keeps(Valued(
-                               "--name", 0, "PATTERN",
-                               "name each result by PATTERN, such as "
-                               "'{stem}-{width}x{height}.jpg': fields "
-                               "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
-                               "max1600x1200), {n} (the photo's place in the run's sorted list; "
-                               "{n:04} with zeros to four digits), {date:%Y%m%d-%H%M%S} (when it "
-                               "was taken by its EXIF, else its file's time; %Y %y %m %d %H %M %S; "
-                               "{date} is %Y-%m-%d), {camera} (its EXIF model); {{ and }} for "
-                               "braces. Two photos given one name are reported, never overwritten",
-                               [](BatchSettings& s, const std::string& value) {
-                                 try {
-                                   NamePattern{value};
-                                 } catch (const std::invalid_argument& error) {
-                                   throw OptionError("--name '" + value + "': " + error.what());
-                                 }
-                                 s.ResultName = value;
-                               },
-                               [](const BatchSettings& s) { return s.ResultName; }),
-                           "where a result goes, not what it holds; the journal checks each result "
-                           "where "
-                           "it lies",
-                           "{stem}-small.jpg"),
-                     "OPTIONS/Name"),
+              Stored(
+                  OfScope(
+                      OptionScope::Result,
+                      Keeps(
+                          Valued(
+                              "--name", 0, "PATTERN",
+                              "name each result by PATTERN, such as "
+                              "'{stem}-{width}x{height}.jpg': fields "
+                              "{stem}, {ext}, {name}, {width}, {height}, {sizing} (e.g. 50pct, "
+                              "max1600x1200), {n} (the photo's place in the run's sorted list; "
+                              "{n:04} with zeros to four digits), {date:%Y%m%d-%H%M%S} (when it "
+                              "was taken by its EXIF, else its file's time; %Y %y %m %d %H %M %S; "
+                              "{date} is %Y-%m-%d), {camera} (its EXIF model); {{ and }} for "
+                              "braces. Two photos given one name are reported, never overwritten",
+                              [](BatchSettings& s, const std::string& value) {
+                                try {
+                                  NamePattern{value};
+                                } catch (const std::invalid_argument& error) {
+                                  throw OptionError("--name '" + value + "': " + error.what());
+                                }
+                                s.ResultName = value;
+                              },
+                              [](const BatchSettings& s) { return s.ResultName; },
+                              [](auto& s) -> auto& { return s.ResultName; }),
+                          OptionKind::Targets,
+                          "where a result goes, not what it holds; the journal checks each result "
+                          "where "
+                          "it lies",
+                          "{stem}-small.jpg")),
+                  "OPTIONS/Name"),
               "Name results"),
-          Keeps(also,
+          Keeps(also, OptionKind::Targets,
                 "it adds results beside the run's own, which stay as they are; an in-place run "
                 "takes none",
                 "--max 320x320 --to thumbs"),
@@ -640,37 +726,44 @@ std::vector<OptionRow> MakeRows() {
           Keeps(Valued(
                     "--replace", 0, "", "replace existing target files without asking",
                     [](BatchSettings& s, const std::string&) { s.Replace = ReplacePolicy::Always; },
-                    {}),
-                kWhichTargets),
-          Keeps(
-              Valued("--no-replace", 0, "",
-                     "never replace existing target files (default: ask on a terminal; "
-                     "without one, replace nothing)",
-                     [](BatchSettings& s, const std::string&) { s.Replace = ReplacePolicy::Never; },
-                     {}),
-              kWhichTargets),
+                    {}, [](auto& s) -> auto& { return s.Replace; }),
+                OptionKind::Run, kWhichTargets),
+          Keeps(Valued(
+                    "--no-replace", 0, "",
+                    "never replace existing target files (default: ask on a terminal; "
+                    "without one, replace nothing)",
+                    [](BatchSettings& s, const std::string&) { s.Replace = ReplacePolicy::Never; },
+                    {}, [](auto& s) -> auto& { return s.Replace; }),
+                OptionKind::Run, kWhichTargets),
           Offered(
-              Stored(Keeps(Flag("--update", 'u',
-                                "write a result only where the target is missing or older than its "
-                                "source (an older one is replaced without asking)",
-                                [](BatchSettings& s) -> bool& { return s.UpdateOnly; }),
-                           kWhichTargets),
+              Stored(Keeps(Flag(
+                               "--update", 'u',
+                               "write a result only where the target is missing or older than its "
+                               "source (an older one is replaced without asking)",
+                               [](auto& s) -> auto& { return s.UpdateOnly; }),
+                           OptionKind::Run, kWhichTargets),
                      "OPTIONS/Update"),
               "Only photos newer than their results"),
-          Keeps(Flag("--dry-run", 'n',
-                     "show each file's sizes and whether its target exists; write nothing",
-                     [](BatchSettings& s) -> bool& { return s.DryRun; }),
-                "it writes nothing"),
-          Offered(Stored(Keeps(Valued(
-                                   "--jobs", 'j', "N",
-                                   "process N files at once (default: the number of cores)",
-                                   [](BatchSettings& s, const std::string& value) {
-                                     s.Jobs = WholeNumber("--jobs", value, 1, 256);
-                                   },
-                                   [](const BatchSettings& s) { return std::to_string(s.Jobs); }),
-                               "the results are the same bytes for any number of jobs", "3"),
-                         "OPTIONS/Jobs"),
-                  "Photos at once"),
+          Keeps(Flag(
+                    "--dry-run", 'n',
+                    "show each file's sizes and whether its target exists; write nothing",
+                    [](auto& s) -> auto& { return s.DryRun; }),
+                OptionKind::Run, "it writes nothing"),
+          Offered(
+              Stored(
+                  OfScope(OptionScope::Machine,
+                          Keeps(Valued(
+                                    "--jobs", 'j', "N",
+                                    "process N files at once (default: the number of cores)",
+                                    [](BatchSettings& s, const std::string& value) {
+                                      s.Jobs = WholeNumber("--jobs", value, 1, 256);
+                                    },
+                                    [](const BatchSettings& s) { return std::to_string(s.Jobs); },
+                                    [](auto& s) -> auto& { return s.Jobs; }),
+                                OptionKind::Run,
+                                "the results are the same bytes for any number of jobs", "3")),
+                  "OPTIONS/Jobs"),
+              "Photos at once"),
       });
   return rows;
 }
@@ -708,12 +801,10 @@ std::string JournalSettings(const BatchSettings& settings) {
 }
 
 std::string RunSettings(const BatchSettings& settings) {
-  static const std::set<std::string> choosers = {"--recursive", "--follow-links", "--include",
-                                                 "--exclude",   "--name",         "--also"};
   const BatchSettings defaults;
   std::string line;
   for (const OptionRow& row : OptionRows()) {
-    if ((row.JournalKey.empty() && !choosers.contains(row.Name)) || !row.Show) continue;
+    if (row.Kind == OptionKind::Run) continue;
     const std::string value = row.Show(settings);
     if (value == row.Show(defaults)) continue;
     line += (line.empty() ? "" : " ") + row.Name + "=" + value;
@@ -721,29 +812,33 @@ std::string RunSettings(const BatchSettings& settings) {
   return line;
 }
 
+void OptionRow::Reset(BatchSettings& settings) const {
+  static const BatchSettings defaults;
+  Take(settings, defaults);
+}
+
+bool OptionRow::IsDefault(const BatchSettings& settings) const {
+  static const BatchSettings defaults;
+  return Same(settings, defaults);
+}
+
+bool OptionRow::NeedsMet(const BatchSettings& settings) const {
+  return std::all_of(Needs.begin(), Needs.end(),
+                     [&settings](const OptionNeed& need) { return need.Met(settings); });
+}
+
 void DropUnmetOptions(BatchSettings& settings) {
-  const BatchSettings defaults;
-  const auto unmet = [&settings](const char* name) {
-    for (const OptionNeed& need : FindOptionRow(name)->Needs)
-      if (!need.Met(settings)) return true;
-    return false;
-  };
-  if (unmet("--linear")) settings.Output.LinearLight = defaults.Output.LinearLight;
-  if (unmet("--no-shrink-on-load")) settings.Output.ShrinkOnLoad = defaults.Output.ShrinkOnLoad;
-  if (unmet("--max-bytes")) settings.Output.MaxBytes = defaults.Output.MaxBytes;
-  if (unmet("--lossless")) settings.Output.Lossless = defaults.Output.Lossless;
-  if (unmet("--encoder")) settings.Output.Encoder = defaults.Output.Encoder;
-  if (unmet("--follow-links")) settings.Scan.FollowLinks = defaults.Scan.FollowLinks;
-  if (unmet("--gravity")) settings.Output.Anchor = defaults.Output.Anchor;
+  for (const OptionRow& row : OptionRows())
+    if (!row.NeedsMet(settings)) row.Reset(settings);
+}
+
+bool ChoosesOwnPhotos(const BatchSettings& settings) {
+  return std::any_of(OptionRows().begin(), OptionRows().end(), [&settings](const OptionRow& row) {
+    return row.Kind == OptionKind::Photos && !row.IsDefault(settings);
+  });
 }
 
 namespace {
-
-// What --also takes: what a result is made of (which photos are taken stays the run's), its
-// name and its folder.
-bool TakenByAlso(const OptionRow& row) {
-  return (!row.JournalKey.empty() && row.Name != "--formats") || row.Name == "--name";
-}
 
 ResultSettings ResultOf(const BatchSettings& s) {
   return {s.TargetDir, s.Sizing, s.Quality, s.Output, s.ResultName};
@@ -778,7 +873,7 @@ ResultSettings AlsoResult(const BatchSettings& run, const std::string& text) {
       message += name;
       throw OptionError(message);
     }
-    if (!to && !TakenByAlso(*row))
+    if (!to && row->Scope != OptionScope::Result)
       throw OptionError(what + name + " is the run's, not one result's: give it outside --also");
     const bool valued = to || !row->Value.empty();
     if (valued && !value) {
@@ -800,10 +895,9 @@ ResultSettings AlsoResult(const BatchSettings& run, const std::string& text) {
     named.push_back(row);
   }
   // What it names must have what it goes with; what it takes from the run may not.
-  const BatchSettings defaults;
   for (const OptionRow* row : named)
     for (const OptionNeed& need : row->Needs)
-      if (!need.Met(result) && row->Show(result) != row->Show(defaults))
+      if (!need.Met(result) && !row->IsDefault(result))
         throw OptionError(what + row->Name + " goes with " + need.Text);
   DropUnmetOptions(result);
   return ResultOf(result);
@@ -818,9 +912,8 @@ std::vector<ResultSettings> ResultsOfRun(const BatchSettings& settings) {
 }
 
 std::string UnmetNeed(const BatchSettings& settings) {
-  const BatchSettings defaults;
   for (const OptionRow& row : OptionRows()) {
-    if (row.Needs.empty() || !row.Show || row.Show(settings) == row.Show(defaults)) continue;
+    if (row.IsDefault(settings)) continue;
     for (const OptionNeed& need : row.Needs)
       if (!need.Met(settings)) return row.Name + " goes with " + need.Text;
   }

@@ -21,6 +21,19 @@ struct OptionNeed {
   std::function<bool(const BatchSettings&)> Met;
 };
 
+// What an option is for. Every loop over the rows that picks some of them asks this, never a
+// list of names.
+enum class OptionKind {
+  Result,   // changes what a result holds: enters the journal
+  Photos,   // chooses the photos a run takes
+  Targets,  // chooses the results made of each photo and where they go
+  Run,      // shapes the run: how it goes, never which files it takes or what they become
+};
+
+// Whose an option is: one result's (an --also sets it for its own result), the run's, or the
+// machine's (kept in the settings file, never in a preset).
+enum class OptionScope { Result, Run, Machine };
+
 // Every option of a run, declared once. The command line's parser, --help, the completion and
 // the manual page's list of options, the journal's settings line and the rules between
 // options come from these rows; the window's options will too.
@@ -50,6 +63,21 @@ struct OptionRow {
   std::string Caption;
   std::vector<OptionNeed> Needs;
   bool Repeatable = false;  // each use adds to the value
+  OptionKind Kind = OptionKind::Run;
+  OptionScope Scope = OptionScope::Result;
+  // Copies the fields of settings the option sets from one value to another, and tells
+  // whether two values hold the same there: what Reset and IsDefault are made of.
+  std::function<void(BatchSettings& to, const BatchSettings& from)> Take;
+  std::function<bool(const BatchSettings& a, const BatchSettings& b)> Same;
+
+  // The option's fields back as a run without it has them.
+  void Reset(BatchSettings& settings) const;
+  // Whether settings hold the option's fields as a run without it does.
+  bool IsDefault(const BatchSettings& settings) const;
+  // Whether every need of the option is met by settings.
+  bool NeedsMet(const BatchSettings& settings) const;
+  // Whether the settings file keeps it in the window's [OPTIONS] section.
+  bool InOptionsSection() const { return SettingsKeys.starts_with("OPTIONS/"); }
 };
 
 // The rows, in the order --help lists them.
@@ -70,8 +98,13 @@ std::string RunSettings(const BatchSettings& settings);
 std::string UnmetNeed(const BatchSettings& settings);
 
 // Resets the options settings hold without the one each goes with (an inherited --linear
-// where the filter is nearest): a settings file edited by hand, or an --also over the run's.
+// where the filter is nearest): a settings file edited by hand, a control the dialog cleared,
+// or an --also over the run's.
 void DropUnmetOptions(BatchSettings& settings);
+
+// Whether the options choose other photos than the window's own scan takes (its folder's
+// JPEG names): subfolders, patterns, formats by content.
+bool ChoosesOwnPhotos(const BatchSettings& settings);
 
 // The results each photo of a run gives: the run's own, then one for each --also, its options
 // applied over the run's. Throws an OptionError for an option --also does not take (those of

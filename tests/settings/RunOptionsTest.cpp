@@ -125,6 +125,34 @@ TEST(RunOptions, DamagedValuesKeepTheirDefaults) {
   EXPECT_EQ(JournalSettings(alone), "keep-date=yes output=png");
 }
 
+// A flag the file turns off stays off: groups to strip or keep, read beside it, never turn
+// the metadata back on.
+TEST(RunOptions, MetadataTurnedOffStaysOffWhateverGroupsAreNamed) {
+  const TempDir dir;
+  const std::string path = dir.Path() + "/imbrix.ini";
+  const struct {
+    const char* options;
+    bool keeps;
+    MetadataGroups strip;
+  } cases[] = {
+      {"KeepMetadata=0\r\nStrip=gps\r\n", false, 0},
+      {"Strip=gps\r\nKeepMetadata=0\r\n", false, 0},
+      {"KeepMetadata=0\r\nKeep=copyright\r\n", false, 0},
+      {"Strip=gps\r\n", true, kGpsGroup},
+      {"KeepMetadata=1\r\nStrip=gps\r\n", true, kGpsGroup},
+  };
+  for (const auto& c : cases) {
+    WriteText(path, std::string("[OPTIONS]\r\n") + c.options);
+    BatchSettings read;
+    ReadRunOptions(ProfileFile(path), read);
+    EXPECT_EQ(read.Output.KeepMetadata, c.keeps) << c.options;
+    EXPECT_EQ(read.Output.Strip, c.strip) << c.options;
+    if (!c.keeps) {
+      EXPECT_EQ(read.Output.KeepOnly, kAllMetadata) << c.options;
+    }
+  }
+}
+
 // A section written by this version or an earlier one, whatever key comes first, is kept.
 TEST(RunOptions, ASectionIsRecognisedByAnyOfItsKeys) {
   const TempDir dir;

@@ -49,6 +49,28 @@ TEST(OptionRows, EveryRowThatCanChangeAResultChangesTheJournalsSettings) {
   EXPECT_EQ(plain, "quality=90") << "a plain run's settings: its defaults are left out";
 }
 
+// Every row undoes what it applies, and says what it is: the loops over the rows (the dialog's
+// store, the settings' reset, the rules' drops, --also, the shards' settings) ask nothing else.
+TEST(OptionRows, EveryRowResetsWhatItAppliesAndSaysItsKind) {
+  for (const OptionRow& row : OptionRows()) {
+    BatchSettings flipped = Plain();
+    flipped.Quality = 0;  // the default settings' own
+    EXPECT_TRUE(row.IsDefault(flipped)) << row.Name;
+    row.Apply(flipped, row.Example);
+    EXPECT_FALSE(row.IsDefault(flipped)) << row.Name << " " << row.Example << " sets no field";
+    row.Reset(flipped);
+    EXPECT_TRUE(row.IsDefault(flipped)) << row.Name;
+    if (row.Show) {
+      EXPECT_EQ(row.Show(flipped), row.Show(BatchSettings{})) << row.Name;
+    }
+    EXPECT_TRUE(row.Kind != OptionKind::Result || !row.JournalKey.empty()) << row.Name;
+    EXPECT_TRUE(row.Kind != OptionKind::Run || row.Scope != OptionScope::Result)
+        << row.Name << ": what shapes the run is the run's";
+    EXPECT_TRUE(row.Kind != OptionKind::Photos || row.Scope == OptionScope::Run)
+        << row.Name << ": the photos taken are the run's";
+  }
+}
+
 TEST(OptionRows, ValuesOutOfRangeSayWhichOptionAndWhy) {
   const struct {
     const char* option;
@@ -91,6 +113,8 @@ TEST(OptionRows, RulesBetweenOptions) {
       {{{"--max-bytes", "200K"}}, ""},
       {{{"--follow-links", ""}}, "--follow-links goes with --recursive"},
       {{{"--follow-links", ""}, {"--recursive", ""}}, ""},
+      {{{"--gravity", "north"}}, "--gravity goes with --fill or --pad"},
+      {{{"--strip", "gps"}}, ""},
   };
   for (const auto& c : cases) {
     BatchSettings settings = Plain();
