@@ -11,71 +11,17 @@
 #include <algorithm>
 
 #include "engine/batch/OptionRows.h"
-#include "engine/codecs/FormatTable.h"
-#include "engine/codecs/ImageFormat.h"
 #include "widgets/Fonts.h"
 
 namespace imbrix {
 namespace {
 
-// The filters in the order a photographer picks them: the window's own, then the sharpest.
-const struct {
-  Filter Kind;
-  const char* Title;
-} kFilters[] = {
-    {Filter::Nearest, "Nearest neighbour (exact, fastest)"},
-    {Filter::Lanczos3, "Lanczos 3 (smooth and sharpest)"},
-    {Filter::Mitchell, "Mitchell (smooth, softer)"},
-    {Filter::CatmullRom, "Catmull-Rom (smooth, sharp)"},
-    {Filter::Triangle, "Triangle (bilinear)"},
-    {Filter::Box, "Box (area average)"},
-};
-
-const OptionRow& Row(const char* name) {
-  return *FindOptionRow(name);
-}
-
-// An option row's help as a tooltip: a sentence.
-QString Tip(const OptionRow& row) {
-  QString help = QString::fromStdString(row.Help);
-  if (!help.isEmpty()) help[0] = help[0].toUpper();
-  return help + ".";
-}
-
-QCheckBox* RowCheckBox(const char* name, QWidget* parent) {
-  const OptionRow& row = Row(name);
-  auto* box = new QCheckBox(QString::fromStdString(row.Caption), parent);
-  box->setToolTip(Tip(row));
-  return box;
-}
-
-QLabel* RowLabel(const char* name, QWidget* parent) {
-  const OptionRow& row = Row(name);
-  auto* label = new QLabel(QString::fromStdString(row.Caption) + ":", parent);
-  label->setToolTip(Tip(row));
+// A row's caption as the label of its control, whose buddy the control is.
+QLabel* RowLabel(const RowBinding& binding, QWidget* parent) {
+  auto* label = new QLabel(QString::fromStdString(binding.Row().Caption) + ":", parent);
+  label->setToolTip(binding.Control()->toolTip());
+  label->setBuddy(binding.Control());
   return label;
-}
-
-bool Flag(const char* name, const BatchSettings& run) {
-  return Row(name).Show(run) == "yes";
-}
-
-void Apply(const char* name, BatchSettings& run, const std::string& value = {}) {
-  Row(name).Apply(run, value);
-}
-
-// "raw/; My Raw/" <-> the patterns: a semicolon never stands in a pattern worth leaving out.
-QString JoinPatterns(const std::vector<std::string>& patterns) {
-  QStringList list;
-  for (const std::string& pattern : patterns) list << QString::fromStdString(pattern);
-  return list.join("; ");
-}
-
-std::vector<std::string> SplitPatterns(const QString& text) {
-  std::vector<std::string> patterns;
-  for (const QString& part : text.split(';', Qt::SkipEmptyParts))
-    if (!part.trimmed().isEmpty()) patterns.push_back(part.trimmed().toStdString());
-  return patterns;
 }
 
 }  // namespace
@@ -96,73 +42,50 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
 
   auto* resizing = new QGroupBox("Resizing", this);
   auto* resizingForm = new QFormLayout(resizing);
-  cmbFilter = new QComboBox(resizing);
-  for (const auto& filter : kFilters) cmbFilter->addItem(filter.Title);
-  cmbFilter->setToolTip(Tip(Row("--filter")));
-  resizingForm->addRow(RowLabel("--filter", resizing), cmbFilter);
-  chkLinear = RowCheckBox("--linear", resizing);
-  resizingForm->addRow(chkLinear);
-  chkSharpen = RowCheckBox("--sharpen", resizing);
-  resizingForm->addRow(chkSharpen);
+  const auto& filter = Bind<ChoiceBinding>("--filter", resizing);
+  cmbFilter = filter.List();
+  resizingForm->addRow(RowLabel(filter, resizing), cmbFilter);
+  resizingForm->addRow(chkLinear = Bind<FlagBinding>("--linear", resizing).Box());
+  resizingForm->addRow(chkSharpen = Bind<FlagBinding>("--sharpen", resizing).Box());
 
   auto* photos = new QGroupBox("Photos", this);
   auto* photosLayout = new QVBoxLayout(photos);
-  chkUpright = RowCheckBox("--auto-orient", photos);
-  chkSrgb = RowCheckBox("--srgb", photos);
-  chkKeepMetadata = RowCheckBox("--keep-metadata", photos);
-  chkKeepDate = RowCheckBox("--keep-date", photos);
-  for (QCheckBox* box : {chkUpright, chkSrgb, chkKeepMetadata, chkKeepDate})
-    photosLayout->addWidget(box);
+  photosLayout->addWidget(chkUpright = Bind<FlagBinding>("--auto-orient", photos).Box());
+  photosLayout->addWidget(chkSrgb = Bind<FlagBinding>("--srgb", photos).Box());
+  photosLayout->addWidget(chkKeepMetadata = Bind<FlagBinding>("--keep-metadata", photos).Box());
+  photosLayout->addWidget(chkKeepDate = Bind<FlagBinding>("--keep-date", photos).Box());
 
   auto* files = new QGroupBox("Files", this);
   auto* filesForm = new QFormLayout(files);
-  chkSubfolders = RowCheckBox("--recursive", files);
-  filesForm->addRow(chkSubfolders);
-  edExclude = new QLineEdit(files);
-  edExclude->setPlaceholderText("raw/; *-draft.jpg");
-  edExclude->setToolTip(Tip(Row("--exclude")) + "\nSeparate patterns with semicolons.");
-  filesForm->addRow(RowLabel("--exclude", files), edExclude);
-  auto* readRow = new QHBoxLayout;
-  auto* jpeg = new QCheckBox("JPEG", files);
-  jpeg->setChecked(true);
-  jpeg->setEnabled(false);  // always: the window's own
-  readRow->addWidget(jpeg);
-  for (int i = 0; i < kImageFormats; ++i) {
-    const auto format = static_cast<ImageFormat>(i);
-    if (format == ImageFormat::Jpeg || !FormatReadable(format)) continue;
-    auto* box = new QCheckBox(FormatTitle(format), files);
-    box->setToolTip(Tip(Row("--formats")));
-    chkRead.emplace_back(format, box);
-    readRow->addWidget(box);
-  }
-  readRow->addStretch();
-  filesForm->addRow(RowLabel("--formats", files), readRow);
-  cmbWrite = new QComboBox(files);
-  for (int i = 0; i < kImageFormats; ++i) {
-    const auto format = static_cast<ImageFormat>(i);
-    if (FormatWritable(format)) cmbWrite->addItem(FormatTitle(format), i);
-  }
-  cmbWrite->setToolTip(Tip(Row("--output-format")));
-  filesForm->addRow(RowLabel("--output-format", files), cmbWrite);
-  // The window's own spin edit: the same look as its Quality field on every system.
-  edMaxKb = new SpinEdit(0, 999999, 100, 6, files);
-  edMaxKb->setFixedSize(73, 21);
-  edMaxKb->setToolTip(Tip(Row("--max-bytes")) + "\nA KB is 1024 bytes; 0: no limit.");
+  filesForm->addRow(chkSubfolders = Bind<FlagBinding>("--recursive", files).Box());
+  auto& exclude = Bind<TextBinding>("--exclude", files, "raw/; *-draft.jpg",
+                                    "Separate patterns with semicolons.");
+  exclude.AlsoNeeds = [this] { return chkSubfolders->isChecked(); };
+  edExclude = exclude.Edit();
+  filesForm->addRow(RowLabel(exclude, files), edExclude);
+  const auto& read = Bind<FormatsBinding>("--formats", files);
+  chkRead = read.Boxes();
+  filesForm->addRow(RowLabel(read, files), read.Control());
+  const auto& write = Bind<ChoiceBinding>("--output-format", files);
+  cmbWrite = write.List();
+  filesForm->addRow(RowLabel(write, files), cmbWrite);
+  // KB of 1024 bytes, in the window's own spin edit: the look of its Quality field.
+  const auto& maxBytes =
+      Bind<NumberBinding>("--max-bytes", files, 6, 73, "A KB is 1024 bytes; 0: no limit.",
+                          NumberBinding::Unit{"K", 1024, 999999});
+  edMaxKb = maxBytes.Field();
   auto* maxRow = new QHBoxLayout;
   maxRow->addWidget(edMaxKb);
   maxRow->addWidget(new QLabel("KB (0: no limit)", files));
   maxRow->addStretch();
-  filesForm->addRow(RowLabel("--max-bytes", files), maxRow);
-  edName = new QLineEdit(files);
-  edName->setPlaceholderText("the photo's own name");
-  edName->setToolTip(Tip(Row("--name")));
-  filesForm->addRow(RowLabel("--name", files), edName);
-  chkUpdate = RowCheckBox("--update", files);
-  filesForm->addRow(chkUpdate);
-  edJobs = new SpinEdit(1, 64, 1, 2, files);
-  edJobs->setFixedSize(49, 21);
-  edJobs->setToolTip(Tip(Row("--jobs")) + " The window's default is one.");
-  filesForm->addRow(RowLabel("--jobs", files), edJobs);
+  filesForm->addRow(RowLabel(maxBytes, files), maxRow);
+  const auto& name = Bind<TextBinding>("--name", files, "the photo's own name");
+  edName = name.Edit();
+  filesForm->addRow(RowLabel(name, files), edName);
+  filesForm->addRow(chkUpdate = Bind<FlagBinding>("--update", files).Box());
+  const auto& jobs = Bind<NumberBinding>("--jobs", files, 3, 49, "The window's default is one.");
+  edJobs = jobs.Field();
+  filesForm->addRow(RowLabel(jobs, files), edJobs);
 
   auto* presets = new QGroupBox("Presets", this);
   auto* presetsLayout = new QHBoxLayout(presets);
@@ -207,9 +130,6 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
     ResetRunOptions(choices_);
     Load();
   });
-  connect(cmbFilter, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
-  connect(cmbWrite, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
-  connect(chkSubfolders, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
   connect(lstPresets, &QListWidget::currentRowChanged, this, [this] { UpdateEnabled(); });
   connect(lstPresets, &QListWidget::itemDoubleClicked, this, [this] { ApplySelectedPreset(); });
   connect(btApplyPreset, &QPushButton::clicked, this, [this] { ApplySelectedPreset(); });
@@ -220,72 +140,41 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   Load();
 }
 
+template <typename Binding, typename... More>
+Binding& OptionsDialog::Bind(const char* name, QWidget* parent, More&&... more) {
+  auto binding =
+      std::make_unique<Binding>(OptionRowNamed(name), parent, std::forward<More>(more)...);
+  Binding& bound = *binding;
+  bound.OnChange([this] { UpdateEnabled(); });
+  bindings_.push_back(std::move(binding));
+  return bound;
+}
+
 void OptionsDialog::Load() {
-  const BatchSettings& c = choices_;
-  for (std::size_t i = 0; i < std::size(kFilters); ++i)
-    if (kFilters[i].Kind == c.Output.Scaling) cmbFilter->setCurrentIndex(static_cast<int>(i));
-  chkLinear->setChecked(c.Output.LinearLight);
-  chkSharpen->setChecked(Flag("--sharpen", c));
-  chkUpright->setChecked(Flag("--auto-orient", c));
-  chkSrgb->setChecked(Flag("--srgb", c));
-  chkKeepMetadata->setChecked(Flag("--keep-metadata", c));
-  chkKeepDate->setChecked(Flag("--keep-date", c));
-  chkSubfolders->setChecked(Flag("--recursive", c));
-  edExclude->setText(JoinPatterns(c.Scan.Filter.Exclude));
-  for (const auto& [format, box] : chkRead)
-    box->setChecked((c.Output.Formats & FormatBit(format)) != 0);
-  cmbWrite->setCurrentIndex(std::max(0, cmbWrite->findData(static_cast<int>(c.Output.Output))));
-  edMaxKb->SetValue(static_cast<int>((c.Output.MaxBytes + 1023) / 1024));
-  edName->setText(QString::fromStdString(c.ResultName));
-  chkUpdate->setChecked(Flag("--update", c));
-  edJobs->SetValue(c.Jobs);
+  for (const auto& binding : bindings_) binding->Load(choices_);
   UpdateEnabled();
+}
+
+BatchSettings OptionsDialog::Current() const {
+  BatchSettings current = choices_;
+  for (const auto& binding : bindings_) try {
+      binding->Store(current);
+    } catch (const OptionError&) {
+    }
+  return current;
 }
 
 bool OptionsDialog::Store() {
   // What the dialog offers starts from its default; what it does not offer (a settings file's
   // --min-quality, --background, ...) stays, where it still goes with the choices.
   BatchSettings next = choices_;
-  const BatchSettings defaults;
-  next.Output.LinearLight = next.Output.AutoOrient = next.Output.ConvertToSrgb = false;
-  next.Output.Sharpen = false;
-  next.Output.KeepMetadata = next.Output.KeepDate = false;
-  next.Output.MaxBytes = defaults.Output.MaxBytes;
-  next.Scan.Recursive = false;
-  next.Scan.Filter.Exclude.clear();
-  next.ResultName.clear();
-  next.UpdateOnly = false;
   try {
-    Apply("--filter", next, FilterName(kFilters[cmbFilter->currentIndex()].Kind));
-    if (chkLinear->isEnabled() && chkLinear->isChecked()) Apply("--linear", next);
-    if (chkSharpen->isChecked()) Apply("--sharpen", next);
-    if (chkUpright->isChecked()) Apply("--auto-orient", next);
-    if (chkSrgb->isChecked()) Apply("--srgb", next);
-    if (chkKeepMetadata->isChecked()) Apply("--keep-metadata", next);
-    if (chkKeepDate->isChecked()) Apply("--keep-date", next);
-    if (chkSubfolders->isChecked()) {
-      Apply("--recursive", next);
-      for (const std::string& pattern : SplitPatterns(edExclude->text()))
-        Apply("--exclude", next, pattern);
-    }
-    std::string formats = FormatName(ImageFormat::Jpeg);
-    for (const auto& [format, box] : chkRead)
-      if (box->isChecked()) formats += std::string(",") + FormatName(format);
-    Apply("--formats", next, formats);
-    Apply("--output-format", next,
-          FormatName(static_cast<ImageFormat>(cmbWrite->currentData().toInt())));
-    if (edMaxKb->isEnabled() && edMaxKb->Value() > 0)
-      Apply("--max-bytes", next, std::to_string(edMaxKb->Value()) + "K");
-    if (!edName->text().trimmed().isEmpty())
-      Apply("--name", next, edName->text().trimmed().toStdString());
-    if (chkUpdate->isChecked()) Apply("--update", next);
-    Apply("--jobs", next, std::to_string(edJobs->Value()));
-    if (!next.Scan.Recursive) next.Scan.FollowLinks = false;
-    if (!CodecOf(next.Output.Output).Lossless) next.Output.Lossless = false;
+    for (const auto& binding : bindings_) binding->Store(next);
   } catch (const OptionError& error) {
     ShowError(QString::fromStdString(error.what()));
     return false;
   }
+  DropUnmetOptions(next);
   choices_ = next;
   return true;
 }
@@ -295,13 +184,9 @@ void OptionsDialog::accept() {
 }
 
 void OptionsDialog::UpdateEnabled() {
-  chkLinear->setEnabled(cmbFilter->currentIndex() > 0);
-  edExclude->setEnabled(chkSubfolders->isChecked());
-  const auto written = static_cast<ImageFormat>(cmbWrite->currentData().toInt());
-  BatchSettings probe;
-  probe.Output.Output = written;
-  probe.Output.MaxBytes = 1;
-  edMaxKb->setEnabled(UnmetNeed(probe).empty());  // a size limit needs JPEG results
+  // Each control as its row's rules allow with what the others hold now.
+  const BatchSettings current = Current();
+  for (const auto& binding : bindings_) binding->Enable(current);
   const Preset* preset = SelectedPreset();
   btApplyPreset->setEnabled(preset != nullptr);
   btRenamePreset->setEnabled(preset != nullptr && !preset->BuiltIn);

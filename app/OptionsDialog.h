@@ -7,9 +7,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/RowBinding.h"
 #include "engine/batch/BatchSettings.h"
 #include "settings/RunOptions.h"
 #include "widgets/SpinEdit.h"
@@ -65,6 +67,8 @@ class OptionsDialog : public QDialog {
   void accept() override;
   // The controls read into choices; false, after ShowError, where one cannot be taken.
   bool Store();
+  // Every control bound to its option row, in the dialog's order.
+  const std::vector<std::unique_ptr<RowBinding>>& Bindings() const { return bindings_; }
 
  private:
   void Load();
@@ -76,8 +80,15 @@ class OptionsDialog : public QDialog {
   void RenamePreset();
   void DeletePreset();
 
+  // A control bound to the row of name, made by the binding; its changes update the enabling.
+  template <typename Binding, typename... More>
+  Binding& Bind(const char* name, QWidget* parent, More&&... more);
+  // What the controls hold now, each value a row cannot take left out.
+  BatchSettings Current() const;
+
   BatchSettings choices_;
   std::vector<Preset> own_;
+  std::vector<std::unique_ptr<RowBinding>> bindings_;
 };
 
 }  // namespace imbrix

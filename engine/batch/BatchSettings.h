@@ -22,6 +22,7 @@ inline constexpr ValueRange kQualityRange{1, 100};
 inline constexpr ValueRange kPercentRange{1, 999};
 inline constexpr ValueRange kSizeRange{10, 9999};
 inline constexpr ValueRange kDpiRange{1, 65535};  // what JFIF's density holds
+inline constexpr ValueRange kJobsRange{1, 256};
 
 // What happens to a target that exists already: a question, replaced, or kept.
 enum class ReplacePolicy { Ask, Always, Never };

@@ -271,6 +271,12 @@ OptionRow OfScope(OptionScope scope, OptionRow row) {
   return row;
 }
 
+// A whole number of range.
+OptionRow Ranged(OptionRow row, ValueRange range) {
+  row.Range = range;
+  return row;
+}
+
 // Offered in the window's Options dialog under caption.
 OptionRow Offered(OptionRow row, std::string caption) {
   row.Caption = std::move(caption);
@@ -349,6 +355,8 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::string(FilterName(s.Output.Scaling)); },
       [](auto& s) -> auto& { return s.Output.Scaling; });
   filter.Completion = FilterNames();
+  for (const FilterEntry& entry : FilterTable())
+    filter.Choices.push_back({entry.Name, entry.Title});
   filter.Caption = "Resize with";
   OptionRow maxBytes = Valued(
       "--max-bytes", 0, "SIZE",
@@ -377,6 +385,7 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::to_string(s.Quality); },
       [](auto& s) -> auto& { return s.Quality; });
   quality.ReportColumns = "quality";
+  quality.Range = kQualityRange;
 
   OptionRow gravity = Valued(
       "--gravity", 0, "WHERE",
@@ -387,91 +396,95 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::string(GravityName(s.Output.Anchor)); },
       [](auto& s) -> auto& { return s.Output.Anchor; });
   gravity.Completion = GravityNames();
-  group("Sizing (one of them; default: --resolution " + defaultResolution + "):",
-        {
-            Changes(resolution, "resolution", "2.5", "RESIZE/IsResolution, RESIZE/Resolution"),
-            Changes(Valued(
-                        "--percent", 0, "N", "N percent of each side, " + Range(kPercentRange),
-                        [](BatchSettings& s, const std::string& value) {
-                          s.Sizing.Mode = SizingMode::smPercent;
-                          s.Sizing.Percent =
-                              WholeNumber("--percent", value, kPercentRange.Min, kPercentRange.Max);
-                        },
-                        [](const BatchSettings& s) {
-                          return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
-                        },
-                        [](auto& s) -> auto& { return s.Sizing.Mode; },
-                        [](auto& s) -> auto& { return s.Sizing.Percent; }),
-                    "percent", "30", "RESIZE/IsPercent, RESIZE/Percent"),
-            Changes(BoxRow("--size", SizingMode::smSize,
-                           "exactly W x H pixels, " + Range(kSizeRange) + " each"),
-                    "size", "800x600", "RESIZE/IsSize, RESIZE/SizeX, RESIZE/SizeY"),
-            Changes(BoxRow("--max", SizingMode::smMaximum,
-                           "as large as fits into W x H, proportions kept"),
-                    "max", "1600x1200", "RESIZE/IsMaximum, RESIZE/SizeX, RESIZE/SizeY"),
-            Changes(BoxRow("--fill", SizingMode::smSize,
-                           "exactly W x H pixels, proportions kept: scaled to cover the box "
-                           "(enlarged where it must be) and cropped to it, where --gravity says",
-                           Fit::Fill),
-                    "fill", "800x800", "OPTIONS/Fill"),
-            Changes(BoxRow("--pad", SizingMode::smSize,
-                           "exactly W x H pixels, proportions kept: scaled to fit inside the box "
-                           "(enlarged only with --enlarge) on a border of --background, placed "
-                           "where --gravity says",
-                           Fit::Pad),
-                    "pad", "800x800", "OPTIONS/Pad"),
-            Needing(Changes(gravity, "gravity", "entropy", "OPTIONS/Gravity"), "--fill or --pad",
-                    [](const BatchSettings& s) {
-                      return s.Sizing.Mode == SizingMode::smSize && s.Output.Fit != Fit::Stretch;
-                    }),
-            Changes(Flag(
-                        "--enlarge", 0, "allow results larger than their source",
-                        [](auto& s) -> auto& { return s.Sizing.CanEnlarge; }),
-                    "enlarge", "", "PROCESS/CanUpSize"),
-            Changes(quality, "quality", "75", "PROCESS/Quality"),
-            Changes(filter, "filter", "lanczos3", "OPTIONS/Filter"),
-            Needing(Changes(Flag(
-                                "--no-shrink-on-load", 0,
-                                "with a smooth filter, decode every photo at its full size: "
-                                "slower, and rarely visibly sharper",
-                                [](auto& s) -> auto& { return s.Output.ShrinkOnLoad; }, false),
-                            "full-decode", "", "OPTIONS/NoShrinkOnLoad"),
-                    "a smooth --filter", smooth),
-            Needing(
-                Offered(
-                    Changes(Flag(
-                                "--linear", 0,
-                                "with a smooth filter, resize in linear light: fine bright detail "
-                                "on dark (stars, branches against the sky) keeps its "
-                                "brightness. A little slower",
-                                [](auto& s) -> auto& { return s.Output.LinearLight; }),
-                            "linear", "", "OPTIONS/LinearLight"),
-                    "Resize in linear light"),
-                "a smooth --filter", smooth),
-            Offered(Changes(Flag(
-                                "--sharpen", 0,
-                                "sharpen each result a little after a reduction, more the more it "
-                                "was reduced (up to an unsharp mask of 0.75 at sigma 0.75 from a "
-                                "quarter down), not at all where it was enlarged",
-                                [](auto& s) -> auto& { return s.Output.Sharpen; }),
-                            "sharpen", "", "OPTIONS/Sharpen"),
-                    "Sharpen after reducing"),
-            Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
-                    [](const BatchSettings& s) { return CodecOf(s.Output.Output).SizeSearch; }),
-            Changes(Valued(
-                        "--min-quality", 0, "N",
-                        "the lowest quality --max-bytes may use before it shrinks the pixels "
-                        "(default " +
-                            std::to_string(OutputOptions{}.MinQuality) + ")",
-                        [](BatchSettings& s, const std::string& value) {
-                          s.Output.MinQuality = WholeNumber("--min-quality", value,
-                                                            kQualityRange.Min, kQualityRange.Max);
-                        },
-                        [](const BatchSettings& s) { return std::to_string(s.Output.MinQuality); },
-                        [](auto& s) -> auto& { return s.Output.MinQuality; }),
-                    "min-quality", "60", "OPTIONS/MinQuality"),
-            Changes(copyUnchanged, "copy", "", "OPTIONS/CopyUnchanged"),
-        });
+  group(
+      "Sizing (one of them; default: --resolution " + defaultResolution + "):",
+      {
+          Changes(resolution, "resolution", "2.5", "RESIZE/IsResolution, RESIZE/Resolution"),
+          Changes(Ranged(Valued(
+                             "--percent", 0, "N", "N percent of each side, " + Range(kPercentRange),
+                             [](BatchSettings& s, const std::string& value) {
+                               s.Sizing.Mode = SizingMode::smPercent;
+                               s.Sizing.Percent = WholeNumber("--percent", value, kPercentRange.Min,
+                                                              kPercentRange.Max);
+                             },
+                             [](const BatchSettings& s) {
+                               return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
+                             },
+                             [](auto& s) -> auto& { return s.Sizing.Mode; },
+                             [](auto& s) -> auto& { return s.Sizing.Percent; }),
+                         kPercentRange),
+                  "percent", "30", "RESIZE/IsPercent, RESIZE/Percent"),
+          Changes(BoxRow("--size", SizingMode::smSize,
+                         "exactly W x H pixels, " + Range(kSizeRange) + " each"),
+                  "size", "800x600", "RESIZE/IsSize, RESIZE/SizeX, RESIZE/SizeY"),
+          Changes(BoxRow("--max", SizingMode::smMaximum,
+                         "as large as fits into W x H, proportions kept"),
+                  "max", "1600x1200", "RESIZE/IsMaximum, RESIZE/SizeX, RESIZE/SizeY"),
+          Changes(BoxRow("--fill", SizingMode::smSize,
+                         "exactly W x H pixels, proportions kept: scaled to cover the box "
+                         "(enlarged where it must be) and cropped to it, where --gravity says",
+                         Fit::Fill),
+                  "fill", "800x800", "OPTIONS/Fill"),
+          Changes(BoxRow("--pad", SizingMode::smSize,
+                         "exactly W x H pixels, proportions kept: scaled to fit inside the box "
+                         "(enlarged only with --enlarge) on a border of --background, placed "
+                         "where --gravity says",
+                         Fit::Pad),
+                  "pad", "800x800", "OPTIONS/Pad"),
+          Needing(Changes(gravity, "gravity", "entropy", "OPTIONS/Gravity"), "--fill or --pad",
+                  [](const BatchSettings& s) {
+                    return s.Sizing.Mode == SizingMode::smSize && s.Output.Fit != Fit::Stretch;
+                  }),
+          Changes(Flag(
+                      "--enlarge", 0, "allow results larger than their source",
+                      [](auto& s) -> auto& { return s.Sizing.CanEnlarge; }),
+                  "enlarge", "", "PROCESS/CanUpSize"),
+          Changes(quality, "quality", "75", "PROCESS/Quality"),
+          Changes(filter, "filter", "lanczos3", "OPTIONS/Filter"),
+          Needing(Changes(Flag(
+                              "--no-shrink-on-load", 0,
+                              "with a smooth filter, decode every photo at its full size: "
+                              "slower, and rarely visibly sharper",
+                              [](auto& s) -> auto& { return s.Output.ShrinkOnLoad; }, false),
+                          "full-decode", "", "OPTIONS/NoShrinkOnLoad"),
+                  "a smooth --filter", smooth),
+          Needing(
+              Offered(
+                  Changes(Flag(
+                              "--linear", 0,
+                              "with a smooth filter, resize in linear light: fine bright detail "
+                              "on dark (stars, branches against the sky) keeps its "
+                              "brightness. A little slower",
+                              [](auto& s) -> auto& { return s.Output.LinearLight; }),
+                          "linear", "", "OPTIONS/LinearLight"),
+                  "Resize in linear light"),
+              "a smooth --filter", smooth),
+          Offered(Changes(Flag(
+                              "--sharpen", 0,
+                              "sharpen each result a little after a reduction, more the more it "
+                              "was reduced (up to an unsharp mask of 0.75 at sigma 0.75 from a "
+                              "quarter down), not at all where it was enlarged",
+                              [](auto& s) -> auto& { return s.Output.Sharpen; }),
+                          "sharpen", "", "OPTIONS/Sharpen"),
+                  "Sharpen after reducing"),
+          Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
+                  [](const BatchSettings& s) { return CodecOf(s.Output.Output).SizeSearch; }),
+          Changes(
+              Ranged(Valued(
+                         "--min-quality", 0, "N",
+                         "the lowest quality --max-bytes may use before it shrinks the pixels "
+                         "(default " +
+                             std::to_string(OutputOptions{}.MinQuality) + ")",
+                         [](BatchSettings& s, const std::string& value) {
+                           s.Output.MinQuality = WholeNumber("--min-quality", value,
+                                                             kQualityRange.Min, kQualityRange.Max);
+                         },
+                         [](const BatchSettings& s) { return std::to_string(s.Output.MinQuality); },
+                         [](auto& s) -> auto& { return s.Output.MinQuality; }),
+                     kQualityRange),
+              "min-quality", "60", "OPTIONS/MinQuality"),
+          Changes(copyUnchanged, "copy", "", "OPTIONS/CopyUnchanged"),
+      });
   group(
       "Photographs (off by default: results hold the pixels only, as the window's do):",
       {
@@ -499,19 +512,21 @@ std::vector<OptionRow> MakeRows() {
                           [](auto& s) -> auto& { return s.Output.KeepMetadata; }),
                       "keep-metadata", "", "OPTIONS/KeepMetadata"),
               "Keep camera data (EXIF, XMP, comments)"),
-          Changes(
-              Valued(
-                  "--dpi", 0, "N",
-                  "give each result a print resolution of N dots per inch, " + Range(kDpiRange) +
-                      ", where its format keeps one (JPEG's JFIF and EXIF, PNG's "
-                      "pHYs, WebP's EXIF); without it a result says what its "
-                      "encoder writes by default",
-                  [](BatchSettings& s, const std::string& value) {
-                    s.Output.Dpi = WholeNumber("--dpi", value, kDpiRange.Min, kDpiRange.Max);
-                  },
-                  [](const BatchSettings& s) { return std::to_string(s.Output.Dpi); },
-                  [](auto& s) -> auto& { return s.Output.Dpi; }),
-              "dpi", "300", "OPTIONS/Dpi"),
+          Changes(Ranged(Valued(
+                             "--dpi", 0, "N",
+                             "give each result a print resolution of N dots per inch, " +
+                                 Range(kDpiRange) +
+                                 ", where its format keeps one (JPEG's JFIF and EXIF, PNG's "
+                                 "pHYs, WebP's EXIF); without it a result says what its "
+                                 "encoder writes by default",
+                             [](BatchSettings& s, const std::string& value) {
+                               s.Output.Dpi =
+                                   WholeNumber("--dpi", value, kDpiRange.Min, kDpiRange.Max);
+                             },
+                             [](const BatchSettings& s) { return std::to_string(s.Output.Dpi); },
+                             [](auto& s) -> auto& { return s.Output.Dpi; }),
+                         kDpiRange),
+                  "dpi", "300", "OPTIONS/Dpi"),
           Needing(
               Changes(Valued(
                           "--strip", 0, "LIST",
@@ -573,6 +588,9 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); },
       [](auto& s) -> auto& { return s.Output.Output; });
   output.Completion = WrittenFormats(" ", " ");
+  for (int i = 0; i < kImageFormats; ++i)
+    if (const auto format = static_cast<ImageFormat>(i); FormatWritable(format))
+      output.Choices.push_back({FormatName(format), FormatTitle(format)});
   output.Caption = "Write";
   OptionRow encoder = Valued(
       "--encoder", 0, "NAME",
@@ -752,14 +770,18 @@ std::vector<OptionRow> MakeRows() {
           Offered(
               Stored(
                   OfScope(OptionScope::Machine,
-                          Keeps(Valued(
-                                    "--jobs", 'j', "N",
-                                    "process N files at once (default: the number of cores)",
-                                    [](BatchSettings& s, const std::string& value) {
-                                      s.Jobs = WholeNumber("--jobs", value, 1, 256);
-                                    },
-                                    [](const BatchSettings& s) { return std::to_string(s.Jobs); },
-                                    [](auto& s) -> auto& { return s.Jobs; }),
+                          Keeps(Ranged(Valued(
+                                           "--jobs", 'j', "N",
+                                           "process N files at once (default: the number of cores)",
+                                           [](BatchSettings& s, const std::string& value) {
+                                             s.Jobs = WholeNumber("--jobs", value, kJobsRange.Min,
+                                                                  kJobsRange.Max);
+                                           },
+                                           [](const BatchSettings& s) {
+                                             return std::to_string(s.Jobs);
+                                           },
+                                           [](auto& s) -> auto& { return s.Jobs; }),
+                                       kJobsRange),
                                 OptionKind::Run,
                                 "the results are the same bytes for any number of jobs", "3")),
                   "OPTIONS/Jobs"),
@@ -786,6 +808,12 @@ const OptionRow* FindOptionRow(const std::string& name) {
   for (const OptionRow& row : OptionRows())
     if (row.Name == name) return &row;
   return nullptr;
+}
+
+const OptionRow& OptionRowNamed(const std::string& name) {
+  const OptionRow* row = FindOptionRow(name);
+  if (row == nullptr) throw std::logic_error("no option row " + name);
+  return *row;
 }
 
 std::string JournalSettings(const BatchSettings& settings) {

@@ -34,6 +34,13 @@ enum class OptionKind {
 // machine's (kept in the settings file, never in a preset).
 enum class OptionScope { Result, Run, Machine };
 
+// One value an option takes, as a choice of the window's: "lanczos3", shown as "Lanczos 3 (smooth
+// and sharpest)".
+struct OptionChoice {
+  std::string Value;
+  std::string Title;
+};
+
 // Every option of a run, declared once. The command line's parser, --help, the completion and
 // the manual page's list of options, the journal's settings line and the rules between
 // options come from these rows; the window's options will too.
@@ -63,6 +70,10 @@ struct OptionRow {
   std::string Caption;
   std::vector<OptionNeed> Needs;
   bool Repeatable = false;  // each use adds to the value
+  // The whole numbers it takes, where it takes one; the values it takes, where it takes one
+  // of a few (the first the default).
+  ValueRange Range{0, 0};
+  std::vector<OptionChoice> Choices;
   OptionKind Kind = OptionKind::Run;
   OptionScope Scope = OptionScope::Result;
   // Copies the fields of settings the option sets from one value to another, and tells
@@ -84,6 +95,8 @@ struct OptionRow {
 const std::vector<OptionRow>& OptionRows();
 // The row of name ("--quality"); null where there is none.
 const OptionRow* FindOptionRow(const std::string& name);
+// The row of name, which must be one: a name mistyped in code fails with std::logic_error.
+const OptionRow& OptionRowNamed(const std::string& name);
 
 // What makes two runs the same run, for resuming one: every row that can change a result,
 // "key=value" where its value differs from a default run's, in the rows' order.

@@ -178,26 +178,31 @@ std::optional<Filter> FilterNamed(std::string_view name) {
   return std::nullopt;
 }
 
+const std::vector<FilterEntry>& FilterTable() {
+  static const std::vector<FilterEntry> table = {
+      {Filter::Nearest, "nearest", "Nearest neighbour (exact, fastest)"},
+      {Filter::Lanczos3, "lanczos3", "Lanczos 3 (smooth and sharpest)"},
+      {Filter::Mitchell, "mitchell", "Mitchell (smooth, softer)"},
+      {Filter::CatmullRom, "catrom", "Catmull-Rom (smooth, sharp)"},
+      {Filter::Triangle, "triangle", "Triangle (bilinear)"},
+      {Filter::Box, "box", "Box (area average)"},
+  };
+  return table;
+}
+
 const char* FilterName(Filter filter) {
-  switch (filter) {
-    case Filter::Nearest:
-      return "nearest";
-    case Filter::Box:
-      return "box";
-    case Filter::Triangle:
-      return "triangle";
-    case Filter::CatmullRom:
-      return "catrom";
-    case Filter::Mitchell:
-      return "mitchell";
-    case Filter::Lanczos3:
-      return "lanczos3";
-  }
+  for (const FilterEntry& entry : FilterTable())
+    if (entry.Kind == filter) return entry.Name;
   return "nearest";
 }
 
 std::string FilterNames() {
-  return "nearest box triangle catrom mitchell lanczos3";
+  std::string names;
+  for (const FilterEntry& entry : FilterTable()) {
+    if (!names.empty()) names += ' ';
+    names += entry.Name;
+  }
+  return names;
 }
 
 std::uint64_t ResampleMemory(Filter filter, std::int32_t sourceWidth, std::int32_t sourceHeight,

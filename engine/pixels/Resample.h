@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/pixels/Raster.h"
 
@@ -21,11 +22,20 @@ enum class Filter {
   Lanczos3,    // windowed sinc over three lobes: the sharpest, a little ringing
 };
 
+// Each filter's name and what a photographer reads for it, in the order one picks them: the
+// window's own, then the sharpest.
+struct FilterEntry {
+  Filter Kind;
+  const char* Name;   // "lanczos3"
+  const char* Title;  // "Lanczos 3 (smooth and sharpest)"
+};
+const std::vector<FilterEntry>& FilterTable();
+
 // "nearest", "box", "triangle", "catrom", "mitchell", "lanczos3", and the names users of the
 // common tools type for them ("bilinear", "linear", "catmull-rom", "lanczos").
 std::optional<Filter> FilterNamed(std::string_view name);
 const char* FilterName(Filter filter);
-// Every name FilterNamed takes, for --help and the completion.
+// The table's names, joined by blanks, for --help and the completion.
 std::string FilterNames();
 
 // source resampled onto the whole of target, each axis on its own, in whole numbers so that

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "app/Main.h"
 #include "app/OptionsDialog.h"
@@ -178,6 +180,55 @@ TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
   });
   EXPECT_FALSE(HasRunOptions(again->Options()));
   EXPECT_TRUE(again->OwnPresets().empty());
+}
+
+// Every row with a caption has its control, bound to it: enabled exactly where the rows' rules
+// allow, and storing back through the row, so that what a cleared control leaves behind (the
+// groups of metadata to strip) goes with it.
+TEST_F(OptionsWindowTest, EveryCaptionedRowIsBoundAndEnabledAsItsRulesAllow) {
+  BatchSettings choices;
+  choices.Quality = kDefaultQuality;
+  OptionRowNamed("--strip").Apply(choices, "gps");
+  OptionsDialog dialog(choices, {});
+  std::set<std::string> bound, captioned;
+  for (const auto& binding : dialog.Bindings()) {
+    EXPECT_TRUE(bound.insert(binding->Row().Name).second) << binding->Row().Name << " twice";
+    EXPECT_FALSE(binding->Control()->toolTip().isEmpty()) << binding->Row().Name;
+  }
+  for (const OptionRow& row : OptionRows())
+    if (!row.Caption.empty()) captioned.insert(row.Name);
+  EXPECT_EQ(bound, captioned);
+
+  const struct {
+    const char* what;
+    std::function<void(OptionsDialog&)> set;
+    std::function<QWidget*(OptionsDialog&)> control;
+  } unmet[] = {
+      {"linear light with nearest neighbour",
+       [](OptionsDialog& d) { d.cmbFilter->setCurrentIndex(0); },
+       [](OptionsDialog& d) -> QWidget* { return d.chkLinear; }},
+      {"a size limit on PNG results",
+       [](OptionsDialog& d) { d.cmbWrite->setCurrentIndex(d.cmbWrite->findData("png")); },
+       [](OptionsDialog& d) -> QWidget* { return d.edMaxKb; }},
+      {"patterns without subfolders", [](OptionsDialog& d) { d.chkSubfolders->setChecked(false); },
+       [](OptionsDialog& d) -> QWidget* { return d.edExclude; }},
+  };
+  for (const auto& c : unmet) {
+    OptionsDialog d(choices, {});
+    d.cmbFilter->setCurrentIndex(1);
+    d.cmbWrite->setCurrentIndex(d.cmbWrite->findData("jpeg"));
+    d.chkSubfolders->setChecked(true);
+    EXPECT_TRUE(c.control(d)->isEnabled()) << c.what;
+    c.set(d);
+    EXPECT_FALSE(c.control(d)->isEnabled()) << c.what;
+  }
+
+  EXPECT_TRUE(dialog.chkKeepMetadata->isChecked()) << "groups to strip keep the rest";
+  dialog.chkKeepMetadata->setChecked(false);
+  ASSERT_TRUE(dialog.Store());
+  EXPECT_FALSE(dialog.Choices().Output.KeepMetadata);
+  EXPECT_EQ(dialog.Choices().Output.Strip, 0u) << "no groups left for a later tick to keep";
+  EXPECT_EQ(UnmetNeed(dialog.Choices()), "");
 }
 
 TEST_F(OptionsWindowTest, OptionsTheDialogDoesNotOfferStayAsTheSettingsFileHasThem) {
