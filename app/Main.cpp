@@ -108,8 +108,9 @@ void TfrmMain::BuildControls() {
   // Wider than its neighbours by what its caption takes in the Windows face.
   btOptions->setGeometry(204, 272, 81, 25);
   btOptions->setToolTip(
-      "Smooth resizing, upright photos, sRGB, camera data, subfolders, HEIC, AVIF, WebP and "
-      "PNG, a size limit, presets");
+      QString::fromStdString("Smooth resizing, upright photos, sRGB, camera data, subfolders, " +
+                             FormatList(FormatsRead() & ~FormatBit(kWindowFormat), true, " and ") +
+                             ", a size limit, presets"));
 
   lbSource = MakeLabel(Panel1, "Source directory:", 16, 20, 80);
   deSource = new DirectoryEdit(Panel1);

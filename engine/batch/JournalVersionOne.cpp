@@ -41,7 +41,7 @@ std::string LineOf(const BatchSettings& settings) {
                             background.B);
   if (o.Output != ImageFormat::Jpeg)
     std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %s%s",
-                  FormatName(o.Output), o.Lossless ? " lossless" : "");
+                  FormatName(o.Output), o.Encoding.Lossless ? " lossless" : "");
   return line;
 }
 

@@ -78,7 +78,7 @@ FormatSet Formats(const std::string& value) {
   try {
     formats = FormatsNamed(value);
   } catch (const std::invalid_argument& error) {
-    throw OptionError("--formats takes jpeg, heic, avif, webp, png or all; " +
+    throw OptionError("--formats takes " + FormatList(kAllFormats, false, ", ") + " or all; " +
                       std::string(error.what()));
   }
   for (int i = 0; i < kImageFormats; ++i) {
@@ -91,24 +91,38 @@ FormatSet Formats(const std::string& value) {
   return formats;
 }
 
-// The formats Imbrix writes where their libraries are built: "jpeg, webp or png".
-std::string WrittenFormats(const char* separator, const char* last) {
-  std::vector<const char*> names;
-  for (int i = 0; i < kImageFormats; ++i) {
-    const FormatCodec& codec = CodecOf(static_cast<ImageFormat>(i));
-    if (codec.Written) names.push_back(codec.Name);
-  }
-  std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == names.size() ? last : separator) + std::string(names[i]);
-  return list;
+// The formats Imbrix writes where their libraries are built.
+FormatSet Written() {
+  return FormatsWhere(&FormatCodec::Written);
+}
+
+// Blanks between the names, for the completion.
+std::string Words(FormatSet formats) {
+  std::string words = FormatList(formats, false, ", ");
+  std::erase(words, ',');
+  return words;
+}
+
+// "JPEG results", "WebP or PNG results": the results an option goes with, by the table.
+std::string ResultsIn(bool FormatCodec::*flag) {
+  return FormatList(FormatsWhere(flag), true, " or ") + " results";
+}
+
+// The formats whose encoder keeps a transparent source's alpha, as each says of itself.
+FormatSet KeepingAlpha() {
+  FormatSet formats = 0;
+  for (int i = 0; i < kImageFormats; ++i)
+    if (const auto format = static_cast<ImageFormat>(i);
+        FormatWritable(format) && MakeEncoder(format)->Accepts().Alpha)
+      formats |= FormatBit(format);
+  return formats;
 }
 
 ImageFormat OutputFormat(const std::string& value) {
   const std::optional<ImageFormat> format = FormatNamed(value);
   if (!format || !CodecOf(*format).Written)
-    throw OptionError("--output-format takes " + WrittenFormats(", ", " or ") + "; not '" + value +
-                      "'");
+    throw OptionError("--output-format takes " + FormatList(Written(), false, " or ") + "; not '" +
+                      value + "'");
   if (!FormatWritable(*format))
     throw OptionError(std::string("this build of imbrix-batch writes no ") + FormatTitle(*format) +
                       " files");
@@ -467,7 +481,8 @@ std::vector<OptionRow> MakeRows() {
                               [](auto& s) -> auto& { return s.Output.Sharpen; }),
                           "sharpen", "", "OPTIONS/Sharpen"),
                   "Sharpen after reducing"),
-          Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"), "JPEG results",
+          Needing(Changes(maxBytes, "max-bytes", "500K", "OPTIONS/MaxBytes"),
+                  ResultsIn(&FormatCodec::SizeSearch),
                   [](const BatchSettings& s) { return CodecOf(s.Output.Output).SizeSearch; }),
           Changes(
               Ranged(Valued(
@@ -572,22 +587,23 @@ std::vector<OptionRow> MakeRows() {
 
   OptionRow formats = Valued(
       "--formats", 0, "LIST",
-      "which pictures to take, by their content: jpeg, heic (HEIF), avif, webp, png, "
-      "comma-separated, or all. Beyond jpeg every file is read, whatever its name; a "
-      "HEIF's own rotation is applied, an animation gives its first frame",
+      "which pictures to take, by their content: " + FormatList(kAllFormats, false, ", ") +
+          " (heif for heic), comma-separated, or all. Beyond jpeg every file is read, whatever "
+          "its name; a HEIF's own rotation is applied, an animation gives its first frame",
       [](BatchSettings& s, const std::string& value) { s.Output.Formats = Formats(value); },
       [](const BatchSettings& s) { return FormatNames(s.Output.Formats); },
       [](auto& s) -> auto& { return s.Output.Formats; });
-  formats.Completion = "all jpeg heic avif webp png";
+  formats.Completion = "all " + Words(kAllFormats);
   formats.Caption = "Read";
   OptionRow output = Valued(
       "--output-format", 0, "FORMAT",
-      "jpeg (the default), webp (lossy at --quality) or png; a result's extension "
-      "follows its format",
+      FormatList(Written(), false, " or ") +
+          " (default jpeg), lossy at --quality where the format is; a result's extension "
+          "follows its format",
       [](BatchSettings& s, const std::string& value) { s.Output.Output = OutputFormat(value); },
       [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); },
       [](auto& s) -> auto& { return s.Output.Output; });
-  output.Completion = WrittenFormats(" ", " ");
+  output.Completion = Words(Written());
   for (int i = 0; i < kImageFormats; ++i)
     if (const auto format = static_cast<ImageFormat>(i); FormatWritable(format))
       output.Choices.push_back({FormatName(format), FormatTitle(format)});
@@ -599,17 +615,21 @@ std::vector<OptionRow> MakeRows() {
       "visually lossless, at about the same speed (bench/ENCODERS.md). jpegli reads "
       "--quality on its own scale, named as libjpeg's (90 is its distance 1, about the limit "
       "of a visible difference): compare results by their look, not by the number",
-      [](BatchSettings& s, const std::string& value) { s.Output.Encoder = JpegEncoder(value); },
-      [](const BatchSettings& s) {
-        return std::string(s.Output.Encoder == JpegLibrary::Jpegli ? "jpegli" : "libjpeg-turbo");
+      [](BatchSettings& s, const std::string& value) {
+        s.Output.Encoding.Jpeg = JpegEncoder(value);
       },
-      [](auto& s) -> auto& { return s.Output.Encoder; });
+      [](const BatchSettings& s) {
+        return std::string(s.Output.Encoding.Jpeg == JpegLibrary::Jpegli ? "jpegli"
+                                                                         : "libjpeg-turbo");
+      },
+      [](auto& s) -> auto& { return s.Output.Encoding.Jpeg; });
   encoder.Completion = "libjpeg-turbo jpegli";
   OptionRow background = Valued(
       "--background", 0, "COLOUR",
-      "the colour under transparent pixels of PNG, WebP, HEIF and AVIF sources: white (the "
-      "default), black, grey or #RRGGBB. Without it WebP and PNG results keep the source's "
-      "transparency; with it they are flat on the colour too",
+      "the colour under the transparent pixels of a source: white (the default), black, grey "
+      "or #RRGGBB. Without it " +
+          FormatList(KeepingAlpha(), true, " and ") +
+          " results keep the source's transparency; with it they are flat on the colour too",
       [](BatchSettings& s, const std::string& value) { s.Output.Background = Colour(value); },
       [](const BatchSettings& s) {
         if (!s.Output.Background) return std::string();
@@ -620,20 +640,26 @@ std::vector<OptionRow> MakeRows() {
       },
       [](auto& s) -> auto& { return s.Output.Background; });
   background.Completion = "white black grey";
-  group("Formats (default: JPEG in, progressive JPEG out, as the window's):",
-        {
-            Choosing(Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats")),
-            Changes(output, "output", "webp", "OPTIONS/OutputFormat"),
-            Needing(Changes(encoder, "encoder", "jpegli", "OPTIONS/Encoder"), "JPEG results",
-                    [](const BatchSettings& s) { return s.Output.Output == ImageFormat::Jpeg; }),
-            Needing(Changes(Flag(
-                                "--lossless", 0, "with --output-format webp, lossless WebP",
-                                [](auto& s) -> auto& { return s.Output.Lossless; }),
-                            "lossless", "", "OPTIONS/Lossless"),
-                    "--output-format webp",
-                    [](const BatchSettings& s) { return CodecOf(s.Output.Output).Lossless; }),
-            Changes(background, "background", "#204080", "OPTIONS/Background"),
-        });
+  group(
+      "Formats (default: JPEG in, progressive JPEG out, as the window's):",
+      {
+          Choosing(Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats")),
+          Changes(output, "output", "webp", "OPTIONS/OutputFormat"),
+          Needing(Changes(encoder, "encoder", "jpegli", "OPTIONS/Encoder"),
+                  ResultsIn(&FormatCodec::LibraryChoice),
+                  [](const BatchSettings& s) { return CodecOf(s.Output.Output).LibraryChoice; }),
+          Needing(
+              Changes(Flag(
+                          "--lossless", 0,
+                          "with --output-format " +
+                              FormatList(FormatsWhere(&FormatCodec::Lossless), false, " or ") +
+                              ", lossless results",
+                          [](auto& s) -> auto& { return s.Output.Encoding.Lossless; }),
+                      "lossless", "", "OPTIONS/Lossless"),
+              "--output-format " + FormatList(FormatsWhere(&FormatCodec::Lossless), false, " or "),
+              [](const BatchSettings& s) { return CodecOf(s.Output.Output).Lossless; }),
+          Changes(background, "background", "#204080", "OPTIONS/Background"),
+      });
 
   OptionRow also = Valued(
       "--also", 0, "OPTIONS",

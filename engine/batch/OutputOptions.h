@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/codecs/Encoder.h"
+#include "engine/codecs/EncoderSettings.h"
 #include "engine/codecs/ImageFormat.h"
 #include "engine/codecs/MetadataGroups.h"
 #include "engine/pixels/Canvas.h"
@@ -55,9 +55,9 @@ struct OutputOptions {
   // The results' format: progressive JPEG is the window's; WebP lossy at the quality, or
   // lossless; PNG.
   ImageFormat Output = kWindowFormat;
-  bool Lossless = false;  // WebP
-  // The library that writes JPEG results: libjpeg-turbo's bytes are the window's.
-  JpegLibrary Encoder = JpegLibrary::LibjpegTurbo;
+  // What the format's encoder is asked for: lossless WebP, the library that writes JPEG
+  // (libjpeg-turbo's bytes are the window's).
+  EncoderSettings Encoding{};
 };
 
 }  // namespace imbrix

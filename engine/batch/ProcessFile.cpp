@@ -210,14 +210,15 @@ class OneResult {
 
 bool OneResult::Plan() {
   const Decoder& decoder = source_.Coded();
-  channels_ = decoder.Channels();
-  // Transparency stays where the result's format holds it and no background was asked for.
-  alpha_ = decoder.HasAlpha() && CodecOf(options_.Output).KeepsAlpha && !options_.Background;
-  if (alpha_) channels_ = 4;
   orientation_ = options_.AutoOrient ? source_.StoredOrientation() : 1;
   // Anything that fails from here on (undecodable data, memory, a size no result can have, a
   // write that cannot finish) is reported, and the run goes on.
   try {
+    encoder_ = MakeEncoder(options_.Output, options_.Encoding);
+    channels_ = decoder.Channels();
+    // Transparency stays where the result's encoder keeps it and no background was asked for.
+    alpha_ = decoder.HasAlpha() && encoder_->Accepts().Alpha && !options_.Background;
+    if (alpha_) channels_ = 4;
     // 3. Size the result, as the picture is shown, and learn where it goes.
     SizingSettings sizing = host_.Sizing();  // once: the window may change it during the run
     const bool enlarge = sizing.CanEnlarge;
@@ -245,7 +246,14 @@ bool OneResult::Plan() {
       throw Failure("The file holds too little data for an image of " +
                     std::to_string(source_.Width()) + " x " + std::to_string(source_.Height()) +
                     ": it is damaged or cut short.");
-    encoder_ = MakeEncoder(options_.Output, {options_.Lossless, options_.Encoder});
+    // What the encoder will be handed: CMYK stays CMYK unless its own profile converts it.
+    const ImageMetadata& metadata = source_.Metadata();
+    const bool cmykConverted =
+        options_.ConvertToSrgb && !metadata.Icc.empty() && !metadata.IccDamaged;
+    const int encoded = channels_ == 4 && !alpha_ && cmykConverted ? 3 : channels_;
+    if (const std::string refusal = Refusal(*encoder_, options_.Output, encoded, alpha_);
+        !refusal.empty())
+      throw Failure(refusal);
     // Where a new encode would change nothing that was asked for, it would only lose quality.
     copy_ = options_.CopyUnchanged && Unchanged(size_.Width, size_.Height);
     result_.Copied = copy_;

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "engine/codecs/EncoderSettings.h"
 #include "engine/codecs/ImageFormat.h"
 #include "engine/codecs/ImageMetadata.h"
 #include "engine/pixels/Raster.h"
@@ -10,14 +12,10 @@
 
 namespace imbrix {
 
-// The library that writes JPEG files: libjpeg-turbo, whose bytes the window's results are, or
-// jpegli, which gives the same look in fewer bytes.
-enum class JpegLibrary { LibjpegTurbo, Jpegli };
-
-// What an encoder is asked for beyond the picture and the quality.
-struct EncoderChoice {
-  bool Lossless = false;  // formats that have a lossless mode (FormatCodec::Lossless)
-  JpegLibrary Jpeg = JpegLibrary::LibjpegTurbo;
+// The pictures an encoder takes beside 8-bit RGB, which every one takes.
+struct EncoderInput {
+  bool Alpha = false;  // RGBA, its transparency kept
+  bool Cmyk = false;   // CMYK, kept as CMYK
 };
 
 // Whether this build has library (jpegli is built where scripts/jpegli.sh made it).
@@ -37,9 +35,16 @@ class Encoder {
   // The most the encoder holds besides the picture while it makes the result of a picture of
   // width x height x channels, the result included.
   virtual std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const = 0;
+  // What it takes beside RGB.
+  virtual EncoderInput Accepts() const = 0;
 };
 
+// Why encoder, of format, cannot write a picture of channels (alpha: the fourth is
+// transparency, else CMYK); empty where it can. Asked before a photo is decoded, so that a dry
+// run says what the run will do, and by each encoder before it encodes.
+std::string Refusal(const Encoder& encoder, ImageFormat format, int channels, bool alpha);
+
 // The encoder of format; fails where this build writes no files of the format.
-std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderChoice choice = {});
+std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderSettings settings = {});
 
 }  // namespace imbrix

@@ -56,28 +56,14 @@ bool IsAvif(const std::uint8_t* data, std::size_t size) {
   return HeifFormat(data, size) == ImageFormat::Avif;
 }
 
-#if IMBRIX_HAS_PNG
-constexpr auto kOpenPng = OpenPng;
-constexpr auto kMakePngEncoder = MakePngEncoder;
-#else
-constexpr decltype(&OpenPng) kOpenPng = nullptr;
-constexpr decltype(&MakePngEncoder) kMakePngEncoder = nullptr;
-#endif
-#if IMBRIX_HAS_WEBP
-constexpr auto kOpenWebP = OpenWebP;
-constexpr auto kMakeWebPEncoder = MakeWebPEncoder;
-#else
-constexpr decltype(&OpenWebP) kOpenWebP = nullptr;
-constexpr decltype(&MakeWebPEncoder) kMakeWebPEncoder = nullptr;
-#endif
-#if IMBRIX_HAS_HEIF
-constexpr auto kOpenHeif = OpenHeif;
-#else
-constexpr decltype(&OpenHeif) kOpenHeif = nullptr;
-#endif
+// A library's function where this build has the library (IMBRIX_HAS_<NAME> is 1), else none.
+#define IMBRIX_IF_BUILT(has, function) IMBRIX_IF_BUILT_EXPANDED(has, function)
+#define IMBRIX_IF_BUILT_EXPANDED(has, function) IMBRIX_IF_BUILT_##has(function)
+#define IMBRIX_IF_BUILT_1(function) function
+#define IMBRIX_IF_BUILT_0(function) nullptr
 
 // In the order of ImageFormat.
-const std::array<FormatCodec, kImageFormats> kCodecs{{
+constexpr std::array<FormatCodec, kImageFormats> kCodecs{{
     {.Format = ImageFormat::Jpeg,
      .Name = "jpeg",
      .Title = "JPEG",
@@ -88,8 +74,8 @@ const std::array<FormatCodec, kImageFormats> kCodecs{{
      .Make = MakeJpegEncoder,
      .Written = true,
      .Lossless = false,
+     .LibraryChoice = true,
      .SizeSearch = true,
-     .KeepsAlpha = false,
      .SkipUnreadable = true,
      .CopyWhenUnchanged = true},
     {.Format = ImageFormat::Heic,
@@ -98,12 +84,12 @@ const std::array<FormatCodec, kImageFormats> kCodecs{{
      .OtherNames = {"heif", "hif"},
      .Extensions = {"heic", "heif", "hif"},
      .Signature = IsHeic,
-     .Open = kOpenHeif,
+     .Open = IMBRIX_IF_BUILT(IMBRIX_HAS_HEIF, OpenHeif),
      .Make = nullptr,
      .Written = false,
      .Lossless = false,
+     .LibraryChoice = false,
      .SizeSearch = false,
-     .KeepsAlpha = false,
      .SkipUnreadable = false,
      .CopyWhenUnchanged = false},
     {.Format = ImageFormat::Avif,
@@ -112,12 +98,12 @@ const std::array<FormatCodec, kImageFormats> kCodecs{{
      .OtherNames = {},
      .Extensions = {"avif"},
      .Signature = IsAvif,
-     .Open = kOpenHeif,
+     .Open = IMBRIX_IF_BUILT(IMBRIX_HAS_HEIF, OpenHeif),
      .Make = nullptr,
      .Written = false,
      .Lossless = false,
+     .LibraryChoice = false,
      .SizeSearch = false,
-     .KeepsAlpha = false,
      .SkipUnreadable = false,
      .CopyWhenUnchanged = false},
     {.Format = ImageFormat::WebP,
@@ -126,12 +112,12 @@ const std::array<FormatCodec, kImageFormats> kCodecs{{
      .OtherNames = {},
      .Extensions = {"webp"},
      .Signature = IsWebP,
-     .Open = kOpenWebP,
-     .Make = kMakeWebPEncoder,
+     .Open = IMBRIX_IF_BUILT(IMBRIX_HAS_WEBP, OpenWebP),
+     .Make = IMBRIX_IF_BUILT(IMBRIX_HAS_WEBP, MakeWebPEncoder),
      .Written = true,
      .Lossless = true,
+     .LibraryChoice = false,
      .SizeSearch = false,
-     .KeepsAlpha = true,
      .SkipUnreadable = false,
      .CopyWhenUnchanged = false},
     {.Format = ImageFormat::Png,
@@ -140,15 +126,23 @@ const std::array<FormatCodec, kImageFormats> kCodecs{{
      .OtherNames = {},
      .Extensions = {"png"},
      .Signature = IsPng,
-     .Open = kOpenPng,
-     .Make = kMakePngEncoder,
+     .Open = IMBRIX_IF_BUILT(IMBRIX_HAS_PNG, OpenPng),
+     .Make = IMBRIX_IF_BUILT(IMBRIX_HAS_PNG, MakePngEncoder),
      .Written = true,
      .Lossless = false,
+     .LibraryChoice = false,
      .SizeSearch = false,
-     .KeepsAlpha = true,
      .SkipUnreadable = false,
      .CopyWhenUnchanged = false},
 }};
+
+constexpr bool InTheEnumsOrder() {
+  for (std::size_t i = 0; i < kCodecs.size(); ++i)
+    if (kCodecs[i].Format != static_cast<ImageFormat>(i) || kCodecs[i].Name == nullptr)
+      return false;
+  return true;
+}
+static_assert(InTheEnumsOrder(), "a row for every format, in the order of ImageFormat");
 
 }  // namespace
 
@@ -160,19 +154,11 @@ const FormatCodec& CodecFor(std::optional<ImageFormat> format) {
   return CodecOf(format.value_or(kWindowFormat));
 }
 
-std::optional<ImageFormat> FormatOfData(const std::uint8_t* data, std::size_t size) {
-  if (size > kSignatureBytes) size = kSignatureBytes;
+FormatSet FormatsWhere(bool FormatCodec::*flag) {
+  FormatSet formats = 0;
   for (const FormatCodec& codec : kCodecs)
-    if (codec.Signature(data, size)) return codec.Format;
-  return std::nullopt;
-}
-
-bool FormatReadable(ImageFormat format) {
-  return CodecOf(format).Open != nullptr;
-}
-
-bool FormatWritable(ImageFormat format) {
-  return CodecOf(format).Make != nullptr;
+    if (codec.*flag) formats |= FormatBit(codec.Format);
+  return formats;
 }
 
 std::unique_ptr<Decoder> OpenDecoder(ImageFormat format, Buffer data, MetadataParts parts,
@@ -190,11 +176,11 @@ std::unique_ptr<Decoder> OpenDecoder(ImageFormat format, Buffer data, MetadataPa
   return decoder;
 }
 
-std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderChoice choice) {
+std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderSettings settings) {
   const FormatCodec& codec = CodecOf(format);
   if (codec.Make == nullptr)
     throw Failure(std::string("This build of Imbrix does not write ") + codec.Title + " files.");
-  return codec.Make(choice);
+  return codec.Make(settings);
 }
 
 }  // namespace imbrix

@@ -28,12 +28,13 @@ struct FormatCodec {
   // The decoder, its header read; null where this build has no library for the format.
   std::unique_ptr<Decoder> (*Open)(ImageFormat format, Buffer data, MetadataParts parts,
                                    std::size_t memoryLimit);
-  // The encoder; null where Imbrix or this build writes no files of the format.
-  std::unique_ptr<Encoder> (*Make)(EncoderChoice choice);
-  bool Written;     // Imbrix writes results in it, where the build has its library
-  bool Lossless;    // its encoder has a lossless mode
-  bool SizeSearch;  // its encoder's quality is the scale --max-bytes searches (FitToBytes)
-  bool KeepsAlpha;  // its results keep a transparent source's alpha (an RGBA raster)
+  // The encoder; null where Imbrix or this build writes no files of the format. What its
+  // results keep of a transparent source, or of CMYK, it says itself (Encoder::Accepts).
+  std::unique_ptr<Encoder> (*Make)(EncoderSettings settings);
+  bool Written;        // Imbrix writes results in it, where the build has its library
+  bool Lossless;       // its encoder has a lossless mode (EncoderSettings::Lossless)
+  bool LibraryChoice;  // its results may be written by either JPEG library (EncoderSettings::Jpeg)
+  bool SizeSearch;     // its encoder's quality is the scale --max-bytes searches (FitToBytes)
   // A file with its signature whose header cannot be read is skipped without a word, as the
   // window skips what is not a JPEG; a file of another format that cannot be read has failed.
   bool SkipUnreadable;
@@ -44,6 +45,8 @@ struct FormatCodec {
 
 // The row of format.
 const FormatCodec& CodecOf(ImageFormat format);
+// The formats whose row says flag: FormatsWhere(&FormatCodec::Lossless).
+FormatSet FormatsWhere(bool FormatCodec::*flag);
 // The row a file of this format, or of no format known, is read by.
 const FormatCodec& CodecFor(std::optional<ImageFormat> format);
 

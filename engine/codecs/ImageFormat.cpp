@@ -1,6 +1,7 @@
 #include "engine/codecs/ImageFormat.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "engine/codecs/FormatTable.h"
 
@@ -26,6 +27,23 @@ std::optional<ImageFormat> FormatOfName(std::string_view name) {
       if (known != nullptr && extension == known) return codec.Format;
   }
   return std::nullopt;
+}
+
+std::optional<ImageFormat> FormatOfData(const std::uint8_t* data, std::size_t size) {
+  if (size > kSignatureBytes) size = kSignatureBytes;
+  for (int i = 0; i < kImageFormats; ++i)
+    if (const FormatCodec& codec = CodecOf(static_cast<ImageFormat>(i));
+        codec.Signature(data, size))
+      return codec.Format;
+  return std::nullopt;
+}
+
+bool FormatReadable(ImageFormat format) {
+  return CodecOf(format).Open != nullptr;
+}
+
+bool FormatWritable(ImageFormat format) {
+  return CodecOf(format).Make != nullptr;
 }
 
 const char* FormatName(ImageFormat format) {
@@ -83,6 +101,27 @@ std::string ResultFileName(std::string_view name, FormatSet formats, ImageFormat
   // "notes.jpg.bak" stays as it is for JPEG; "IMG_1.HEIC" becomes "IMG_1.jpg".
   if (output == kWindowFormat && !named) return std::string(name);
   return WithExtension(name, output);
+}
+
+std::string FormatList(FormatSet formats, bool titles, std::string_view last) {
+  std::vector<const char*> names;
+  for (int i = 0; i < kImageFormats; ++i)
+    if (const auto format = static_cast<ImageFormat>(i); (formats & FormatBit(format)) != 0)
+      names.push_back(titles ? FormatTitle(format) : FormatName(format));
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? last : std::string_view(", ");
+    list += names[i];
+  }
+  return list;
+}
+
+FormatSet FormatsRead() {
+  FormatSet formats = 0;
+  for (int i = 0; i < kImageFormats; ++i)
+    if (FormatReadable(static_cast<ImageFormat>(i)))
+      formats |= FormatBit(static_cast<ImageFormat>(i));
+  return formats;
 }
 
 }  // namespace imbrix

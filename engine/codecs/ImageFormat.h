@@ -52,6 +52,11 @@ const char* ResultExtension(ImageFormat format);
 // Whether this build reads the format, and writes results in it.
 bool FormatReadable(ImageFormat format);
 bool FormatWritable(ImageFormat format);
+// The formats this build reads.
+FormatSet FormatsRead();
+// formats for help and messages, in the table's order: their names ("jpeg, webp or png") or
+// titles ("HEIC, AVIF and PNG"), the last joined by last (" or ").
+std::string FormatList(FormatSet formats, bool titles, std::string_view last);
 
 // name with its extension changed to the format's: "IMG_1.HEIC" -> "IMG_1.jpg"; a name
 // without an extension gets one.

@@ -188,10 +188,10 @@ std::unique_ptr<Decoder> OpenJpeg(ImageFormat, Buffer data, MetadataParts parts,
   return std::make_unique<JpegDecoder>(std::move(data), parts, memoryLimit);
 }
 
-std::unique_ptr<Encoder> MakeJpegEncoder(EncoderChoice choice) {
+std::unique_ptr<Encoder> MakeJpegEncoder(EncoderSettings settings) {
   // A progressive JPEG through jpeg_set_defaults, the quality with force-baseline and the
   // standard progressive script; CMYK pictures as CMYK.
-  if (choice.Jpeg == JpegLibrary::LibjpegTurbo) return MakeProgressiveJpegEncoder(kLibjpeg);
+  if (settings.Jpeg == JpegLibrary::LibjpegTurbo) return MakeProgressiveJpegEncoder(kLibjpeg);
 #if IMBRIX_HAS_JPEGLI
   return MakeJpegliEncoder();
 #else

@@ -16,10 +16,22 @@ struct Compressor {
   JpegErrorState errors;
 };
 
-bool CompressRows(const JpegCompressCalls* calls, Compressor* c, const unsigned char* pixels,
-                  std::size_t stride, JDIMENSION width, JDIMENSION height, int channels,
-                  int quality, int dpi, const MarkerRef* markers, std::size_t markerCount,
+// What one compression is made of, as plain data: the function that jumps holds no object
+// with a destructor.
+struct Compression {
+  const unsigned char* Pixels;
+  std::size_t Stride;
+  JDIMENSION Width, Height;
+  int Channels;  // 3 RGB, 4 CMYK
+  int Quality;
+  int Dpi;  // 0: libjpeg's default density
+  const MarkerRef* Markers;
+  std::size_t MarkerCount;
+};
+
+bool CompressRows(const JpegCompressCalls* calls, Compressor* c, const Compression* job,
                   unsigned char** output, unsigned long* outputSize) {
+  const int channels = job->Channels;
   std::memset(c, 0, sizeof *c);
   c->cinfo.err = LeaveThroughJump(&c->errors, calls->StdError);
   if (setjmp(c->errors.jump)) {
@@ -28,26 +40,26 @@ bool CompressRows(const JpegCompressCalls* calls, Compressor* c, const unsigned 
   }
   calls->Create(&c->cinfo, JPEG_LIB_VERSION, sizeof c->cinfo);
   calls->MemoryDestination(&c->cinfo, output, outputSize);
-  c->cinfo.image_width = width;
-  c->cinfo.image_height = height;
+  c->cinfo.image_width = job->Width;
+  c->cinfo.image_height = job->Height;
   c->cinfo.input_components = channels;
   c->cinfo.in_color_space = channels == 4 ? JCS_CMYK : JCS_RGB;
   calls->SetDefaults(&c->cinfo);
-  calls->SetQuality(&c->cinfo, quality, TRUE);
+  calls->SetQuality(&c->cinfo, job->Quality, TRUE);
   // libjpeg's defaults mark them so; jpegli's leave both out. The Adobe marker tells readers
   // that the inks are stored inverted, as the CMYK sources that carry one keep them.
   c->cinfo.write_JFIF_header = channels == 4 ? FALSE : TRUE;
   c->cinfo.write_Adobe_marker = channels == 4 ? TRUE : FALSE;
-  if (dpi > 0) {  // JFIF's density, in dots per inch (CMYK files have no JFIF marker)
+  if (job->Dpi > 0) {  // JFIF's density, in dots per inch (CMYK files have no JFIF marker)
     c->cinfo.density_unit = 1;
-    c->cinfo.X_density = static_cast<UINT16>(dpi);
-    c->cinfo.Y_density = static_cast<UINT16>(dpi);
+    c->cinfo.X_density = static_cast<UINT16>(job->Dpi);
+    c->cinfo.Y_density = static_cast<UINT16>(job->Dpi);
   }
   calls->SimpleProgression(&c->cinfo);
   calls->Start(&c->cinfo, TRUE);
   // Byte by byte, as jpeg_write_marker writes them.
-  for (std::size_t i = 0; i < markerCount; ++i) {
-    const MarkerRef& marker = markers[i];
+  for (std::size_t i = 0; i < job->MarkerCount; ++i) {
+    const MarkerRef& marker = job->Markers[i];
     calls->WriteMarkerHeader(&c->cinfo, marker.code, marker.headSize + marker.size);
     for (unsigned int b = 0; b < marker.headSize; ++b)
       calls->WriteMarkerByte(&c->cinfo, marker.head[b]);
@@ -59,7 +71,8 @@ bool CompressRows(const JpegCompressCalls* calls, Compressor* c, const unsigned 
     JDIMENSION count = c->cinfo.image_height - c->cinfo.next_scanline;
     if (count > 16) count = 16;
     for (JDIMENSION i = 0; i < count; ++i)
-      rows[i] = const_cast<unsigned char*>(pixels + (c->cinfo.next_scanline + i) * stride);
+      rows[i] =
+          const_cast<unsigned char*>(job->Pixels + (c->cinfo.next_scanline + i) * job->Stride);
     calls->WriteScanlines(&c->cinfo, rows, count);
   }
   calls->Finish(&c->cinfo);
@@ -85,11 +98,16 @@ Buffer CompressProgressiveJpeg(const JpegCompressCalls& calls, const Raster& pic
   Compressor compressor;
   unsigned char* output = nullptr;
   unsigned long outputSize = 0;
-  const bool compressed =
-      CompressRows(&calls, &compressor, picture.Row(0), picture.Stride(),
-                   static_cast<JDIMENSION>(picture.Width()),
-                   static_cast<JDIMENSION>(picture.Height()), picture.Channels(), quality,
-                   metadata.Dpi, markers.Data(), markers.Count(), &output, &outputSize);
+  const Compression job{picture.Row(0),
+                        picture.Stride(),
+                        static_cast<JDIMENSION>(picture.Width()),
+                        static_cast<JDIMENSION>(picture.Height()),
+                        picture.Channels(),
+                        quality,
+                        metadata.Dpi,
+                        markers.Data(),
+                        markers.Count()};
+  const bool compressed = CompressRows(&calls, &compressor, &job, &output, &outputSize);
   // The memory destination's buffer is malloc'd by the library and stays ours on every path.
   std::unique_ptr<unsigned char, decltype(&std::free)> owned(output, &std::free);
   if (!compressed) throw Failure(MessageOf(compressor.errors.message));
@@ -105,8 +123,13 @@ class ProgressiveJpegEncoder final : public Encoder {
   explicit ProgressiveJpegEncoder(const JpegCompressCalls& calls) : calls_(calls) {}
 
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
+    if (const std::string refusal =
+            Refusal(*this, ImageFormat::Jpeg, picture.Channels(), picture.Alpha());
+        !refusal.empty())
+      throw Failure(refusal);
     return CompressProgressiveJpeg(calls_, picture, metadata, quality);
   }
+  EncoderInput Accepts() const override { return {.Alpha = false, .Cmyk = true}; }
 
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
     // A progressive encoder keeps every coefficient (RGB 4:2:0: 6 blocks of 128 bytes per

@@ -353,13 +353,14 @@ Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
 class PngEncoder final : public Encoder {
  public:
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int /*quality*/) override {
-    if (picture.Channels() != 3 && !picture.Alpha())
-      throw Failure(
-          "A CMYK photo is written as PNG only when it is converted to sRGB (--srgb, with its "
-          "colour profile).");
+    if (const std::string refusal =
+            Refusal(*this, ImageFormat::Png, picture.Channels(), picture.Alpha());
+        !refusal.empty())
+      throw Failure(refusal);
     return EncodePng(picture, metadata);
   }
   int QualityOf(int /*quality*/) const override { return 0; }
+  EncoderInput Accepts() const override { return {.Alpha = true, .Cmyk = false}; }
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
     // zlib's state, and the result grown by doubling.
     return 2 * static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(width) *
@@ -375,7 +376,7 @@ std::unique_ptr<Decoder> OpenPng(ImageFormat, Buffer data, MetadataParts parts,
   return std::make_unique<PngDecoder>(std::move(data), parts, memoryLimit);
 }
 
-std::unique_ptr<Encoder> MakePngEncoder(EncoderChoice) {
+std::unique_ptr<Encoder> MakePngEncoder(EncoderSettings) {
   return std::make_unique<PngEncoder>();
 }
 

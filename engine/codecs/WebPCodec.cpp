@@ -222,13 +222,14 @@ class WebPEncoder final : public Encoder {
  public:
   explicit WebPEncoder(bool lossless) : lossless_(lossless) {}
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    if (picture.Channels() != 3 && !picture.Alpha())
-      throw Failure(
-          "A CMYK photo is written as WebP only when it is converted to sRGB (--srgb, with its "
-          "colour profile).");
+    if (const std::string refusal =
+            Refusal(*this, ImageFormat::WebP, picture.Channels(), picture.Alpha());
+        !refusal.empty())
+      throw Failure(refusal);
     return EncodeWebP(picture, quality, lossless_, metadata);
   }
   int QualityOf(int quality) const override { return lossless_ ? 0 : quality; }
+  EncoderInput Accepts() const override { return {.Alpha = true, .Cmyk = false}; }
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
     // The encoder's picture (YUV, or ARGB with the lossless coder's hash chains and
     // references), the result as written, assembled with its metadata and copied.
@@ -247,8 +248,8 @@ std::unique_ptr<Decoder> OpenWebP(ImageFormat, Buffer data, MetadataParts parts,
   return std::make_unique<WebPDecoder>(std::move(data), parts);
 }
 
-std::unique_ptr<Encoder> MakeWebPEncoder(EncoderChoice choice) {
-  return std::make_unique<WebPEncoder>(choice.Lossless);
+std::unique_ptr<Encoder> MakeWebPEncoder(EncoderSettings settings) {
+  return std::make_unique<WebPEncoder>(settings.Lossless);
 }
 
 }  // namespace imbrix

@@ -247,7 +247,7 @@ TEST_F(OptionsWindowTest, OptionsTheDialogDoesNotOfferStayAsTheSettingsFileHasTh
   EXPECT_EQ(o.MinQuality, 60);
   EXPECT_EQ(o.Background->B, 0x80);
   EXPECT_EQ(o.MaxBytes, 300u * 1024);
-  EXPECT_FALSE(o.Lossless) << "lossless went with WebP results";
+  EXPECT_FALSE(o.Encoding.Lossless) << "lossless went with WebP results";
   EXPECT_EQ(UnmetNeed(w->Options()), "");
 }
 

@@ -9,6 +9,7 @@
 #include "tests/engine/batch/RunSteps.h"
 #include "tests/engine/codecs/OpenFile.h"
 #include "tests/support/ForeignFixtures.h"
+#include "tests/support/LibjpegEncode.h"
 
 namespace imbrix::test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(BatchTest, TransparencyIsKeptInWebPAndPngWithoutDarkEdges) {
   for (const auto& [output, name] :
        {std::pair{ImageFormat::WebP, "a.webp"}, std::pair{ImageFormat::Png, "a.png"}}) {
     settings.Output.Output = output;
-    settings.Output.Lossless = true;
+    settings.Output.Encoding.Lossless = true;
     settings.Output.Background.reset();
     ASSERT_EQ(Run().Written, 1) << name;
     const Raster result = DecodedWithAlpha(Out(name));
@@ -244,6 +245,29 @@ TEST_F(BatchTest, ASourceRenamedOntoAnotherSourcesResultFailsInsteadOfReplacingI
   EXPECT_EQ(summary.Failed, 1) << "b.png fails again, never up to date";
 }
 
+// What the result's encoder cannot take is refused before the photo is decoded, so that a dry
+// run says what the run does: CMYK into a format without CMYK, unless its profile makes it RGB.
+TEST_F(BatchTest, ACmykPhotoIntoAFormatWithoutCmykFailsInTheDryRunAsInTheRun) {
+  WriteBytes(In("ink.jpg"), EncodeWithLibjpeg(PhotoLike(40, 30, 1, 4), JCS_CMYK));
+  settings.Replace = ReplacePolicy::Always;
+  for (const ImageFormat output : {ImageFormat::WebP, ImageFormat::Png, ImageFormat::Jpeg}) {
+    settings.Output.Output = output;
+    settings.Output.ConvertToSrgb = true;  // without a profile, nothing converts the inks
+    for (const bool dryRun : {true, false}) {
+      settings.DryRun = dryRun;
+      RecordingEvents sink;
+      const BatchSummary summary = Run(sink);
+      const bool takesCmyk = output == ImageFormat::Jpeg;
+      EXPECT_EQ(summary.Failed, takesCmyk ? 0 : 1) << FormatName(output) << dryRun;
+      EXPECT_EQ(summary.Planned + summary.Written, takesCmyk ? 1 : 0) << FormatName(output);
+      const bool said = std::any_of(sink.Lines.begin(), sink.Lines.end(), [](const auto& line) {
+        return line.find("only when it is converted to sRGB") != std::string::npos;
+      });
+      EXPECT_EQ(said, !takesCmyk) << FormatName(output);
+    }
+  }
+}
+
 // PNG in and out at the source's size, nearest neighbour: nothing lost on the way.
 TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   const PngFixture png = MakePng(64, 48, PNG_COLOR_TYPE_RGBA, 16, true, 3);
@@ -254,7 +278,7 @@ TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   for (const auto& [output, name] :
        {std::pair{ImageFormat::Png, "a.png"}, std::pair{ImageFormat::WebP, "a.webp"}}) {
     settings.Output.Output = output;
-    settings.Output.Lossless = true;
+    settings.Output.Encoding.Lossless = true;
     settings.Replace = ReplacePolicy::Always;
     EXPECT_EQ(Run().Written, 1);
     EXPECT_EQ(PixelsOf(DecodedFile(Out(name))), Composited(png.Pixels, 10, 200, 30)) << name;
@@ -262,7 +286,7 @@ TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   // At half the size, the result is the nearest-neighbour stretch of the decoded source.
   settings.Sizing.Percent = 50;
   settings.Output.Output = ImageFormat::Png;
-  settings.Output.Lossless = false;
+  settings.Output.Encoding.Lossless = false;
   EXPECT_EQ(Run().Written, 1);
   const Raster source = DecodedFile(In("a.png"), *settings.Output.Background);
   Raster half(32, 24);

@@ -57,7 +57,7 @@ TEST_F(BatchTest, JpegliWritesEverySourceKindAsLibjpegTurboDoes) {
     Bytes made[2];
     for (const JpegLibrary library : {JpegLibrary::LibjpegTurbo, JpegLibrary::Jpegli}) {
       fs::remove_all(OutDir());
-      settings.Output.Encoder = library;
+      settings.Output.Encoding.Jpeg = library;
       RecordingEvents sink;
       ASSERT_EQ(Run(sink).Written, 1);
       made[static_cast<int>(library)] = ReadBytes(Out("p.jpg"));
@@ -86,7 +86,7 @@ TEST_F(BatchTest, JpegliWritesEverySourceKindAsLibjpegTurboDoes) {
 // --max-bytes, searched on jpegli's quality scale.
 TEST_F(BatchTest, JpegliResultsHoldTheirCapWhateverTheJobs) {
   MakePhotos({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 320, 240);
-  settings.Output.Encoder = JpegLibrary::Jpegli;
+  settings.Output.Encoding.Jpeg = JpegLibrary::Jpegli;
   settings.Output.MaxBytes = 9000;
   settings.Sizing.Percent = 100;
   std::map<std::string, Bytes> first;
