@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/codecs/ImageMetadata.h"
+#include "engine/codecs/Limits.h"
 #include "platform/Folders.h"
 
 namespace imbrix {

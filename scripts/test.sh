@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/timed.sh
 timed "Debian packages" bash scripts/install-deps.sh
 bash scripts/check-system-code.sh
+bash scripts/check-layers.sh
 bash scripts/check-paths.sh
 timed "jpegli, built once per machine" bash scripts/jpegli.sh
 run_tests() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/codecs/Limits.h"
+#include "engine/codecs/MetadataGroups.h"
 #include "platform/Buffer.h"
 
 namespace imbrix {
@@ -28,11 +30,6 @@ struct ImageMetadata {
   // The memory the metadata holds, its bookkeeping included.
   std::size_t Footprint() const;
 };
-
-// What is kept of XMP and comments, however many segments a file holds: more is no photo's
-// metadata but a way to make a small file cost much memory and time.
-constexpr std::size_t kMaxKeptSegments = 1000;
-constexpr std::size_t kMaxKeptBytes = std::size_t{16} << 20;
 
 // What a result carries besides its pixels, each part as a JPEG segment holds it (EXIF behind
 // "Exif\0\0", XMP behind its namespace); each encoder writes what its format has room for.
@@ -105,5 +102,15 @@ inline constexpr std::string_view kExifHeader("Exif\0\0", 6);
 inline constexpr std::string_view kXmpNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
 inline constexpr std::string_view kIccHeader("ICC_PROFILE\0", 12);
 inline constexpr std::size_t kMaxSegmentData = 65533;
+
+// The EXIF segment with the entries of the groups not kept removed from their IFDs and their
+// values wiped; what the segment needs to be valid EXIF (its IFD pointers, the orientation,
+// resolution, sample position, version and colour space, the pixel dimensions) stays. Empty
+// where nothing of it is kept or it cannot be read.
+ByteVector ExifKeeping(const ByteVector& exif, MetadataGroups keep);
+
+// An XMP segment without the properties of the GPS, camera, dates or copyright groups that
+// are not kept, in either of XMP's forms (an attribute, or an element with what it holds).
+ByteVector XmpKeeping(const ByteVector& xmp, MetadataGroups keep);
 
 }  // namespace imbrix

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/codecs/ImageMetadata.h"
 #include "engine/codecs/TiffBlock.h"
 
 namespace imbrix {

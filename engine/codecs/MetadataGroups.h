@@ -1,10 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "engine/codecs/ImageMetadata.h"
 
 namespace imbrix {
 
@@ -29,15 +26,5 @@ MetadataGroups MetadataGroupsNamed(std::string_view list);
 std::string MetadataGroupNames(MetadataGroups groups);
 // Every group's name, joined by blanks, for --help and the completion.
 std::string AllMetadataGroupNames();
-
-// The EXIF segment with the entries of the groups not kept removed from their IFDs and their
-// values wiped; what the segment needs to be valid EXIF (its IFD pointers, the orientation,
-// resolution, sample position, version and colour space, the pixel dimensions) stays. Empty
-// where nothing of it is kept or it cannot be read.
-ByteVector ExifKeeping(const ByteVector& exif, MetadataGroups keep);
-
-// An XMP segment without the properties of the GPS, camera, dates or copyright groups that
-// are not kept, in either of XMP's forms (an attribute, or an element with what it holds).
-ByteVector XmpKeeping(const ByteVector& xmp, MetadataGroups keep);
 
 }  // namespace imbrix
