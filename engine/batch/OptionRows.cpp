@@ -285,6 +285,12 @@ OptionRow OfScope(OptionScope scope, OptionRow row) {
   return row;
 }
 
+// Changes a result, and yet a source copied as it is (--copy-unchanged) is that result: why.
+OptionRow CopiedAsItIs(OptionRow row, std::string because) {
+  row.CopiedBecause = std::move(because);
+  return row;
+}
+
 // A whole number of range.
 OptionRow Ranged(OptionRow row, ValueRange range) {
   row.Range = range;
@@ -453,7 +459,8 @@ std::vector<OptionRow> MakeRows() {
                       "--enlarge", 0, "allow results larger than their source",
                       [](auto& s) -> auto& { return s.Sizing.CanEnlarge; }),
                   "enlarge", "", "PROCESS/CanUpSize"),
-          Changes(quality, "quality", "75", "PROCESS/Quality"),
+          CopiedAsItIs(Changes(quality, "quality", "75", "PROCESS/Quality"),
+                       "a quality is that of a new encode, which a copy spares"),
           Changes(filter, "filter", "lanczos3", "OPTIONS/Filter"),
           Needing(Changes(Flag(
                               "--no-shrink-on-load", 0,
@@ -519,13 +526,16 @@ std::vector<OptionRow> MakeRows() {
                       "srgb", "", "OPTIONS/ConvertToSrgb"),
               "Convert colours to sRGB"),
           Offered(
-              Changes(Flag(
+              CopiedAsItIs(
+                  Changes(
+                      Flag(
                           "--keep-metadata", 0,
                           "copy EXIF (without its thumbnail), colour profile, XMP and comments. "
                           "Without it a result carries none of them: no camera data, no GPS "
                           "position, no dates, which is safer for sharing",
                           [](auto& s) -> auto& { return s.Output.KeepMetadata; }),
                       "keep-metadata", "", "OPTIONS/KeepMetadata"),
+                  "the source's own bytes keep all it holds"),
               "Keep camera data (EXIF, XMP, comments)"),
           Changes(Ranged(Valued(
                              "--dpi", 0, "N",
@@ -645,7 +655,8 @@ std::vector<OptionRow> MakeRows() {
       {
           Choosing(Changes(formats, "formats", "jpeg,png", "OPTIONS/Formats")),
           Changes(output, "output", "webp", "OPTIONS/OutputFormat"),
-          Needing(Changes(encoder, "encoder", "jpegli", "OPTIONS/Encoder"),
+          Needing(CopiedAsItIs(Changes(encoder, "encoder", "jpegli", "OPTIONS/Encoder"),
+                               "the library is that of a new encode, which a copy spares"),
                   ResultsIn(&FormatCodec::LibraryChoice),
                   [](const BatchSettings& s) { return CodecOf(s.Output.Output).LibraryChoice; }),
           Needing(

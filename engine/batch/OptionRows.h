@@ -63,6 +63,9 @@ struct OptionRow {
   // an option that cannot change a result says why instead.
   std::string JournalKey;
   std::string SameResultBecause;
+  // Why, where it changes a result, a photo may still be copied as it is for it
+  // (--copy-unchanged): its source's bytes are then that result already.
+  std::string CopiedBecause;
   std::string ReportColumns;  // the report's columns that show its effect, where it has any
   std::string SettingsKeys;   // "SECTION/Key" in the settings file, where it is kept there
   // Its caption in the window's Options dialog, a few plain words ("Turn photos upright");

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "engine/codecs/Codecs.h"
+#include "engine/codecs/HeifGeometry.h"
 #include "engine/codecs/Limits.h"
 #include "engine/pixels/ColorProfile.h"
 #include "platform/Failure.h"
@@ -119,6 +122,11 @@ class HeifDecoder final : public Decoder {
     // before its codec takes the memory.
     const int codedWidth = std::max(heif_image_handle_get_ispe_width(handle), 0);
     const int codedHeight = std::max(heif_image_handle_get_ispe_height(handle), 0);
+    // What the decode makes of the coded picture, whatever order the file lists its turns in.
+    if (codedWidth > 0 && codedHeight > 0)
+      if (const std::optional<ShownSize> shown =
+              HeifShownSize(data_.Data(), data_.Size(), {codedWidth, codedHeight}))
+        std::tie(width_, height_) = std::pair{shown->Width, shown->Height};
     const int side = std::max({width_, height_, codedWidth, codedHeight});
     if (side > 0 && side <= kMaxImageSide)
       heif_context_set_maximum_image_size_limit(context_.get(), (side + 63) / 64 * 64 + 64);

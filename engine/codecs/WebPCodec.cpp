@@ -231,11 +231,14 @@ class WebPEncoder final : public Encoder {
   int QualityOf(int quality) const override { return lossless_ ? 0 : quality; }
   EncoderInput Accepts() const override { return {.Alpha = true, .Cmyk = false}; }
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
-    // The encoder's picture (YUV, or ARGB with the lossless coder's hash chains and
-    // references), the result as written, assembled with its metadata and copied.
+    // The encoder's picture (YUV, or ARGB with the lossless coder's hash chains, references
+    // and histograms, which a small picture has nearly as many of as a large one: measured on
+    // photos, 36 to 46 bytes a pixel from 0.7 MPix up, and 37 MB for 385 x 330), the result
+    // as written, assembled with its metadata and copied.
     const std::uint64_t count =
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    return (lossless_ ? 24 : 4) * count + 3 * static_cast<std::uint64_t>(channels) * count;
+    const std::uint64_t coder = lossless_ ? 48 * count + (std::uint64_t{40} << 20) : 4 * count;
+    return coder + 3 * static_cast<std::uint64_t>(channels) * count;
   }
 
  private:

@@ -126,18 +126,19 @@ TEST(WebPSource, CarriesProfileExifAndXmp) {
 
 TEST(HeifSource, ShowsThePrimaryImageTurnedByItsOwnBoxes) {
   const RgbaPixels pixels = test::RgbaLike(48, 32, 7, false);
-  for (const int orientation : {1, 3, 6, 8, 2, 5}) {
-    const Bytes file =
-        test::MakeHeif(pixels, false, {.Orientation = orientation, .Thumbnail = true});
-    SKIP_WITHOUT(file);
-    const auto image = Load(file);
-    EXPECT_EQ(image->Format(), ImageFormat::Heic);
-    const RgbaPixels shown = test::Turned(pixels, orientation);
-    ASSERT_EQ(image->Width(), shown.Width) << orientation;
-    ASSERT_EQ(image->Height(), shown.Height) << orientation;
-    const test::Difference difference = test::Compare(Decoded(*image), Opaque(shown));
-    EXPECT_LT(difference.Mean, 2.0) << orientation;  // lossless HEVC through YCbCr
-  }
+  for (const bool avif : {false, true})
+    for (const int orientation : {1, 3, 6, 8, 2, 5}) {
+      const Bytes file = test::MakeHeif(
+          pixels, false, {.Avif = avif, .Orientation = orientation, .Thumbnail = !avif});
+      SKIP_WITHOUT(file);
+      const auto image = Load(file);
+      EXPECT_EQ(image->Format(), avif ? ImageFormat::Avif : ImageFormat::Heic);
+      const RgbaPixels shown = test::Turned(pixels, orientation);
+      ASSERT_EQ(image->Width(), shown.Width) << orientation;
+      ASSERT_EQ(image->Height(), shown.Height) << orientation;
+      const test::Difference difference = test::Compare(Decoded(*image), Opaque(shown));
+      EXPECT_LT(difference.Mean, avif ? 6.0 : 2.0) << orientation;  // through YCbCr
+    }
 }
 
 // Turned, mirrored and cropped (irot, imir, clap): as shown, the crop's size turned. The coded
@@ -148,6 +149,24 @@ TEST(HeifSource, ATurnedMirroredAndCroppedAvifDecodesAsShown) {
   EXPECT_EQ(image->Width(), 11);
   EXPECT_EQ(image->Height(), 21);
   EXPECT_NO_THROW(Decoded(*image));
+}
+
+// Real files of another encoder list their turns before the coded size (libheif 1.15's header
+// then says the coded size): as shown all the same, the header as the decode.
+TEST(HeifSource, RealAvifFilesThatListTheirTurnsFirstAreSizedAsShown) {
+  const struct {
+    const char* file;
+    std::int32_t width, height;
+  } cases[] = {
+      {"kimono.rotate90.avif", 722, 1024},
+      {"kimono.mirror-vertical.rotate270.crop.avif", 385, 330},
+  };
+  for (const auto& c : cases) {
+    const auto image = Load(test::ReadBytes(std::string(IMBRIX_TEST_DATA "/heif/") + c.file));
+    EXPECT_EQ(image->Width(), c.width) << c.file;
+    EXPECT_EQ(image->Height(), c.height) << c.file;
+    EXPECT_NO_THROW(Decoded(*image)) << c.file;
+  }
 }
 
 TEST(HeifSource, AvifWithAlphaOnTheBackground) {
