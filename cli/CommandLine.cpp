@@ -59,11 +59,23 @@ void ApplyNamedPreset(CommandLine& line) {
   if (line.Preset.empty()) return;
   const std::vector<Preset> presets =
       AllPresets(ProfileFile(line.SettingsFile.empty() ? WindowSettingsFile() : line.SettingsFile));
+  // Its whole name, or the start of one name alone (its first word), whatever the case.
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
   const Preset* preset = FindPreset(presets, line.Preset);
+  std::vector<std::string> starting;
+  for (const Preset& each : presets)
+    if (lower(each.Name).starts_with(lower(line.Preset))) starting.push_back(each.Name);
+  if (preset == nullptr && starting.size() == 1) preset = FindPreset(presets, starting.front());
+  if (preset == nullptr && starting.size() > 1)
+    throw UsageError("the preset '" + line.Preset + "' is the start of several names:", starting);
   if (preset == nullptr) {
-    std::string names;
-    for (const Preset& each : presets) names += "\n  " + each.Name;
-    throw UsageError("no preset '" + line.Preset + "'; the presets are:" + names);
+    std::vector<std::string> names;
+    for (const Preset& each : presets) names.push_back(each.Name);
+    throw UsageError("no preset '" + line.Preset + "'; the presets are:", names);
   }
   ApplyPreset(*preset, line.Run);
 }
@@ -249,6 +261,15 @@ Option FromRow(const OptionRow& row) {
   option.Help = row.Help;
   option.Completion = row.Completion;
   option.Apply = [&row](CommandLine& line, const std::string& value) {
+    // A sizing of a settings file or a preset is there to be overridden; two on the line
+    // itself are a mistake, which the later would hide.
+    if (row.Sizing) {
+      const std::string given = row.Name + " " + value;
+      if (!line.SizingGiven.empty())
+        throw UsageError(line.SizingGiven + " and " + given +
+                         ": a run has one sizing; give one of them");
+      line.SizingGiven = given;
+    }
     try {
       row.Apply(line.Run, value);
     } catch (const OptionError& error) {

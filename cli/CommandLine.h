@@ -29,14 +29,18 @@ struct CommandLine {
   bool NulSeparated = false;           // -0: the list's paths, and --list's, end with NUL bytes
   std::optional<FileNameList> Listed;  // the files --files-from names, as the run takes them
   bool List = false;                   // --list: print the files the run would take, no more
+  std::string SizingGiven;             // the sizing the line named ("--max 800x800"), if any
   bool Help = false;
   bool Version = false;
 };
 
-// A command line that cannot be run; the text says why.
+// A command line that cannot be run; the text says why, and the lines under it what there is
+// to choose from (the presets, one a line).
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& what, std::vector<std::string> choices = {})
+      : std::runtime_error(what), Choices(std::move(choices)) {}
+  std::vector<std::string> Choices;
 };
 
 // Reads the options (without the program name): "--name value" or "--name=value", short

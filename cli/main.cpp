@@ -140,8 +140,10 @@ int main(int argc, char** argv) {
           return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
         });
   } catch (const imbrix::UsageError& error) {
-    std::fprintf(stderr, "imbrix-batch: %s\nTry 'imbrix-batch --help'.\n",
-                 imbrix::TerminalText(error.what()).c_str());
+    std::fprintf(stderr, "imbrix-batch: %s\n", imbrix::TerminalText(error.what()).c_str());
+    for (const std::string& choice : error.Choices)
+      std::fprintf(stderr, "  %s\n", imbrix::TerminalText(choice).c_str());
+    std::fputs("Try 'imbrix-batch --help'.\n", stderr);
     return 2;
   }
   if (line.Help) {

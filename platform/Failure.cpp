@@ -36,6 +36,12 @@ bool MayPass(int errorNumber) {
   }
 }
 
+std::string FailureText(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
+    return "There is not enough memory for it at the moment.";
+  return failure.what();
+}
+
 bool MayPass(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return true;
   const auto* io = dynamic_cast<const IoFailure*>(&failure);

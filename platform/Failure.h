@@ -33,4 +33,8 @@ class IoFailure : public Failure {
 bool MayPass(int errorNumber);
 bool MayPass(const std::exception& failure);
 
+// What failure says to a user: its own words, or, for the C++ library's own failures, what
+// they mean ("There is not enough memory ..." for std::bad_alloc).
+std::string FailureText(const std::exception& failure);
+
 }  // namespace imbrix

@@ -216,9 +216,16 @@ OptionRow Valued(std::string name, char letter, std::string value, std::string h
   return Owning(std::move(row), field...);
 }
 
+// One of the sizings: a run has one.
+OptionRow OneSizing(OptionRow row) {
+  row.Sizing = true;
+  return row;
+}
+
 // A sizing of the window's: its mode and the values of it.
 template <typename... Field>
 OptionRow Sizing(OptionRow row, Field... field) {
+  row.Sizing = true;
   return Owning(
       std::move(row), [](auto& s) -> auto& { return s.Sizing.Mode; }, field...);
 }
@@ -236,6 +243,7 @@ OptionRow BoxRow(std::string name, SizingMode mode, std::string help, Fit fit = 
         if (mode == SizingMode::smSize && s.Output.Fit != fit) return std::string();
         return SizingShown(s, mode, Real(s.Sizing.SizeX) + "x" + Real(s.Sizing.SizeY));
       });
+  row.Sizing = true;
   // Fill and pad take the window's exact size otherwise: how it is taken is theirs.
   if (fit != Fit::Stretch)
     return Owning(
@@ -419,20 +427,22 @@ std::vector<OptionRow> MakeRows() {
   group(
       "Sizing (one of them; default: --resolution " + defaultResolution + "):",
       {
-          Changes(resolution, "resolution", "2.5", "RESIZE/IsResolution, RESIZE/Resolution"),
-          Changes(Ranged(Valued(
-                             "--percent", 0, "N", "N percent of each side, " + Range(kPercentRange),
-                             [](BatchSettings& s, const std::string& value) {
-                               s.Sizing.Mode = SizingMode::smPercent;
-                               s.Sizing.Percent = WholeNumber("--percent", value, kPercentRange.Min,
-                                                              kPercentRange.Max);
-                             },
-                             [](const BatchSettings& s) {
-                               return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
-                             },
-                             [](auto& s) -> auto& { return s.Sizing.Mode; },
-                             [](auto& s) -> auto& { return s.Sizing.Percent; }),
-                         kPercentRange),
+          Changes(OneSizing(resolution), "resolution", "2.5",
+                  "RESIZE/IsResolution, RESIZE/Resolution"),
+          Changes(OneSizing(Ranged(
+                      Valued(
+                          "--percent", 0, "N", "N percent of each side, " + Range(kPercentRange),
+                          [](BatchSettings& s, const std::string& value) {
+                            s.Sizing.Mode = SizingMode::smPercent;
+                            s.Sizing.Percent = WholeNumber("--percent", value, kPercentRange.Min,
+                                                           kPercentRange.Max);
+                          },
+                          [](const BatchSettings& s) {
+                            return SizingShown(s, SizingMode::smPercent, Real(s.Sizing.Percent));
+                          },
+                          [](auto& s) -> auto& { return s.Sizing.Mode; },
+                          [](auto& s) -> auto& { return s.Sizing.Percent; }),
+                      kPercentRange)),
                   "percent", "30", "RESIZE/IsPercent, RESIZE/Percent"),
           Changes(BoxRow("--size", SizingMode::smSize,
                          "exactly W x H pixels, " + Range(kSizeRange) + " each"),
@@ -451,10 +461,15 @@ std::vector<OptionRow> MakeRows() {
                          "where --gravity says",
                          Fit::Pad),
                   "pad", "800x800", "OPTIONS/Pad"),
-          Needing(Changes(gravity, "gravity", "entropy", "OPTIONS/Gravity"), "--fill or --pad",
-                  [](const BatchSettings& s) {
-                    return s.Sizing.Mode == SizingMode::smSize && s.Output.Fit != Fit::Stretch;
-                  }),
+          Needing(
+              Needing(Changes(gravity, "gravity", "entropy", "OPTIONS/Gravity"), "--fill or --pad",
+                      [](const BatchSettings& s) {
+                        return s.Sizing.Mode == SizingMode::smSize && s.Output.Fit != Fit::Stretch;
+                      }),
+              "--fill where it is entropy, which picks what to crop",
+              [](const BatchSettings& s) {
+                return s.Output.Anchor != Gravity::Entropy || s.Output.Fit == Fit::Fill;
+              }),
           Changes(Flag(
                       "--enlarge", 0, "allow results larger than their source",
                       [](auto& s) -> auto& { return s.Sizing.CanEnlarge; }),

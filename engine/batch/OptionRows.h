@@ -73,6 +73,7 @@ struct OptionRow {
   std::string Caption;
   std::vector<OptionNeed> Needs;
   bool Repeatable = false;  // each use adds to the value
+  bool Sizing = false;      // one of the sizings (--percent, --max, ...): a run has one
   // The whole numbers it takes, where it takes one; the values it takes, where it takes one
   // of a few (the first the default).
   ValueRange Range{0, 0};

@@ -142,7 +142,7 @@ class OneResult {
     result_.MayPass = mayPass;
   }
   void Fail(FileProblemKind kind, const std::exception& failure) {
-    Fail(kind, failure.what(), MayPass(failure));
+    Fail(kind, FailureText(failure), MayPass(failure));
   }
 
   const FileResult& Result() const { return result_; }
@@ -411,7 +411,7 @@ SourceFile::Loaded SourceFile::Load(FormatSet formats, bool allMetadata, FileRes
         data + std::min<std::uint64_t>(data, kMaxKeptBytes + kMaxKeptSegments * 64);
     memory_.Grow(reservation_, size > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(size));
   } catch (const std::exception& failure) {
-    result.Reason = failure.what();
+    result.Reason = FailureText(failure);
     result.MayPass = MayPass(failure);
     return Loaded::Failed;
   }
@@ -427,7 +427,7 @@ SourceFile::Loaded SourceFile::Load(FormatSet formats, bool allMetadata, FileRes
         OpenDecoder(codec.Format, std::move(data),
                     allMetadata ? MetadataParts::All : MetadataParts::OrientationAndProfile, limit);
   } catch (const std::exception& failure) {
-    result.Reason = failure.what();
+    result.Reason = FailureText(failure);
     result.MayPass = MayPass(failure);
     // A file that says it is a picture of a format taken and cannot be read is damaged; one
     // whose format skips what it cannot read (the window's) is skipped without a word.

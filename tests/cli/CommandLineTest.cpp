@@ -117,14 +117,29 @@ TEST(ParseCommandLine, GoodCommandLines) {
   EXPECT_EQ(o->Sizing.Mode, SizingMode::smMaximum);
   EXPECT_EQ(o->Sizing.SizeX, 320);
   EXPECT_EQ(o->Output.Scaling, Filter::Lanczos3);
+  // A preset by the start of its name alone, whatever the case.
+  line = Parse({"--preset", "thumb", in, "o"});
+  EXPECT_EQ(o->Sizing.SizeX, 320);
+  line = Parse({"--preset", "web", in, "o"});
+  EXPECT_EQ(o->Sizing.SizeX, 2048);
   try {
     Parse({"--settings", ini, "--preset", "Nope"});
     ADD_FAILURE() << "an unknown preset";
   } catch (const UsageError& error) {
-    EXPECT_NE(std::string(error.what()).find("no preset 'Nope'; the presets are:\n  Web"),
-              std::string::npos)
-        << error.what();
-    EXPECT_NE(std::string(error.what()).find("\n  Mine"), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()), "no preset 'Nope'; the presets are:");
+    EXPECT_EQ(error.Choices,
+              (std::vector<std::string>{"Web (2048 px, sRGB, upright, no camera data)",
+                                        "E-mail (at most 500 KB)",
+                                        "Phone photos to JPEG (HEIC in, upright, keep dates)",
+                                        "Thumbnails (320 px, smooth)", "Mine"}))
+        << "one a line";
+  }
+  test::WriteText(ini, options + "Preset2=Mini\r\nPreset2Options=--percent 10\r\n");
+  try {
+    Parse({"--settings", ini, "--preset", "mi"});
+    ADD_FAILURE() << "two presets start so";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(error.Choices, (std::vector<std::string>{"Mine", "Mini"}));
   }
 }
 
@@ -166,6 +181,9 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--output-format", "webp", "--encoder", "jpegli", in, "o"},
       {"--background", "#12345", in, "o"},
       {"--background", "transparent", in, "o"},
+      {"--max", "800x800", "--percent", "50", in, "o"},  // a run has one sizing
+      {"--percent", "50", "--percent", "40", in, "o"},
+      {"--pad", "800x200", "--gravity", "entropy", in, "o"},  // entropy crops: --fill only
   };
   for (const auto& args : bad) {
     std::string line;

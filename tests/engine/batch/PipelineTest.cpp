@@ -273,6 +273,7 @@ TEST(ProcessFile, FailuresThatMayPassAreToldApart) {
   TempDir dir;
   test::MakeJpeg(dir / "in.jpg", 64, 48, "", 1);
   test::WriteBytes(dir / "damaged.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0x00});
+  constexpr int kNoMemory = -1;  // not an error number: the C++ library's own failure
   class Host : public FileHost {
    public:
     explicit Host(int error) : error_(error) {}
@@ -286,6 +287,7 @@ TEST(ProcessFile, FailuresThatMayPassAreToldApart) {
     void Report(const FileProblem&) override {}
     ReplaceChoice AskReplace(const std::string&) override { return ReplaceChoice::Yes; }
     void BeforePlacing(const std::uint8_t*, std::size_t) override {
+      if (error_ == kNoMemory) throw std::bad_alloc();
       if (error_ != 0) throw IoFailure("Cannot write the result", error_);
     }
 
@@ -298,10 +300,11 @@ TEST(ProcessFile, FailuresThatMayPassAreToldApart) {
     int writeError;
     bool mayPass;
   } cases[] = {
-      {"in.jpg", "out.jpg", ENOSPC, true},  {"in.jpg", "out.jpg", ENOMEM, true},
-      {"in.jpg", "out.jpg", EIO, true},     {"in.jpg", "out.jpg", EACCES, false},
+      {"in.jpg", "out.jpg", ENOSPC, true},    {"in.jpg", "out.jpg", ENOMEM, true},
+      {"in.jpg", "out.jpg", EIO, true},       {"in.jpg", "out.jpg", EACCES, false},
       {"in.jpg", "gone/out.jpg", 0, true},  // the target folder went away
-      {"missing.jpg", "out.jpg", 0, false}, {"damaged.jpg", "out.jpg", 0, false},
+      {"in.jpg", "out.jpg", kNoMemory, true}, {"missing.jpg", "out.jpg", 0, false},
+      {"damaged.jpg", "out.jpg", 0, false},
   };
   for (const auto& c : cases) {
     Host host(c.writeError);
@@ -311,6 +314,10 @@ TEST(ProcessFile, FailuresThatMayPassAreToldApart) {
     // A damaged JPEG is skipped as the window skips it; the others fail.
     EXPECT_NE(result.Outcome, FileOutcome::Written) << c.source << " " << c.writeError;
     EXPECT_EQ(result.MayPass, c.mayPass) << c.source << " " << c.target << " " << c.writeError;
+    if (c.writeError == kNoMemory) {
+      EXPECT_EQ(result.Reason, "There is not enough memory for it at the moment.")
+          << "in words, not the C++ library's name for it";
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.jpg")) << "a failed write leaves no result";
 }
