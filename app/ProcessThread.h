@@ -28,6 +28,8 @@ class TProcessThread : public TThread, private BatchEvents {
 
   // From the UI thread while the worker runs: the files sized after this follow it.
   void SetCanEnlarge(bool canEnlarge) { batch_.SetCanEnlarge(canEnlarge); }
+  // Once the window has shown the run's end, which has ended (Batch::Settle).
+  void Settle() { batch_.Settle(); }
 
  protected:
   void Execute() override;

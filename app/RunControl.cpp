@@ -61,6 +61,7 @@ void RunControl::ClearProcessing() {
 void RunControl::Finished() {
   state_ = RunState::Idle;
   view_.RunFinished();
+  if (worker_) worker_->Settle();  // the end is shown: an in-place run's journal may go
 }
 
 void RunControl::RunOnUiThread(const std::function<void()>& step) {

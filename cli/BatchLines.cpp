@@ -204,12 +204,17 @@ std::string ProgressText(std::size_t done, std::size_t total, double seconds,
 }
 
 BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
-                            const std::atomic<bool>& stop, RunReport* report) {
+                            const std::atomic<bool>& stop, RunReport* report,
+                            const std::function<void(BatchSummary&)>& told) {
   BatchLines lines(line, console, report);
   MemoryBudget memory(line.Memory != 0 ? line.Memory : MachineMemoryBudget());
   BatchSettings settings = line.Run;
   if (line.Listed) settings.Files = &*line.Listed;
-  return Batch(settings, lines, memory, stop).Run();
+  Batch batch(settings, lines, memory, stop);
+  BatchSummary summary = batch.Run();
+  if (told) told(summary);
+  batch.Settle();
+  return summary;
 }
 
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -56,8 +57,11 @@ class BatchLines : public BatchEvents {
 
 // The batch a command line asks for, told on console and recorded in report where there is
 // one; stop ends it after the files in hand.
+// told(summary) comes last, while an in-place run's journal is still there: what is printed
+// and recorded of the end.
 BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
-                            const std::atomic<bool>& stop, RunReport* report = nullptr);
+                            const std::atomic<bool>& stop, RunReport* report = nullptr,
+                            const std::function<void(BatchSummary&)>& told = {});
 
 // "  12/340  3.1/s  1:45 left  2024/a.jpg  4000 x 3000  ->  1155 x 866": files finished of all,
 // photos per second and the time left once a file has finished, then the file in hand.

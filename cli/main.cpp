@@ -175,14 +175,17 @@ int main(int argc, char** argv) {
   imbrix::StopOnRequest(stopRequested);
   imbrix::BatchSummary summary;
   try {
-    summary = imbrix::RunCommandLine(line, console, stopRequested, report.get());
+    summary = imbrix::RunCommandLine(
+        line, console, stopRequested, report.get(), [&](imbrix::BatchSummary& ended) {
+          ended.Stopped = ended.Stopped || stopRequested;
+          if (report) report->End(ended);
+          if (!line.Run.DryRun)
+            console.Message(imbrix::SummaryLine(ended, line.Run.Output.Formats));
+        });
   } catch (const imbrix::RunRefused& refusal) {
     console.Message(std::string("imbrix-batch: ") + refusal.what());
     return 1;
   }
-  summary.Stopped = summary.Stopped || stopRequested;
-  if (report) report->End(summary);
-  if (!line.Run.DryRun) console.Message(imbrix::SummaryLine(summary, line.Run.Output.Formats));
   const bool reportLost = report && !report->Failure().empty();
   return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten() || reportLost);
 }

@@ -11,6 +11,8 @@ namespace imbrix {
 // the process however it ends (the system drops it with the process's handles).
 class FolderLock {
  public:
+  // The file that holds the lock, where the system locks files only (Windows).
+  static constexpr const char* kFileName = ".imbrix-lock";
   // The folder's lock, or null where another process holds it. Fails where the folder cannot
   // be opened. On a file system that locks nothing (some network shares) no lock is held.
   static std::unique_ptr<FolderLock> TryTake(const std::string& folder);

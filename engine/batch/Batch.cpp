@@ -105,6 +105,17 @@ FileNameList FilesOfRun(const BatchSettings& settings, std::vector<FolderNote>& 
   return files;
 }
 
+void Batch::Settle() noexcept {
+  try {
+    if (journalDone_) journal_->Remove();
+  } catch (const std::exception&) {
+    // left for the same run started again, which resumes it and finds nothing left to do
+  }
+  journalDone_ = false;
+  journal_.reset();
+  lock_.reset();
+}
+
 BatchSummary Batch::Run() {
   const auto start = std::chrono::steady_clock::now();
   files_ = settings_.Files;
@@ -230,11 +241,8 @@ BatchSummary Batch::Run() {
   // cancelled, failed a photo or could not read a folder keeps its journal, so that the same
   // run started again (with more memory, the folder readable) goes on where it ended instead
   // of resizing the photos it did a second time.
-  if (journal_ && !summary_.Stopped && !summary_.Cancelled && summary_.Failed == 0 &&
-      summary_.UnreadFolders == 0)
-    journal_->Remove();
-  journal_.reset();
-  lock_.reset();
+  journalDone_ = journal_ && !summary_.Stopped && !summary_.Cancelled && summary_.Failed == 0 &&
+                 summary_.UnreadFolders == 0;
   TrimBufferPool();  // the pooled image memory of the run goes back to the system
   summary_.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -392,6 +400,11 @@ FileHost::Target Batch::TargetFor(Holder held, const std::string& path, const Ph
     return {path};
   }
   FileHost::Target target{NamedTarget(held, photo)};  // fails where the pattern gives no name
+  // The run's own files are never a result: a result there would end the run's journal.
+  const std::string name = target.Path.substr(target.Path.find_last_of(kPathSeparator) + 1);
+  for (const char* own : {RunJournal::kFileName, FolderLock::kFileName})
+    if (ClaimKey(name) == ClaimKey(own))
+      throw Failure("its result would be named " + name + ", the name of the run's own file");
   ClaimResult(held, target.Path);
   // A name that hangs on what the photo holds is known only now.
   if (plan.Names->ReadsPhoto() && settings_.UpdateOnly) {

@@ -89,9 +89,14 @@ class Batch {
         const std::atomic<bool>& stop);
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
+  ~Batch() { Settle(); }
 
   // Runs the batch once, from RunStarted to RunFinished.
   BatchSummary Run();
+  // Ends an in-place run for good once its front end has told and recorded its end: the journal
+  // of a run that finished every photo goes, and the folder's lock with it. Until then a run
+  // killed is resumed, never started again over its own results. The batch's end does it too.
+  void Settle() noexcept;
   // "Can enlarge" may change during a run, from any thread; each file reads it once.
   void SetCanEnlarge(bool canEnlarge) { canEnlarge_ = canEnlarge; }
 
@@ -147,6 +152,7 @@ class Batch {
   std::vector<ResultPlan> results_;
   std::unique_ptr<FolderLock> lock_;       // a run whose target folder is its source folder
   std::unique_ptr<RunJournal> journal_;    // of that run
+  bool journalDone_ = false;               // the run finished every photo: nothing to resume
   std::set<std::string> preparedFolders_;  // below the target folders; guarded by mutex_
   std::vector<std::size_t> places_;        // under a name pattern: each file's {n}
   // Under a name pattern or names by format: each result path of the run, and who has it.

@@ -10,12 +10,12 @@ namespace imbrix {
 std::unique_ptr<FolderLock> FolderLock::TryTake(const std::string& folder) {
   // A hidden file that one handle at a time may hold, gone when the last handle closes.
   const HANDLE file =
-      CreateFileW(WidePath(folder + "\\.imbrix-lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+      CreateFileW(WidePath(folder + "\\" + kFileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION) return nullptr;
-    throw IoFailure("Cannot create " + folder + "\\.imbrix-lock", ErrnoOf(error));
+    throw IoFailure("Cannot create " + folder + "\\" + kFileName, ErrnoOf(error));
   }
   return std::unique_ptr<FolderLock>(new FolderLock(file));
 }

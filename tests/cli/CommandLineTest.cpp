@@ -561,4 +561,21 @@ TEST(ParseCommandLine, SettingsFilesThatCannotBeRead) {
 }
 
 }  // namespace
+// The journal of an in-place run goes last: while the end is printed and recorded it is still
+// there, so that a run killed before that is resumed, never started again over its results.
+TEST_F(BatchRun, AnInPlaceRunsJournalOutlastsTheTellingOfItsEnd) {
+  MakePhotos(2);
+  line = ParseCommandLine(
+      {"--quiet", "--in-place", "--replace", "--percent", "40", dir / "in", dir / "in"}, 1);
+  const std::string journal = dir / "in/.imbrix-journal";
+  FakeConsole console;
+  bool thereAtTheEnd = false;
+  const BatchSummary summary = RunCommandLine(line, console, stop, nullptr, [&](BatchSummary&) {
+    thereAtTheEnd = std::filesystem::exists(journal);
+  });
+  EXPECT_EQ(summary.Written, 2);
+  EXPECT_TRUE(thereAtTheEnd);
+  EXPECT_FALSE(std::filesystem::exists(journal)) << "a run that finished leaves nothing to resume";
+}
+
 }  // namespace imbrix

@@ -493,6 +493,21 @@ TEST_F(BatchTest, AnInPlaceRunThatFailedAPhotoIsResumedNotRepeated) {
   EXPECT_FALSE(fs::exists(In(RunJournal::kFileName))) << "every photo is finished now";
 }
 
+// A result is never named as the run's own files: there it would end the run's journal.
+TEST_F(BatchTest, AResultIsNeverNamedAsTheRunsJournalOrLock) {
+  MakePhotos({"a.jpg"});
+  settings.TargetDir = InDir();
+  settings.Replace = ReplacePolicy::Always;
+  for (const char* name : {RunJournal::kFileName, FolderLock::kFileName}) {
+    settings.ResultName = name;
+    RecordingEvents events;
+    const BatchSummary summary = Batch(settings, events, memory, stop).Run();
+    EXPECT_EQ(summary.Failed, 1) << name;
+    EXPECT_FALSE(fs::exists(In(name)) && test::ReadBytes(In(name)).size() > 1000)
+        << name << " holds a photo";
+  }
+}
+
 // One run at a time replaces a folder's photos; the second is refused before it touches one.
 TEST_F(BatchTest, ASecondInPlaceRunInTheSameFolderIsRefused) {
   MakePhotos({"a.jpg"});
