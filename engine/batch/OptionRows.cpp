@@ -947,11 +947,16 @@ ResultSettings AlsoResult(const BatchSettings& run, const std::string& text) {
     }
     const bool to = name == "--to";
     const OptionRow* row = to ? nullptr : FindOptionRow(name);
+    // A short option is its row's ("-r" is --recursive's).
+    for (const OptionRow& each : OptionRows())
+      if (row == nullptr && name.size() == 2 && name[0] == '-' && each.Short == name[1])
+        row = &each;
     if (!to && row == nullptr) {
-      std::string message = what;
-      message += name.starts_with("-") ? "no option " : "no option: ";
-      message += name;
-      throw OptionError(message);
+      if (!name.starts_with("-")) throw OptionError(what + "no option: " + name);
+      // The run's own (--in-place, --memory), or none at all: what one result takes is known.
+      throw OptionError(what + name +
+                        " is none of one result's options (its sizing, quality, filter, format, "
+                        "metadata, --name and --to): give the run's outside --also");
     }
     if (!to && row->Scope != OptionScope::Result)
       throw OptionError(what + name + " is the run's, not one result's: give it outside --also");

@@ -99,7 +99,12 @@ std::optional<ScheduledShard> ShardFromScheduler(
                                 " comes without SLURM_ARRAY_TASK_MIN and _MAX around it");
   // An array of ids from min to max, every step-th: the task's place among them.
   const long long stride = step && *step > 0 ? *step : 1;
-  const long long places = (*max - *min) / stride + 1;
+  const long long span = (*max - *min) / stride;  // both at least 0: no overflow
+  if (span >= kMaxShards)
+    throw std::invalid_argument("the Slurm array from " + std::to_string(*min) + " to " +
+                                std::to_string(*max) + " has more tasks than the " +
+                                std::to_string(kMaxShards) + " shards a run can have");
+  const long long places = span + 1;
   if ((*id - *min) % stride != 0 || (tasks && *tasks != places))
     throw std::invalid_argument(
         "the Slurm array is no range of ids with one step (such as --array=0-15 or 1-7:2): give "

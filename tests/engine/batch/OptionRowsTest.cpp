@@ -169,7 +169,10 @@ TEST(OptionRows, AlsoStartsFromTheRunsOptions) {
       {"--to", "--to needs a value"},
       {"--enlarge=yes", "--enlarge takes no value"},
       {"thumbs", "no option: thumbs"},
-      {"--bogus", "no option --bogus"},
+      {"--bogus", "--bogus is none of one result's options"},
+      {"--in-place", "--in-place is none of one result's options"},
+      {"-r", "-r is the run's, not one result's"},
+      {"-j 3", "-j is the run's"},
   };
   for (const auto& c : refused) {
     BatchSettings settings = Plain();

@@ -115,6 +115,12 @@ TEST(Shard, SchedulersVariables) {
        std::nullopt,
        true},  // --array=1,3,9: no range
       {{{"SLURM_ARRAY_TASK_ID", "3"}}, 0, std::nullopt, true},
+      {{{"SLURM_ARRAY_TASK_ID", "0"},
+        {"SLURM_ARRAY_TASK_MIN", "0"},
+        {"SLURM_ARRAY_TASK_MAX", "9223372036854775807"}},
+       0,
+       std::nullopt,
+       true},  // more tasks than a number can count, once one is added
   };
   for (const Case& c : cases) {
     const auto read = [&c](const char* name) -> std::optional<std::string> {
