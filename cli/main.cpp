@@ -110,7 +110,18 @@ int ListFiles(const imbrix::CommandLine& line) {
                    imbrix::TerminalText(note.Folder).c_str(), note.Reason.c_str());
       status = 1;
     }
-  for (const std::size_t i : imbrix::ShareOf(files, line.Run.Part)) {
+  const std::vector<std::size_t> share = imbrix::ShareOf(files, line.Run.Part);
+  // A line each cannot hold a name that holds a line break: no list rather than a wrong one.
+  if (!line.NulSeparated)
+    for (const std::size_t i : share)
+      if (files[i].find_first_of("\n\r") != std::string::npos) {
+        std::fprintf(stderr,
+                     "imbrix-batch: the name %s holds a line break, which a list of one name a "
+                     "line cannot hold: give -0 for names that end with NUL bytes\n",
+                     imbrix::TerminalText(files[i]).c_str());
+        return 2;
+      }
+  for (const std::size_t i : share) {
     std::string path = files[i];
     for (char& c : path)
       if (imbrix::IsPathSeparator(c)) c = '/';

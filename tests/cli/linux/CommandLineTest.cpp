@@ -111,6 +111,15 @@ TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
 
 // With standard error closed, a file opened by the program must not take its number: the
 // lines for skipped files would be written into results.
+// A list of one name a line cannot hold a name with a line break: refused, with -0 offered.
+TEST_F(BatchRun, AListOfLinesRefusesANameThatHoldsALineBreak) {
+  MakePhotos(1);
+  test::MakeJpeg(dir / "in/two\nlines.jpg", 16, 16);
+  const std::string folders = test::Quote(dir / "in") + " " + test::Quote(dir / "out");
+  EXPECT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, "--list " + folders), 2);
+  EXPECT_EQ(test::RunProgram(IMBRIX_BATCH_EXE, "--list -0 " + folders), 0);
+}
+
 TEST_F(BatchRun, ClosedStandardStreamsTakeNoResult) {
   for (int i = 0; i < 30; ++i) {
     test::MakeJpeg(dir / ("in/P" + std::to_string(i) + ".jpg"), 200, 150, "-quality 80",
