@@ -248,8 +248,13 @@ std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {
 int ExitStatus(const BatchSummary& summary, bool stopRequested, bool outputLost) {
   if (stopRequested) return 130;
   if (summary.FailedMayPass > 0) return 4;
+  // Files there, and none a photo the run takes (--formats left them all out): no files.
+  const bool noneTaken = summary.Written + summary.Planned + summary.Declined + summary.Failed +
+                                 summary.AlreadyDone + summary.UpToDate ==
+                             0 &&
+                         summary.OtherFormats + summary.NotPictures > 0;
   if (summary.Failed > 0 || summary.UnreadFolders > 0 || summary.OverMaxBytes > 0 ||
-      summary.Cancelled || summary.NoFiles)
+      summary.Cancelled || summary.NoFiles || noneTaken)
     return 1;
   return outputLost ? 3 : 0;
 }

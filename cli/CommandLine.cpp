@@ -590,11 +590,11 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 when every file was written or declined, 1 when any failed, a\n"
          "folder could not be read, a result is over --max-bytes, the run was cancelled\n"
-         "or found no JPEG files, 2 for a usage error, 3 when all went well but lines or\n"
-         "the report could not be written (a closed pipe, a full disk), 4 when a file\n"
-         "failed for a reason that may pass (no disk space or memory now, a target folder\n"
-         "that went away: run again with --update), 130 when stopped with Ctrl-C or a\n"
-         "signal to end (SIGTERM: the files in hand are finished first).\n";
+         "or found no photo it takes, 2 for a usage error, 3 when all went well but\n"
+         "lines or the report could not be written (a closed pipe, a full disk), 4 when\n"
+         "a file failed for a reason that may pass (no disk space or memory now, a target\n"
+         "folder that went away: run again with --update), 130 when stopped with Ctrl-C\n"
+         "or a signal to end (SIGTERM: the files in hand are finished first).\n";
 }
 
 std::string BashCompletion() {

@@ -204,6 +204,13 @@ TEST(ExitStatus, FailuresThatMayPassHaveTheirOwnStatus) {
   summary.FailedMayPass = 1;
   EXPECT_EQ(ExitStatus(summary, false), 4) << "a retry may help: it goes before 1";
   EXPECT_EQ(ExitStatus(summary, true), 130);
+
+  BatchSummary noneTaken;
+  noneTaken.OtherFormats = 3;  // --formats left every file out
+  EXPECT_EQ(ExitStatus(noneTaken, false), 1) << "as a run that finds no files";
+  noneTaken.Written = 1;
+  EXPECT_EQ(ExitStatus(noneTaken, false), 0);
+  EXPECT_EQ(ExitStatus(BatchSummary{}, false), 0) << "a shard that takes none of the files";
 }
 
 }  // namespace
