@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QThread>
 #include <QUrl>
+#include <cstring>
 
 #include "about/Guide.h"
 #include "app/OptionsDialog.h"
@@ -28,6 +29,19 @@
 
 namespace imbrix {
 namespace {
+
+// Why no result can be made in folder (it cannot be created, or written); empty where one can.
+std::string TargetFolderProblem(const std::string& folder) {
+  if (folder.empty()) return {};
+  if (const int error = FolderError(folder); error != 0) return std::strerror(error);
+  try {
+    // The result's temporary file, left unwritten: it goes with its stream.
+    FileStream::Create(folder + kPathSeparator + ".imbrix-probe", Placement::NewEntryOnly);
+  } catch (const IoFailure& failure) {
+    return failure.Reason();
+  }
+  return {};
+}
 
 std::string Bytes(const QString& text) {
   return QFile::encodeName(text).toStdString();
@@ -348,7 +362,24 @@ void TfrmMain::btStartClick() {
     if (answer == IDYES && RunInProgress() && run_.RequestStop()) ApplyRunState();
     return;
   }
-  CreateTargetPath(ExpandHome(Bytes(deTarget->Text())));
+  // What the run could only say photo by photo, once for all of them before it starts.
+  const std::string source = ExpandHome(Bytes(deSource->Text()));
+  if (!source.empty())
+    if (const int error = FolderError(source); error != 0) {
+      desktop_.MessageBox(
+          this,
+          Text("The source directory " + source + " cannot be read: " + std::strerror(error) + "."),
+          "Imbrix", MB_OK | MB_ICONERROR);
+      return;
+    }
+  const std::string target = ExpandHome(Bytes(deTarget->Text()));
+  CreateTargetPath(target);
+  if (const std::string why = TargetFolderProblem(target); !why.empty()) {
+    desktop_.MessageBox(this, Text("Cannot create target files in " + target + ": " + why + "."),
+                        "Imbrix", MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (summaryBox_ != nullptr) summaryBox_->close();  // it tells of the run before
   tally_.reset();
   run_.Start(FileList_.get(), ReadControls(), options_);
   ApplyRunState();
@@ -389,6 +420,16 @@ bool TfrmMain::FormCloseQuery() {
   // reported in the error box, and the window closes all the same: refusing would leave no way
   // to end the program but killing it.
   Handle([this] { SaveSettings(); });
+  return true;
+}
+
+bool TfrmMain::focusNextPrevChild(bool next) {
+  QWidget* const at = focusWidget();
+  QWidget* const to = next && at == btOptions  ? btStart
+                      : !next && at == btStart ? btOptions
+                                               : nullptr;
+  if (to == nullptr || !to->isEnabled()) return QWidget::focusNextPrevChild(next);
+  to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
 }
 

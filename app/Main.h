@@ -127,6 +127,8 @@ class TfrmMain : public QWidget, public RunView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The tab order is a ring: after the last control, Start; before Start, the last.
+  bool focusNextPrevChild(bool next) override;
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

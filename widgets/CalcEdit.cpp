@@ -138,11 +138,23 @@ void CalcEdit::resizeEvent(QResizeEvent*) {
 
 bool CalcEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_ && event->type() == QEvent::KeyPress) {
+    // The field takes what it shows: digits, grouped or not by the locale's separator, at most
+    // maxLength of them. Anything else is refused at once, with a beep, never read as another
+    // number ("1,600" is 1600, not 160).
     const QString text = static_cast<QKeyEvent*>(event)->text();
-    const int length = edit_->text().size() - edit_->selectedText().size();
-    if (!text.isEmpty() && text.front().isPrint() && maxLength_ > 0 && length >= maxLength_) {
-      QApplication::beep();
-      return true;
+    if (!text.isEmpty() && text.front().isPrint()) {
+      const QString separator = QLocale().groupSeparator();
+      const auto digits = [](const QString& of) {
+        return static_cast<int>(
+            std::count_if(of.begin(), of.end(), [](QChar c) { return c.isDigit(); }));
+      };
+      const bool digit = text.size() == 1 && text.front().isDigit();
+      const bool grouping = text == separator;
+      const int kept = digits(edit_->text()) - digits(edit_->selectedText());
+      if ((!digit && !grouping) || (digit && maxLength_ > 0 && kept >= maxLength_)) {
+        QApplication::beep();
+        return true;
+      }
     }
   }
   if (watched == edit_ && event->type() == QEvent::FocusOut) SetValue(Value());

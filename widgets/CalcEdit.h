@@ -28,7 +28,8 @@ class Calculator : public QFrame {
 
 // A number field with a drop-down calculator. Its value is the number in the text pulled into
 // the range, or the minimum when the text is not a number; when the focus leaves, the text is
-// rewritten from the value with its digits grouped by the locale's thousands separator.
+// rewritten from the value with its digits grouped by the locale's thousands separator. What is
+// typed is digits, maxLength of them at most, and the separator; other keys beep.
 class CalcEdit : public QWidget {
  public:
   CalcEdit(double minimum, double maximum, int maxLength, QWidget* parent = nullptr);

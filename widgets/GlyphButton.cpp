@@ -1,6 +1,7 @@
 #include "widgets/GlyphButton.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -70,6 +71,15 @@ void GlyphButton::SetExtraSpacing(int pixels) {
   icon.addPixmap(padded(true), QIcon::Disabled);
   setIcon(icon);
   setIconSize(QSize(16 + pixels, 16));
+}
+
+void GlyphButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == 0) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 }  // namespace imbrix

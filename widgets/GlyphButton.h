@@ -17,6 +17,10 @@ class GlyphButton : public QPushButton {
   // Room to add between the glyph and the caption, beyond what the style leaves.
   void SetExtraSpacing(int pixels);
 
+ protected:
+  // Return and Enter press a focused button too, as on Windows.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   Glyph glyph_;
 };

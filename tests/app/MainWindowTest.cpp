@@ -541,6 +541,55 @@ TEST_F(MainWindowTest, CancelAtTheReplaceQuestionEndsTheRun) {
   EXPECT_FALSE(w->Processing());
 }
 
+// A folder that cannot work is said once, with why, before anything runs: not a box per photo,
+// and not a run that "wrote 0 files".
+TEST_F(MainWindowTest, FoldersThatCannotWorkAreSaidOnceBeforeTheRun) {
+  MakePhotos(dir / "in", 3, 40, 30);
+  test::WriteBytes(dir / "file", {'x'});
+  const struct {
+    std::string source, target, says;
+  } cases[] = {
+      {dir / "in", dir / "file/out", "Imbrix: Cannot create target files in " + dir / "file/out"},
+      {dir / "missing", dir / "out", "Imbrix: The source directory " + dir / "missing"},
+  };
+  for (const auto& c : cases) {
+    auto w = Window();
+    w->deSource->SetText(QString::fromStdString(c.source));
+    w->deTarget->SetText(QString::fromStdString(c.target));
+    boxes.clear();
+    QTest::mouseClick(w->btStart, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u) << c.target;
+    EXPECT_TRUE(boxes[0].starts_with(c.says)) << boxes[0];
+    EXPECT_EQ(w->btStart->text(), "Start") << "no run";
+  }
+}
+
+// The keyboard alone: Tab comes round to Start, Return on it starts the run, and the summary of
+// the run before goes when the next starts.
+TEST_F(MainWindowTest, TheKeyboardReachesAndPressesStart) {
+  MakePhotos(dir / "in", 2, 40, 30);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(dir / "in"));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  w->chkAutoreplace->setChecked(true);  // the second run replaces the first's results
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->btOptions->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w->btStart)
+      << "after the last control, the first, not "
+      << QApplication::focusWidget()->metaObject()->className() << " "
+      << QApplication::focusWidget()->objectName().toStdString();
+  RunToTheBeep(*w);
+  ASSERT_NE(w->SummaryBox(), nullptr);
+  const int beeps = BeepCount();
+  w->btStart->setFocus();
+  QTest::keyClick(w->btStart, Qt::Key_Return);
+  EXPECT_TRUE(w->SummaryBox() == nullptr || !w->SummaryBox()->isVisible())
+      << "the last run's figures are gone";
+  ASSERT_TRUE(WaitUntil([&] { return BeepCount() > beeps; })) << "Return on Start runs";
+}
+
 TEST_F(MainWindowTest, EmptySourceWithoutListEndsAtOnce) {
   auto w = Window();
   RunToTheBeep(*w);

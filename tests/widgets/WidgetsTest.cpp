@@ -113,6 +113,29 @@ TEST(CalcEdit, ValueRangeFormatAndCalculator) {
   LeaveFocus(width.Edit());
   EXPECT_EQ(width.Edit()->text(), "1,235") << "rewritten from its value when the focus leaves";
 
+  // Typed as it is shown, with or without the grouping: four digits, not four characters.
+  const struct {
+    const char* typed;
+    const char* shown;
+    double value;
+  } typing[] = {
+      {"1,600", "1,600", 1600}, {"1600", "1600", 1600},
+      {"16000", "1600", 1600},  // the fifth digit is refused
+      {"1.6", "16", 16},        // no decimal point: it would make another number
+      {"12a3", "123", 123},
+  };
+  for (const auto& t : typing) {
+    width.Edit()->selectAll();
+    QTest::keyClicks(width.Edit(), t.typed);
+    EXPECT_EQ(width.Edit()->text().toStdString(), t.shown) << t.typed;
+    EXPECT_EQ(width.Value(), t.value) << t.typed;
+  }
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  width.Edit()->selectAll();
+  QTest::keyClicks(width.Edit(), "2.048");
+  EXPECT_EQ(width.Value(), 2048) << "the German grouping";
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
   Calculator* calculator = width.Popup();
   calculator->Start(0);
   for (const char* key : {"1", "2", "*", "3", "=", "+", "4", "OK"}) calculator->Press(key);
