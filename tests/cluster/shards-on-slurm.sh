@@ -15,6 +15,13 @@ finish() {
   local status=$?
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # munged puts itself in the background: its pid file names it.
+  if [[ -s $work/munge/munged.pid ]]; then
+    local munged
+    munged=$(cat "$work/munge/munged.pid")
+    kill "$munged" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$munged" 2>/dev/null || break; sleep 0.1; done
+  fi
   if ((status != 0)); then
     echo "== the run failed; Slurm's logs:" >&2
     tail -n 30 "$work"/*.log "$work"/*.out "$work"/munge/*.log >&2 || true
