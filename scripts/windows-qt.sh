@@ -19,6 +19,19 @@ version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 [[ ${1:-} == --ready ]] && exit 75
 
 build=$cache/build/$triple-qt
+# The toolchain files live in the cache beside the build they configure: a Qt built in parts
+# outlives the clone that began it (CI clones into a new folder each run and removes it).
+toolchains=$cache/toolchains
+mkdir -p "$toolchains"
+for file in "$triple.cmake" mingw-w64.cmake; do
+  cmp -s "cmake/toolchains/$file" "$toolchains/$file" || cp "cmake/toolchains/$file" "$toolchains/"
+done
+# A part-built Qt whose toolchain file is gone (begun by a version that used the clone's own)
+# cannot go on: it begins again.
+if [[ -f $build/CMakeCache.txt ]]; then
+  chain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [[ -n $chain && -f $chain ]] || rm -rf "$build"
+fi
 if [[ $(cat "$build/.imbrix-version" 2>/dev/null) != "$version" ]]; then
   source=$cache/src/qt6-base
   if [[ $(dpkg-parsechangelog -l "$source/debian/changelog" -S Version 2>/dev/null) != "$version" ]]; then
@@ -32,7 +45,7 @@ if [[ $(cat "$build/.imbrix-version" 2>/dev/null) != "$version" ]]; then
     features+=("-DFEATURE_$feature=OFF")
   done
   cmake -S "$source" -B "$build" -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triple.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchains/$triple.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(gcc -dumpmachine)/cmake" \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DINPUT_opengl=no "${features[@]}" >/dev/null
