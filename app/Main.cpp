@@ -468,9 +468,15 @@ void TfrmMain::LoadSettings() {
     createSettingsFolder_ = IniFileName_ != SettingsFilePath(ExecutablePath());
   }
   const ProfileFile file(IniFileName_);
-  ReadRunOptions(file, options_);  // before the folder's scan, which follows them
+  // Before the folder's scan, which follows them.
+  const std::vector<std::string> refused = ReadRunOptions(file, options_);
   presets_ = ReadPresets(file);
   ApplyToControls(ReadSettings(file));
+  if (!refused.empty()) {
+    std::string text = "Some options of " + IniFileName_ + " cannot be taken:";
+    for (const std::string& each : refused) text += "\n" + each + ".";
+    desktop_.MessageBox(this, Text(text), "Imbrix", MB_OK | MB_ICONWARNING);
+  }
 }
 
 void TfrmMain::SaveSettings() {

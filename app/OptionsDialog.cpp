@@ -216,9 +216,14 @@ void OptionsDialog::ApplySelectedPreset() {
   const Preset* preset = SelectedPreset();
   if (preset == nullptr) return;
   const int jobs = edJobs->Value();
-  ApplyPreset(*preset, choices_);
+  const std::vector<std::string> refused = ApplyPreset(*preset, choices_);
   choices_.Jobs = jobs;
   Load();
+  if (!refused.empty()) {
+    QString text = "Some options of the preset cannot be taken:";
+    for (const std::string& each : refused) text += "\n" + QString::fromStdString(each) + ".";
+    ShowError(text);
+  }
 }
 
 void OptionsDialog::SavePreset() {

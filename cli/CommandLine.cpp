@@ -49,7 +49,8 @@ void ApplySettingsFile(const std::string& path, CommandLine& line) {
   ApplySettings(ReadSettings(file), line.Run);
   // The window's number of jobs is its machine's; this line's stays.
   const int jobs = line.Run.Jobs;
-  ReadRunOptions(file, line.Run);
+  for (const std::string& refused : ReadRunOptions(file, line.Run))
+    line.Warnings.push_back(path + ": " + refused);
   line.Run.Jobs = jobs;
   line.SettingsFile = path;
 }
@@ -77,7 +78,8 @@ void ApplyNamedPreset(CommandLine& line) {
     for (const Preset& each : presets) names.push_back(each.Name);
     throw UsageError("no preset '" + line.Preset + "'; the presets are:", names);
   }
-  ApplyPreset(*preset, line.Run);
+  for (const std::string& refused : ApplyPreset(*preset, line.Run))
+    line.Warnings.push_back("the preset " + preset->Name + ": " + refused);
 }
 
 Option Heading(std::string text) {

@@ -30,6 +30,8 @@ struct CommandLine {
   std::optional<FileNameList> Listed;  // the files --files-from names, as the run takes them
   bool List = false;                   // --list: print the files the run would take, no more
   std::string SizingGiven;             // the sizing the line named ("--max 800x800"), if any
+  // What a settings file or preset holds that could not be taken, one sentence each.
+  std::vector<std::string> Warnings;
   bool Help = false;
   bool Version = false;
 };

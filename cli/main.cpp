@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
     std::fputs("Try 'imbrix-batch --help'.\n", stderr);
     return 2;
   }
+  for (const std::string& warning : line.Warnings)
+    std::fprintf(stderr, "imbrix-batch: %s\n", imbrix::TerminalText(warning).c_str());
   if (line.Help) {
     std::fputs(imbrix::UsageText().c_str(), stdout);
     return 0;

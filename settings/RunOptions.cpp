@@ -35,17 +35,23 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Applies value through row where it can; a value it cannot take is left out.
-void TryApply(const OptionRow& row, BatchSettings& run, const std::string& value) {
+// Applies value through row where it can; a value it cannot take is left out, or leaves what
+// the row says is safe, and is told in refused.
+void TryApply(const OptionRow& row, BatchSettings& run, const std::string& value,
+              std::vector<std::string>& refused) {
   try {
     row.Apply(run, value);
-  } catch (const OptionError&) {
+  } catch (const OptionError& error) {
+    if (row.WhenRefused) row.WhenRefused(run);
+    refused.push_back(std::string(error.what()) +
+                      (row.WhenRefused ? ": no metadata is kept" : ": it is left out"));
   }
 }
 
 }  // namespace
 
-void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
+std::vector<std::string> ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
+  std::vector<std::string> refused;
   std::vector<const OptionRow*> off;
   for (const OptionRow& row : OptionRows()) {
     const std::string key = KeyOf(row);
@@ -61,17 +67,18 @@ void ReadRunOptions(const ProfileFile& file, BatchSettings& run) {
       for (int i = 1;; ++i) {
         const std::string value = file.ReadString(kOptionsSection, key + std::to_string(i), "");
         if (value.empty()) break;
-        TryApply(row, run, value);
+        TryApply(row, run, value, refused);
       }
     } else {
       const std::string value = file.ReadString(kOptionsSection, key, "");
-      if (!value.empty()) TryApply(row, run, value);
+      if (!value.empty()) TryApply(row, run, value, refused);
     }
   }
   for (const OptionRow* row : off) row->Reset(run);
   // A file edited by hand may set an option without the one it goes with: it is left out, as
   // a value its row cannot take is.
   DropUnmetOptions(run);
+  return refused;
 }
 
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {
@@ -194,7 +201,8 @@ std::vector<std::string> PresetArguments(const BatchSettings& run) {
   return arguments;
 }
 
-void ApplyPreset(const Preset& preset, BatchSettings& run) {
+std::vector<std::string> ApplyPreset(const Preset& preset, BatchSettings& run) {
+  std::vector<std::string> refused;
   ResetRunOptions(run);
   const std::vector<std::string>& arguments = preset.Arguments;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -207,8 +215,10 @@ void ApplyPreset(const Preset& preset, BatchSettings& run) {
     }
     // A preset's sizing is all of it: "Can enlarge" only where it says so.
     if (IsSizing(*row)) run.Sizing.CanEnlarge = false;
-    TryApply(*row, run, value);
+    TryApply(*row, run, value, refused);
   }
+  DropUnmetOptions(run);
+  return refused;
 }
 
 }  // namespace imbrix

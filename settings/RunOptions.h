@@ -15,8 +15,10 @@ namespace imbrix {
 inline constexpr std::string_view kOptionsSection = "OPTIONS";
 
 // Reads every option kept in the section into run, each through its option row as
-// imbrix-batch takes it; a missing key, or a value its row cannot take, leaves run's value.
-void ReadRunOptions(const ProfileFile& file, BatchSettings& run);
+// imbrix-batch takes it; a missing key leaves run's value, and so does a value its row cannot
+// take, unless the row says what is safe without it (groups of metadata that cannot be read
+// keep none). What could not be taken, one sentence each.
+std::vector<std::string> ReadRunOptions(const ProfileFile& file, BatchSettings& run);
 // Writes every option kept in the section, in the rows' order.
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run);
 // run with every option kept in the section back at its default (the window's results).
@@ -47,7 +49,8 @@ const Preset* FindPreset(const std::vector<Preset>& presets, std::string_view na
 std::vector<std::string> PresetArguments(const BatchSettings& run);
 // Every option kept in the section to its default, then the preset's arguments; the sizing,
 // "Can enlarge" and the quality change only where the preset names a sizing or a quality. An
-// argument no row takes (a damaged file) is left out.
-void ApplyPreset(const Preset& preset, BatchSettings& run);
+// argument no row takes (a damaged file) is left out, and a value a row cannot take as the
+// settings file's are. What could not be taken, one sentence each.
+std::vector<std::string> ApplyPreset(const Preset& preset, BatchSettings& run);
 
 }  // namespace imbrix

@@ -293,6 +293,12 @@ OptionRow OfScope(OptionScope scope, OptionRow row) {
   return row;
 }
 
+// Groups of metadata it keeps or strips: a list it cannot take keeps none, never all.
+OptionRow KeepsNoneWhenRefused(OptionRow row) {
+  row.WhenRefused = [](BatchSettings& s) { s.Output.KeepMetadata = false; };
+  return row;
+}
+
 // Changes a result, and yet a source copied as it is (--copy-unchanged) is that result: why.
 OptionRow CopiedAsItIs(OptionRow row, std::string because) {
   row.CopiedBecause = std::move(because);
@@ -567,7 +573,7 @@ std::vector<OptionRow> MakeRows() {
                              [](auto& s) -> auto& { return s.Output.Dpi; }),
                          kDpiRange),
                   "dpi", "300", "OPTIONS/Dpi"),
-          Needing(
+          KeepsNoneWhenRefused(Needing(
               Changes(Valued(
                           "--strip", 0, "LIST",
                           "keep metadata (as --keep-metadata) but these groups: gps (the "
@@ -583,8 +589,8 @@ std::vector<OptionRow> MakeRows() {
                           [](const BatchSettings& s) { return MetadataGroupNames(s.Output.Strip); },
                           [](auto& s) -> auto& { return s.Output.Strip; }),
                       "strip", "gps,camera", "OPTIONS/Strip"),
-              "--keep-metadata", keepsMetadata),
-          Needing(
+              "--keep-metadata", keepsMetadata)),
+          KeepsNoneWhenRefused(Needing(
               Changes(Valued(
                           "--keep", 0, "LIST",
                           "keep these groups of metadata only, of exif, gps, camera, dates, "
@@ -602,7 +608,7 @@ std::vector<OptionRow> MakeRows() {
                           },
                           [](auto& s) -> auto& { return s.Output.KeepOnly; }),
                       "keep", "copyright,icc", "OPTIONS/Keep"),
-              "--keep-metadata", keepsMetadata),
+              "--keep-metadata", keepsMetadata)),
           Offered(Changes(Flag(
                               "--keep-date", 0, "give each result its source's modification time",
                               [](auto& s) -> auto& { return s.Output.KeepDate; }),

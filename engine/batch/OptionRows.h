@@ -80,6 +80,9 @@ struct OptionRow {
   std::vector<OptionChoice> Choices;
   OptionKind Kind = OptionKind::Run;
   OptionScope Scope = OptionScope::Result;
+  // What a value the row cannot take leaves where it is not refused outright (a settings file,
+  // a preset): for an option that keeps less, the least; null: the value is left out.
+  std::function<void(BatchSettings&)> WhenRefused;
   // Copies the fields of settings the option sets from one value to another, and tells
   // whether two values hold the same there: what Reset and IsDefault are made of.
   std::function<void(BatchSettings& to, const BatchSettings& from)> Take;

@@ -140,12 +140,20 @@ TEST(RunOptions, MetadataTurnedOffStaysOffWhateverGroupsAreNamed) {
       {"KeepMetadata=0\r\nKeep=copyright\r\n", false, 0},
       {"Strip=gps\r\n", true, kGpsGroup},
       {"KeepMetadata=1\r\nStrip=gps\r\n", true, kGpsGroup},
+      // A group no version knows: nothing kept, rather than all of it.
+      {"KeepMetadata=1\r\nStrip=gps,camera,serial\r\n", false, 0},
+      {"Strip=GPS\r\n", false, 0},
+      {"Keep=copyright,iptc\r\n", false, 0},
   };
   for (const auto& c : cases) {
     WriteText(path, std::string("[OPTIONS]\r\n") + c.options);
     BatchSettings read;
-    ReadRunOptions(ProfileFile(path), read);
+    const std::vector<std::string> refused = ReadRunOptions(ProfileFile(path), read);
     EXPECT_EQ(read.Output.KeepMetadata, c.keeps) << c.options;
+    if (std::string(c.options).find("serial") != std::string::npos) {
+      ASSERT_EQ(refused.size(), 1u) << "said, not dropped in silence";
+      EXPECT_NE(refused[0].find("no metadata is kept"), std::string::npos) << refused[0];
+    }
     EXPECT_EQ(read.Output.Strip, c.strip) << c.options;
     if (!c.keeps) {
       EXPECT_EQ(read.Output.KeepOnly, kAllMetadata) << c.options;
