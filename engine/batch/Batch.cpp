@@ -105,6 +105,15 @@ FileNameList FilesOfRun(const BatchSettings& settings, std::vector<FolderNote>& 
   return files;
 }
 
+void Batch::NumberInOrder() {
+  std::vector<std::size_t> order(files_->size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return (*files_)[a] < (*files_)[b]; });
+  places_.assign(order.size(), 0);
+  for (std::size_t rank = 0; rank < order.size(); ++rank) places_[order[rank]] = rank + 1;
+}
+
 void Batch::Settle() noexcept {
   try {
     if (journalDone_) journal_->Remove();
@@ -127,14 +136,8 @@ BatchSummary Batch::Run() {
   // {n} is a photo's place among the run's paths sorted, whatever the order of the folder's
   // listing or of the jobs, and whatever shard of the run takes it.
   if (std::any_of(results_.begin(), results_.end(),
-                  [](const ResultPlan& result) { return result.Names.has_value(); })) {
-    std::vector<std::size_t> order(files_->size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [this](std::size_t a, std::size_t b) { return (*files_)[a] < (*files_)[b]; });
-    places_.assign(order.size(), 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) places_[order[rank]] = rank + 1;
-  }
+                  [](const ResultPlan& result) { return result.Names.has_value(); }))
+    NumberInOrder();
   summary_.NoFiles = files_->empty();  // of the whole run: a shard may take none of them
   if (!settings_.Part.Whole()) {
     FileNameList share;
@@ -177,6 +180,19 @@ BatchSummary Batch::Run() {
                                      "resizes a photo twice, and this one cannot: ") +
                          failure.what());
       }
+    }
+  }
+  // A resumed run's own results, made beside their sources under other names, are no photos
+  // of it: taken again they would give results of results, and other numbers to the rest.
+  if (journal_ && journal_->Found() == RunJournal::Earlier::Resumed) {
+    FileNameList sources;
+    for (const std::string& name : *files_)
+      if (!journal_->ResultOfAnother(name, settings_.SourceDir + kPathSeparator + name))
+        sources.push_back(name);
+    if (sources.size() != files_->size()) {
+      scanned_ = std::move(sources);
+      files_ = &scanned_;
+      if (!places_.empty()) NumberInOrder();
     }
   }
   // In place, every photo has its own path: a result may replace its own source, never another

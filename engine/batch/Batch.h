@@ -113,6 +113,8 @@ class Batch {
     bool Renames = false;  // no pattern, but results named by their format
     int TargetError = 0;   // why the target folder cannot be, as an errno
   };
+  // Each file's {n}: its place in the list sorted by name, counted from 1 (places_).
+  void NumberInOrder();
   // Who has a result path: a file of the run and which of its results.
   struct Holder {
     std::size_t File = 0;

@@ -139,6 +139,25 @@ bool RunJournal::Finished(const std::string& name, const std::string& path) cons
   }
 }
 
+bool RunJournal::ResultOfAnother(const std::string& name, const std::string& path) const {
+  try {
+    const auto stream = FileStream::OpenRead(path);
+    const std::uint64_t size = stream->Size();
+    std::optional<std::uint64_t> checksum;  // read only where a record has the file's size
+    for (const auto& [recorded, entry] : finished_) {
+      if (recorded == name || entry.size != size) continue;
+      if (!checksum) {
+        const Buffer bytes = stream->ReadAll(static_cast<std::size_t>(size));
+        checksum = Checksum(bytes.Data(), bytes.Size());
+      }
+      if (*checksum == entry.checksum) return true;
+    }
+  } catch (const std::exception&) {
+    // what cannot be read is no result of this run: the run finds out itself
+  }
+  return false;
+}
+
 void RunJournal::Record(const std::string& name, const std::uint8_t* data, std::size_t size) {
   char numbers[48];
   std::snprintf(numbers, sizeof numbers, "%llu %016llx ", static_cast<unsigned long long>(size),

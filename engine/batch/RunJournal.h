@@ -33,6 +33,10 @@ class RunJournal {
 
   // True when the file at path is the result this journal recorded for name.
   bool Finished(const std::string& name, const std::string& path) const;
+  // True when the file name at path holds a result this journal recorded for another photo: a
+  // result made beside its source under another name ("IMG_1.png" gave "IMG_1.jpg"), no photo
+  // of the run.
+  bool ResultOfAnother(const std::string& name, const std::string& path) const;
   // Records the result that is about to replace name; fails when it cannot be made durable.
   void Record(const std::string& name, const std::uint8_t* data, std::size_t size);
   // The run ended with every file done: nothing to resume.

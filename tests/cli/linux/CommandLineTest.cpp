@@ -183,6 +183,82 @@ TEST_F(BatchRun, AnInPlaceRunKilledAndStartedAgainResizesEachPhotoOnce) {
   EXPECT_EQ(photos, 60);
 }
 
+// Killed at any moment and started again, an in-place run over photos whose results get names
+// of their own (other formats, a name pattern) ends as one that was never stopped: its results
+// are never taken for photos of the run it resumes.
+TEST_F(BatchRun, AnInPlaceRunOfRenamedResultsKilledAnywhereEndsAsOneNeverStopped) {
+  constexpr int kPhotos = 8;
+  const std::string base = dir / "base";
+  fs::create_directories(base);
+  for (int i = 0; i < kPhotos; ++i)
+    test::Run("convert -seed " + std::to_string(i + 1) +
+              " -size 360x240 plasma: " + test::Quote(base + "/P" + std::to_string(i) + ".png"));
+  const auto fresh = [&](const std::string& tree) {
+    fs::remove_all(tree);
+    fs::copy(base, tree);
+  };
+  const auto state = [](const std::string& tree) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::directory_iterator(tree))
+      files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
+    return files;
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--formats", "all"},
+        std::vector<std::string>{"--formats", "all", "--name", "{stem}-w.jpg"}}) {
+    std::vector<std::string> args = {"--quiet", "--in-place", "--replace", "--percent", "50"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::string line;
+    for (const std::string& arg : args) line += test::Quote(arg) + " ";
+    const std::string whole = dir / "whole";
+    fresh(whole);
+    ASSERT_EQ(
+        test::RunProgram(IMBRIX_BATCH_EXE, line + test::Quote(whole) + " " + test::Quote(whole)),
+        0);
+    const auto expected = state(whole);
+    ASSERT_EQ(expected.size(), 2u * kPhotos) << line;
+    for (int kill = 0; kill < 15; ++kill) {
+      const std::string tree = dir / "tree";
+      fresh(tree);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        std::vector<const char*> argv = {IMBRIX_BATCH_EXE};
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        argv.push_back(tree.c_str());
+        argv.push_back(tree.c_str());
+        argv.push_back(nullptr);
+        execv(IMBRIX_BATCH_EXE, const_cast<char* const*>(argv.data()));
+        _exit(127);
+      }
+      // Killed once the journal holds kill % photos records (its two first lines are its own).
+      const std::size_t records = static_cast<std::size_t>(kill % kPhotos);
+      int status = 0;
+      bool ended = false;
+      for (int spins = 0; spins < 100000000 && !ended; ++spins) {
+        std::ifstream journal(tree + "/.imbrix-journal", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(journal)), {});
+        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= 2 + records)
+          break;
+        ended = waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::yield();
+      }
+      if (!ended) {
+        ::kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+      }
+      // A run that ended before the kill is complete; a killed one is resumed.
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(
+            test::RunProgram(IMBRIX_BATCH_EXE, line + test::Quote(tree) + " " + test::Quote(tree)),
+            0)
+            << line << "after " << records << " records";
+      }
+      EXPECT_EQ(state(tree), expected) << line << "killed after " << records << " records";
+    }
+  }
+}
+
 // What exiftool says of a file's metadata: "OK", or its warnings.
 std::string ExiftoolVerdict(const std::string& path, const std::string& dir) {
   const std::string out = dir + "/verdict.txt";
