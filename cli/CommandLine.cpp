@@ -563,7 +563,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
     try {
       ScanOptions scan = run.Scan;
       scan.Formats = run.Output.Formats;
-      line.Listed = ListedFiles(ListText(line.FilesFrom), line.NulSeparated, scan);
+      for (const ResultSettings& result : ResultsOfRun(run))  // results are no sources
+        if (!SameFolder(result.TargetDir, run.SourceDir))
+          scan.SkipFolders.push_back(result.TargetDir);
+      line.Listed = ListedFiles(ListText(line.FilesFrom), line.NulSeparated, scan, run.SourceDir);
     } catch (const std::invalid_argument& error) {
       throw UsageError(line.FilesFrom + ": " + error.what());
     }

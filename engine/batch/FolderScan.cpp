@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -194,10 +195,23 @@ std::vector<std::string_view> Levels(std::string_view path) {
 }  // namespace
 
 FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
-                         int* otherNames) {
+                         const std::string& sourceDir, int* otherNames) {
   const NameRule rule{options.Formats != kJpegOnly, otherNames};
   FileNameList list;
   std::set<std::string> seen;
+  // The results' folders below the source, by identity; each folder of the list asked once.
+  std::set<FolderId> skipped;
+  for (const std::string& folder : options.SkipFolders)
+    if (const std::optional<FolderId> id = IdentityOfFolder(folder)) skipped.insert(*id);
+  std::map<std::string, bool> skips;
+  const auto skippedFolder = [&](const std::string& relative) {
+    const auto [known, added] = skips.try_emplace(relative, false);
+    if (added) {
+      const std::optional<FolderId> id = IdentityOfFolder(sourceDir + kPathSeparator + relative);
+      known->second = id && skipped.contains(*id);
+    }
+    return known->second;
+  };
   const char end = nulSeparated ? '\0' : '\n';
   std::size_t start = 0;
   while (start < text.size()) {
@@ -228,8 +242,10 @@ FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOpt
       const bool last = i + 1 == levels.size();
       relative = Joined(relative, std::string(levels[i]), kPathSeparator);
       forFilter = Joined(forFilter, std::string(levels[i]), '/');
-      taken = levels[i].front() != '.' &&
-              (last ? options.Filter.TakesFile(forFilter) : options.Filter.TakesFolder(forFilter));
+      taken =
+          levels[i].front() != '.' && (last ? options.Filter.TakesFile(forFilter)
+                                            : options.Filter.TakesFolder(forFilter) &&
+                                                  (skipped.empty() || !skippedFolder(relative)));
     }
     const std::string name(levels.back());
     if (!taken || !seen.insert(relative).second) continue;

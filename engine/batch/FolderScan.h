@@ -68,9 +68,10 @@ void ScanSource(const std::string& folderText, const ScanOptions& options, FileN
 // empty entries and repeats are left out. The scan's rules hold: names it takes, the filter,
 // and no level whose name begins with ".". Throws std::invalid_argument, naming the entry,
 // where a path leaves the source folder (absolute, or with a ".." level), since its result
-// would leave the target folder too.
+// would leave the target folder too. As a scan, it takes nothing in options.SkipFolders (the
+// results' folders), which are told apart from the source folder sourceDir by their identity.
 FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
-                         int* otherNames = nullptr);
+                         const std::string& sourceDir, int* otherNames = nullptr);
 
 // The order a scan of a tree lists two paths in: at the first level where they part, a file
 // before a folder, and names in byte order.

@@ -186,7 +186,7 @@ TEST_F(SourceTree, AListTakesWhatTheScanWouldAndSortsAsTheScanLists) {
     text += "./" + slashed + "\r\n";
   }
   text += "notes.txt\n.thumbnails/g.jpg\n2024/may/.i.jpg\n\n./a.jpg\n2024//e.jpg\n";
-  FileNameList listed = ListedFiles(text, false, options);
+  FileNameList listed = ListedFiles(text, false, options, In().string());
   std::reverse(listed.begin(), listed.end());
   EXPECT_EQ(listed, scanned) << "hidden levels, names the scan leaves out, repeats are dropped";
   std::shuffle(listed.begin(), listed.end(), std::mt19937(7));
@@ -200,17 +200,25 @@ TEST_F(SourceTree, AListTakesWhatTheScanWouldAndSortsAsTheScanLists) {
   nul += "2024/e.jpg";
   nul += '\0';
   nul += "b.jpg";
-  EXPECT_EQ(ListedFiles(nul, true, options), (FileNameList{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(ListedFiles(nul, true, options, In().string()), (FileNameList{"a.jpg", "b.jpg"}));
+
+  // A list made with find over the source, the results' folder among it (out/, and the same
+  // folder spelt otherwise): the results are no sources, as in a scan.
+  options.Filter.Exclude.clear();
+  options.SkipFolders = {(In() / "out/.").string(), (In() / "2024/may").string()};
+  EXPECT_EQ(
+      ListedFiles("a.jpg\nout/a.jpg\n2024/e.jpg\n2024/may/c.jpg\n", false, options, In().string()),
+      (FileNameList{"a.jpg", "2024/e.jpg"}));
 }
 
 TEST(ListedFiles, PathsOutsideTheSourceAreRefused) {
   for (const char* entry : {"/etc/x.jpg", "../x.jpg", "a/../../x.jpg", "a/..", "./../x.jpg"})
-    EXPECT_THROW(ListedFiles(std::string("ok.jpg\n") + entry + "\n", false, {}),
+    EXPECT_THROW(ListedFiles(std::string("ok.jpg\n") + entry + "\n", false, {}, ""),
                  std::invalid_argument)
         << entry;
-  EXPECT_THROW(ListedFiles(std::string("a.jpg\0b.jpg\n", 12), false, {}), std::invalid_argument)
+  EXPECT_THROW(ListedFiles(std::string("a.jpg\0b.jpg\n", 12), false, {}, ""), std::invalid_argument)
       << "a NUL in a line list: -0 was meant";
-  EXPECT_EQ(ListedFiles("a..b.jpg\n..a.jpg\n", false, {}), (FileNameList{"a..b.jpg"}))
+  EXPECT_EQ(ListedFiles("a..b.jpg\n..a.jpg\n", false, {}, ""), (FileNameList{"a..b.jpg"}))
       << "dots inside a name are no level above; a name beginning with one is hidden";
 }
 
