@@ -208,7 +208,7 @@ TEST_F(SourceTree, AListTakesWhatTheScanWouldAndSortsAsTheScanLists) {
   options.SkipFolders = {(In() / "out/.").string(), (In() / "2024/may").string()};
   EXPECT_EQ(
       ListedFiles("a.jpg\nout/a.jpg\n2024/e.jpg\n2024/may/c.jpg\n", false, options, In().string()),
-      (FileNameList{"a.jpg", "2024/e.jpg"}));
+      (FileNameList{"a.jpg", std::string("2024") + kPathSeparator + "e.jpg"}));
 }
 
 TEST(ListedFiles, PathsOutsideTheSourceAreRefused) {
