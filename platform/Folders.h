@@ -69,9 +69,14 @@ int FolderError(const std::string& path);
 // cannot be created; empty when there is none.
 std::string LevelThatIsNoFolder(const std::string& path);
 
-// True when both paths name the same existing folder, whatever way they spell it. Levels of b
-// that do not exist yet count as the folders they will be once created, so "photos/new/.."
-// is "photos" as the system will resolve it then.
+// What tells one folder from every other, however a path spells it: its identity where it
+// exists, else the full path it will have once created ("T", "T/", "./T/." and T's absolute
+// path give one key). Levels that do not exist yet count as the folders they will be, so
+// "photos/new/.." is "photos" as the system will resolve it then.
+std::string FolderKey(const std::string& folder);
+
+// True when both paths name the same folder, existing or to be created, whatever way they
+// spell it: FolderKey(a) == FolderKey(b).
 bool SameFolder(const std::string& a, const std::string& b);
 
 // True when path itself is a link (on Windows a folder link or a junction; a cloud drive's

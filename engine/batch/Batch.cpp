@@ -21,13 +21,12 @@
 namespace imbrix {
 namespace {
 
-// Two results collide where the file system takes their paths for one: on Windows whatever
-// the case of their letters.
-std::string ClaimKey(std::string path) {
+// A name as the file system tells names apart: on Windows whatever the case of its letters.
+std::string Folded(std::string name) {
   if (kNamesIgnoreCase)
-    for (char& c : path)
+    for (char& c : name)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return path;
+  return name;
 }
 
 }  // namespace
@@ -103,6 +102,18 @@ FileNameList FilesOfRun(const BatchSettings& settings, std::vector<FolderNote>& 
   FileNameList files;
   ScanSource(settings.SourceDir, scan, files, notes, otherFormats);
   return files;
+}
+
+std::string Batch::ClaimKey(const std::string& path) const {
+  // Two results collide where the file system takes their paths for one: their folders by
+  // what they are, however they are spelt, and their names on Windows whatever the case of
+  // their letters.
+  const std::size_t slash = path.find_last_of(kPathSeparator);
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = Folded(slash == std::string::npos ? path : path.substr(slash + 1));
+  auto [key, added] = folderKeys_.try_emplace(folder);
+  if (added) key->second = FolderKey(folder);
+  return key->second + '\0' + name;
 }
 
 void Batch::NumberInOrder() {
@@ -419,7 +430,7 @@ FileHost::Target Batch::TargetFor(Holder held, const std::string& path, const Ph
   // The run's own files are never a result: a result there would end the run's journal.
   const std::string name = target.Path.substr(target.Path.find_last_of(kPathSeparator) + 1);
   for (const char* own : {RunJournal::kFileName, FolderLock::kFileName})
-    if (ClaimKey(name) == ClaimKey(own))
+    if (Folded(name) == Folded(own))
       throw Failure("its result would be named " + name + ", the name of the run's own file");
   ClaimResult(held, target.Path);
   // A name that hangs on what the photo holds is known only now.

@@ -159,6 +159,9 @@ class Batch {
   std::vector<std::size_t> places_;        // under a name pattern: each file's {n}
   // Under a name pattern or names by format: each result path of the run, and who has it.
   std::map<std::string, Holder> claimed_;  // guarded by mutex_
+  // A result's path as its claim is kept: the folder's key and the name (guarded by mutex_).
+  std::string ClaimKey(const std::string& path) const;
+  mutable std::map<std::string, std::string> folderKeys_;  // guarded by mutex_
   BatchEvents& events_;
   MemoryBudget& memory_;
   const std::atomic<bool>& stop_;

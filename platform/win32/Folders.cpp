@@ -105,9 +105,46 @@ std::optional<FolderId> IdentityOfFolder(const std::string& path) {
                   (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+namespace {
+
+// A folder's identity as a key no path can be: "@device:index".
+std::string IdentityKey(std::uint64_t device, std::uint64_t index) {
+  std::string key(1, '@');
+  key += std::to_string(device);
+  key += ':';
+  key += std::to_string(index);
+  return key;
+}
+
+}  // namespace
+
+std::string FolderKey(const std::string& folder) {
+  if (const std::optional<FolderId> id = IdentityOfFolder(folder))
+    return IdentityKey(id->Device, id->Index);
+  // Not there yet: its full path, as the system will make it, in one case and one separator.
+  const std::wstring wide = FolderPath(folder);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return folder;
+    if (length < full.size()) {
+      full.resize(length);
+      break;
+    }
+    full.resize(length);
+  }
+  std::string key = Narrow(full);
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
 bool SameFolder(const std::string& a, const std::string& b) {
-  const std::optional<FolderId> first = IdentityOfFolder(a);
-  return first && first == IdentityOfFolder(b);
+  return FolderKey(a) == FolderKey(b);
 }
 
 bool FolderWithin(const std::string& inner, const std::string& outer) {

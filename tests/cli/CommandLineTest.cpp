@@ -184,6 +184,9 @@ TEST(ParseCommandLine, UsageErrors) {
       {"--max", "800x800", "--percent", "50", in, "o"},  // a run has one sizing
       {"--percent", "50", "--percent", "40", in, "o"},
       {"--pad", "800x200", "--gravity", "entropy", in, "o"},  // entropy crops: --fill only
+      // One folder, not there yet, spelt otherwise: the results would be one file.
+      {"--also", "--to o/ --max 100x100", in, "o"},
+      {"--also", "--to ./o/. --max 100x100", in, "o"},
   };
   for (const auto& args : bad) {
     std::string line;

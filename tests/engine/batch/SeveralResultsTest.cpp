@@ -141,5 +141,20 @@ TEST_F(SeveralResults, InPlaceRefusedAndASourceProblemSaidOnce) {
   EXPECT_EQ(events.Only("problem ").size(), 1u);
 }
 
+// Results are told apart by the folders they go to, however those are spelt: a result whose
+// path is another's by another spelling fails, and never replaces it.
+TEST_F(SeveralResults, OneFolderSpeltTwoWaysIsOneFolder) {
+  std::filesystem::create_directories(In("sub"));
+  MakeJpeg(In("sub/plain.jpg"), 320, 240, "", 5);
+  files = {"plain.jpg", std::string("sub") + kPathSeparator + "plain.jpg"};
+  settings.Scan.Recursive = true;
+  settings.TargetDir = Folder("out");
+  settings.Also = {"--percent 10 --to " + Folder("out") + "/./sub"};
+  RecordingEvents sink;
+  const BatchSummary summary = Batch(settings, sink, memory, stop).Run();
+  EXPECT_EQ(summary.Written, 3) << "of four results, two have one path";
+  EXPECT_EQ(summary.Failed, 1);
+}
+
 }  // namespace
 }  // namespace imbrix::test
