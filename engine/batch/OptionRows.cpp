@@ -577,7 +577,8 @@ std::vector<OptionRow> MakeRows() {
               Changes(Valued(
                           "--strip", 0, "LIST",
                           "keep metadata (as --keep-metadata) but these groups: gps (the "
-                          "position, from EXIF and XMP), camera (make, model, lens, serial "
+                          "position, from EXIF and XMP, and the place in words: city, "
+                          "country, location), camera (make, model, lens, serial "
                           "numbers, maker notes), dates, copyright (artist and rights), exif "
                           "(all of EXIF), xmp, comment, icc (the colour profile: colours may then "
                           "show wrong). Artist and copyright stay unless named",

@@ -114,6 +114,13 @@ struct XmpProperty {
 };
 constexpr XmpProperty kXmpProperties[] = {
     {"exif:GPS*", kGpsGroup},
+    // Where a photo was taken, in words, is its location as much as its coordinates are.
+    {"photoshop:City", kGpsGroup},
+    {"photoshop:State", kGpsGroup},
+    {"photoshop:Country", kGpsGroup},
+    {"Iptc4xmpCore:Location", kGpsGroup},
+    {"Iptc4xmpCore:CountryCode", kGpsGroup},
+    {"Iptc4xmpExt:Location*", kGpsGroup},
     {"tiff:Make", kCameraGroup},
     {"tiff:Model", kCameraGroup},
     {"aux:*", kCameraGroup},

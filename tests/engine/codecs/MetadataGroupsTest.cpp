@@ -52,6 +52,16 @@ TEST(XmpKeeping, TakesOutThePropertiesOfGroupsNotKept) {
   const std::string noCopyright = Packet(XmpKeeping(xmp, kAllMetadata & ~kCopyrightGroup));
   EXPECT_EQ(noCopyright.find("Ann"), std::string::npos);
   EXPECT_NE(noCopyright.find("<dc:creatorTool>Editor</dc:creatorTool>"), std::string::npos);
+  // A place in words is a location too: it goes with the position.
+  const ByteVector place =
+      Xmp("<rdf:Description rdf:about='' photoshop:City='Lyon' photoshop:Country='France'\n"
+          "  Iptc4xmpCore:Location='Quai' dc:format='image/jpeg'>\n"
+          " <Iptc4xmpExt:LocationShown><rdf:Bag><rdf:li>Quai</rdf:li></rdf:Bag>"
+          "</Iptc4xmpExt:LocationShown>\n</rdf:Description>");
+  const std::string placeless = Packet(XmpKeeping(place, kAllMetadata & ~kGpsGroup));
+  for (const char* gone : {"Lyon", "France", "Quai"})
+    EXPECT_EQ(placeless.find(gone), std::string::npos) << gone << " in " << placeless;
+  EXPECT_NE(placeless.find("dc:format"), std::string::npos);
   // A packet cut short keeps what could not be read to its end, and loses nothing before.
   const ByteVector cut = Xmp(packet.substr(0, packet.find("<exif:GPSAltitude>") + 20));
   EXPECT_NO_THROW(XmpKeeping(cut, 0));
