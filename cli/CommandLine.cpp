@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "cli/TextInput.h"
 #include "engine/batch/ByteSize.h"
 #include "engine/batch/OptionRows.h"
 #include "engine/batch/RunJournal.h"
@@ -140,24 +141,12 @@ int ShardCountValue(const std::string& value) {
   return shard->Count;
 }
 
-// The text of --files-from's list: a file, or standard input for "-".
+// The text of --files-from's list: a file, a pipe, or standard input for "-".
 std::string ListText(const std::string& path) {
-  constexpr std::size_t kLimit = std::size_t{1} << 30;
-  std::string text;
-  if (path == "-") {
-    char block[65536];
-    while (const std::size_t got = std::fread(block, 1, sizeof block, stdin)) {
-      text.append(block, got);
-      if (text.size() > kLimit) throw UsageError("the list on standard input is over 1G");
-    }
-    if (std::ferror(stdin) != 0) throw UsageError("cannot read the list on standard input");
-    return text;
-  }
   try {
-    const Buffer data = FileStream::OpenRead(path)->ReadAll(kLimit);
-    return std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
-  } catch (const std::exception& failure) {
-    throw UsageError("cannot read the list " + path + ": " + failure.what());
+    return ReadInputText(path, std::size_t{1} << 30);
+  } catch (const std::runtime_error& failure) {
+    throw UsageError(std::string("the list: ") + failure.what());
   }
 }
 

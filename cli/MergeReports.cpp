@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "cli/RunReport.h"
+#include "cli/TextInput.h"
 #include "engine/batch/FolderScan.h"
 #include "platform/FileStream.h"
+#include "platform/Folders.h"
 
 namespace imbrix {
 namespace {
@@ -127,10 +129,9 @@ struct ShardReport {
 ShardReport ReadReport(const std::string& path) {
   std::string text;
   try {
-    const Buffer data = FileStream::OpenRead(path)->ReadAll(SIZE_MAX);
-    text.assign(reinterpret_cast<const char*>(data.Data()), data.Size());
-  } catch (const std::exception& failure) {
-    throw MergeRefused(std::string("cannot read ") + failure.what());
+    text = ReadInputText(path, SIZE_MAX);
+  } catch (const std::runtime_error& failure) {
+    throw MergeRefused(failure.what());
   }
   ShardReport report;
   report.Path = path;
@@ -190,8 +191,17 @@ std::string ShardText(const Shard& part) {
 MergeOutcome MergeReports(const std::string& out, const std::vector<std::string>& reports) {
   if (reports.empty())
     throw MergeRefused("--merge-reports takes the merged report's name, then the shards' reports");
+  // One file however it is spelt ("./r1.jsonl" is "r1.jsonl"): its folder's key and its name.
+  const auto fileKey = [](const std::string& path) {
+    const std::size_t slash = path.find_last_of(IsPathSeparator('\\') ? "/\\" : "/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (kNamesIgnoreCase)
+      for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return FolderKey(slash == std::string::npos ? "." : path.substr(0, slash)) + '\0' + name;
+  };
   for (const std::string& path : reports)
-    if (path == out)
+    if (fileKey(path) == fileKey(out))
       throw MergeRefused(out + " is among the reports to merge: name another file for the merge");
   std::vector<ShardReport> shards;
   for (const std::string& path : reports) shards.push_back(ReadReport(path));

@@ -109,6 +109,8 @@ TEST_F(Merge, RefusesWhatIsNotOneFinishedRunAndWritesNothing) {
   test::WriteText(dir / "merged.jsonl", ShardReport("1/1", {}));
   EXPECT_THROW(MergeReports(dir / "merged.jsonl", {dir / "merged.jsonl"}), MergeRefused)
       << "the merge never replaces a report it reads";
+  EXPECT_THROW(MergeReports(dir / "./merged.jsonl", {dir / "merged.jsonl"}), MergeRefused)
+      << "however it is spelt";
 }
 
 CommandLine ParseWith(const std::vector<std::string>& args,

@@ -111,6 +111,16 @@ TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
 
 // With standard error closed, a file opened by the program must not take its number: the
 // lines for skipped files would be written into results.
+// A list from a pipe (a shell's process substitution) is read as it comes.
+TEST_F(BatchRun, AListFromAPipeIsTaken) {
+  MakePhotos(3);
+  const std::string command = std::string(IMBRIX_BATCH_EXE) +
+                              " --quiet --files-from <(printf 'P0.jpg\\nP2.jpg\\n') " +
+                              test::Quote(dir / "in") + " " + test::Quote(dir / "out");
+  EXPECT_EQ(test::RunProgram("bash", "-c " + test::Quote(command)), 0);
+  EXPECT_EQ(Results(dir / "out").size(), 2u);
+}
+
 // A list of one name a line cannot hold a name with a line break: refused, with -0 offered.
 TEST_F(BatchRun, AListOfLinesRefusesANameThatHoldsALineBreak) {
   MakePhotos(1);
