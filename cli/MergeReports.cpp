@@ -4,10 +4,12 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "cli/RunReport.h"
 #include "cli/TextInput.h"
 #include "engine/batch/FolderScan.h"
+#include "engine/batch/Shard.h"
 #include "platform/FileStream.h"
 #include "platform/Folders.h"
 
@@ -115,6 +117,7 @@ std::optional<std::map<std::string, std::string>> FlatObject(const std::string& 
 
 struct Record {
   std::string Source;
+  std::string Target;
   std::string Outcome;
   std::string Line;  // as written, with its line end
 };
@@ -166,7 +169,9 @@ ShardReport ReadReport(const std::string& path) {
     } else if (object->contains("end")) {
       end = object->at("end");
     } else if (object->contains("source") && object->contains("outcome")) {
-      report.Records.push_back({object->at("source"), object->at("outcome"), line + "\n"});
+      report.Records.push_back({object->at("source"),
+                                object->contains("target") ? object->at("target") : std::string(),
+                                object->at("outcome"), line + "\n"});
     } else {
       throw MergeRefused(where + " is no record of a file");
     }
@@ -222,14 +227,41 @@ MergeOutcome MergeReports(const std::string& out, const std::vector<std::string>
     if (const auto [held, fresh] = byIndex.emplace(shard.Part.Index, &shard); !fresh)
       throw MergeRefused("shard " + ShardText(shard.Part) + " is in both " + held->second->Path +
                          " and " + shard.Path);
+    // One run reads one source folder, however a machine spells it.
+    const auto folder = [](const ShardReport& report) {
+      return report.Header.contains("source_folder") ? report.Header.at("source_folder")
+                                                     : std::string();
+    };
+    if (folder(shard) != folder(first) && FolderKey(folder(shard)) != FolderKey(folder(first)))
+      throw MergeRefused(shard.Path + " is of a run over " + folder(shard) + ", " + first.Path +
+                         " over " + folder(first) + ": the shards of one run read one folder");
   }
-  std::string missing;
+  std::vector<int> missing;
   for (int k = 1; k <= first.Part.Count; ++k)
-    if (!byIndex.contains(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
-  if (!missing.empty())
-    throw MergeRefused((missing.find(',') == std::string::npos ? "shard " : "shards ") + missing +
-                       " of " + std::to_string(first.Part.Count) + " " +
-                       (missing.find(',') == std::string::npos ? "is" : "are") + " missing");
+    if (!byIndex.contains(k)) missing.push_back(k);
+  if (!missing.empty()) {
+    // A few by number, the rest counted: a header that claims a million shards says so briefly.
+    constexpr std::size_t kNamed = 10;
+    std::string named;
+    for (std::size_t i = 0; i < std::min(missing.size(), kNamed); ++i)
+      named += (i == 0 ? "" : ", ") + std::to_string(missing[i]);
+    if (missing.size() > kNamed)
+      named += " and " + std::to_string(missing.size() - kNamed) + " more";
+    throw MergeRefused((missing.size() == 1 ? "shard " : "shards ") + named + " of " +
+                       std::to_string(first.Part.Count) + " " +
+                       (missing.size() == 1 ? "is" : "are") + " missing");
+  }
+  // Each record is of its shard's share, and each result is recorded once.
+  std::set<std::pair<std::string, std::string>> recorded;
+  for (const ShardReport& shard : shards)
+    for (const Record& record : shard.Records) {
+      if (ShardOf(record.Source, shard.Part.Count) != shard.Part.Index)
+        throw MergeRefused(shard.Path + " records " + record.Source +
+                           ", which is no file of shard " + ShardText(shard.Part));
+      if (!recorded.emplace(record.Source, record.Target).second)
+        throw MergeRefused(shard.Path + " records the result " + record.Target + " of " +
+                           record.Source + " twice");
+    }
 
   std::vector<const Record*> records;
   for (const ShardReport& shard : shards)

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/MergeReports.h"
 #include "cli/RunReport.h"
+#include "engine/batch/Shard.h"
 #include "tests/cli/BatchFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/System.h"
@@ -20,9 +21,10 @@ using test::TempDir;
 
 // A shard's report as imbrix-batch writes it: header, one record per source, end record.
 std::string ShardReport(const std::string& shard, const std::vector<std::string>& sources,
-                        const char* end = "finished", const std::string& settings = "--max=9x9") {
+                        const char* end = "finished", const std::string& settings = "--max=9x9",
+                        const std::string& source = "in") {
   std::string text =
-      RunReport::HeaderRecord({"1.2.3.4", settings, *ParseShard(shard), "in", "out"});
+      RunReport::HeaderRecord({"1.2.3.4", settings, *ParseShard(shard), source, "out"});
   for (const std::string& source : sources) {
     FileResult result;
     result.Outcome = source.starts_with("bad") ? FileOutcome::Failed : FileOutcome::Written;
@@ -52,10 +54,19 @@ class Merge : public ::testing::Test {
   MergeOutcome outcome;
 };
 
+// The sources of a run, each in the share its path's hash gives it, in the order given.
+std::vector<std::vector<std::string>> Shares(const std::vector<std::string>& sources, int count) {
+  std::vector<std::vector<std::string>> shares(static_cast<std::size_t>(count));
+  for (const std::string& source : sources)
+    shares[static_cast<std::size_t>(ShardOf(source, count) - 1)].push_back(source);
+  return shares;
+}
+
 TEST_F(Merge, ShardsBecomeOneReportInTheOrderOfOneRun) {
-  ASSERT_EQ(Refusal({{"1.jsonl", ShardReport("1/3", {"b/x.jpg", "a.jpg"})},
-                     {"2.jsonl", ShardReport("2/3", {})},
-                     {"3.jsonl", ShardReport("3/3", {"bad.jpg", "b/c/y.jpg", "b/w.jpg"})}}),
+  const auto shares = Shares({"b/x.jpg", "a.jpg", "bad.jpg", "b/c/y.jpg", "b/w.jpg"}, 3);
+  ASSERT_EQ(Refusal({{"1.jsonl", ShardReport("1/3", shares[0])},
+                     {"2.jsonl", ShardReport("2/3", shares[1])},
+                     {"3.jsonl", ShardReport("3/3", shares[2])}}),
             "");
   EXPECT_EQ(outcome.Summary, "3 shards, 5 records: failed 1, written 4");
   EXPECT_TRUE(outcome.AnyFailed);
@@ -99,6 +110,15 @@ TEST_F(Merge, RefusesWhatIsNotOneFinishedRunAndWritesNothing) {
       {{{"1.jsonl", ShardReport("1/1", {})}, {"2.csv", RunReport::kCsvHeader}},
        "a CSV report cannot be merged"},
       {{{"1.jsonl", ShardReport("1/1", {"a.jpg"}).substr(0, 250)}}, "is no record"},
+      {{{"1.jsonl", ShardReport("1/2", Shares({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, 2)[1])},
+        {"2.jsonl", ShardReport("2/2", {})}},
+       "which is no file of shard 1 of 2"},  // another shard's records
+      {{{"1.jsonl", ShardReport("1/1", {"a.jpg", "a.jpg"})}}, "records the result"},
+      {{{"1.jsonl", ShardReport("1/2", {})},
+        {"2.jsonl", ShardReport("2/2", {}, "finished", "--max=9x9", "elsewhere")}},
+       "the shards of one run read one folder"},
+      {{{"1.jsonl", ShardReport("1/1000000", {})}},
+       "shards 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 999989 more of 1000000 are missing"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(Refusal(c.reports).find(c.says), std::string::npos)
