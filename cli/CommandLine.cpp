@@ -676,8 +676,12 @@ std::string ManualPage(const std::string& source) {
 std::string WindowSettingsFile() {
   const std::string self = ExecutablePath();
   const auto slash = self.rfind(kPathSeparator);
-  return SettingsFileFor((slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
-                         kPathSeparator + "imbrix" + kProgramSuffix);
+  const std::string folder = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+  // Installed, the window is beside imbrix-batch; in the build tree, in app/ beside cli/.
+  const std::string beside = folder + kPathSeparator + "imbrix" + kProgramSuffix;
+  const std::string built = folder + kPathSeparator + ".." + kPathSeparator + "app" +
+                            kPathSeparator + "imbrix" + kProgramSuffix;
+  return SettingsFileFor(!FileExists(beside) && FileExists(built) ? built : beside);
 }
 
 }  // namespace imbrix
