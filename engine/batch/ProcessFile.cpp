@@ -254,6 +254,29 @@ bool OneResult::Plan() {
     if (const std::string refusal = Refusal(*encoder_, options_.Output, encoded, alpha_);
         !refusal.empty())
       throw Failure(refusal);
+    // What a result must carry that alone passes a size limit leaves no room for a picture:
+    // a print profile of half a megabyte under --max-bytes 300K would shrink it to a stamp.
+    if (options_.MaxBytes != 0) {
+      const bool converted =
+          options_.ConvertToSrgb && !metadata.Icc.empty() && !metadata.IccDamaged;
+      const std::uint64_t profile =
+          converted || (options_.Strip & kIccGroup) != 0 ? 0 : metadata.Icc.size();
+      std::uint64_t carried = profile;
+      if (options_.KeepMetadata) {
+        carried += metadata.Exif.size();
+        for (const ByteVector& xmp : metadata.Xmp) carried += xmp.size();
+        for (const ByteVector& comment : metadata.Comments) carried += comment.size();
+      }
+      if (carried >= options_.MaxBytes)
+        throw Failure("What its result must carry, " +
+                      std::string(profile * 2 > carried ? "its colour profile above all, "
+                                                        : "its metadata, ") +
+                      "takes " + std::to_string((carried + 999) / 1000) + " kB, more than the " +
+                      std::to_string(options_.MaxBytes / 1000) + " kB it may have" +
+                      (profile * 2 > carried ? ": --srgb converts its colours and needs no profile"
+                                             : ": strip some of it (--strip) or allow more") +
+                      ".");
+    }
     // Where a new encode would change nothing that was asked for, it would only lose quality.
     copy_ = options_.CopyUnchanged && Unchanged(size_.Width, size_.Height);
     result_.Copied = copy_;

@@ -341,16 +341,17 @@ TEST_F(PhotoOptions, AProfileLargerThanTheSizeLimitIsSaidAndNotCurrent) {
   test::WriteBytes(dir / "in/p.jpg", test::WithSegments(plain, {{0xE2, chunk}}));
   options.Output.MaxBytes = 20000;
   const BatchSummary first = Run();
-  EXPECT_EQ(first.OverMaxBytes, 1);
+  EXPECT_EQ(first.Failed, 1) << "refused: no picture fits beside its profile";
   ASSERT_EQ(console.Messages.size(), 1u);
-  EXPECT_NE(console.Messages[0].find("its colour profile and metadata alone take 30000 bytes"),
+  EXPECT_NE(console.Messages[0].find("its colour profile above all, takes 30 kB, more than the 20 "
+                                     "kB it may have: --srgb converts its colours"),
             std::string::npos)
       << console.Messages[0];
   options.UpdateOnly = true;
   console = test::FakeConsole();
   const BatchSummary again = BatchRun::Run(console);
-  EXPECT_EQ(again.UpToDate, 0) << "over its limit: not current";
-  EXPECT_EQ(again.Written, 1);
+  EXPECT_EQ(again.UpToDate, 0) << "never written: not current";
+  EXPECT_EQ(again.Failed, 1);
 }
 
 TEST_F(PhotoOptions, KeepDateGivesTheSourcesModificationTime) {

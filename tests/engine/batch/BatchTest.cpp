@@ -146,17 +146,19 @@ TEST_F(BatchTest, ResultsWithinASizeLimit) {
         EXPECT_EQ(Results(OutDir()), first) << c.maxBytes;
     }
   }
-  settings.Output.MaxBytes = 1000;  // below what the markers alone take
+  settings.Output.MaxBytes = 1000;  // below what the metadata kept alone takes
   settings.Output.KeepMetadata = true;
   test::WriteBytes(In("a.jpg"),
                    test::WithSegments(test::ReadBytes(In("a.jpg")), {{0xFE, Bytes(3000, 'c')}}));
+  const auto before = test::ReadBytes(Out("a.jpg"));
   RecordingEvents sink;
   settings.Replace = ReplacePolicy::Always;
   const BatchSummary summary = Run(sink);
-  EXPECT_EQ(summary.OverMaxBytes, 1);
-  EXPECT_TRUE(sink.Results.at(0).OverMaxBytes);
-  EXPECT_EQ(sink.Results.at(0).Sizes.TargetWidth, 1);
-  EXPECT_GT(fs::file_size(Out("a.jpg")), 3000u) << "the smallest it got is written";
+  EXPECT_EQ(summary.Failed, 1) << "refused before its decode: a stamp-sized result helps nobody";
+  EXPECT_EQ(summary.OverMaxBytes, 0);
+  EXPECT_NE(sink.Results.at(0).Reason.find("more than the 1 kB it may have"), std::string::npos)
+      << sink.Results.at(0).Reason;
+  EXPECT_EQ(test::ReadBytes(Out("a.jpg")), before) << "the target stays as it was";
 }
 
 // A name pattern: results by their new names; of two photos given one name the earlier in the
