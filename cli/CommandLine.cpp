@@ -223,6 +223,12 @@ void CheckResultFolders(const CommandLine& line) {
   } catch (const OptionError& error) {
     throw UsageError(error.what());
   }
+  // Each folder's key once: thousands of --also cost one look at each folder, not one a pair.
+  std::map<std::string, std::size_t> plainNames;  // folder key and format: the first result
+  const auto plainKey = [](const ResultSettings& result) {
+    return FolderKey(result.TargetDir) + '\0' + FormatName(result.Output.Output);
+  };
+  if (results.front().ResultName.empty()) plainNames.emplace(plainKey(results.front()), 0);
   for (std::size_t k = 1; k < results.size(); ++k) {
     const ResultSettings& result = results[k];
     const std::string& folder = result.TargetDir;
@@ -233,13 +239,10 @@ void CheckResultFolders(const CommandLine& line) {
         (run.Scan.Recursive && FolderWithin(run.SourceDir, folder)))
       throw UsageError("--also '" + run.Also[k - 1] + "' writes into the source folder " +
                        run.SourceDir + ": its results could replace original photos");
-    for (std::size_t other = 0; other < k; ++other)
-      if ((results[other].TargetDir == folder || SameFolder(results[other].TargetDir, folder)) &&
-          results[other].ResultName == result.ResultName && result.ResultName.empty() &&
-          results[other].Output.Output == result.Output.Output)
-        throw UsageError("--also '" + run.Also[k - 1] +
-                         "' names its results as another result is named, in the same folder: "
-                         "give it --to FOLDER or --name PATTERN");
+    if (result.ResultName.empty() && !plainNames.emplace(plainKey(result), k).second)
+      throw UsageError("--also '" + run.Also[k - 1] +
+                       "' names its results as another result is named, in the same folder: "
+                       "give it --to FOLDER or --name PATTERN");
   }
 }
 

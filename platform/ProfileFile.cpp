@@ -26,15 +26,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Lines as editors leave them: ended by CR LF, LF or a lone CR (old Mac editors), after the
 // UTF-8 byte-order mark that Notepad puts first.
 std::vector<std::string> SplitLines(const Buffer& content) {
@@ -67,29 +58,33 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
   return Trim(line.substr(0, equals));
 }
 
-struct Location {
-  std::optional<std::size_t> section;  // line of the section header
-  std::optional<std::size_t> key;      // line of the key
-  std::size_t sectionEnd = 0;          // line after the section's last key or header
-};
+// Names as the file compares them: whatever the case of ASCII letters.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
 
-Location Find(const std::vector<std::string>& lines, std::string_view section,
-              std::string_view key) {
-  Location where;
+ProfileFile::Index IndexOf(const std::vector<std::string>& lines) {
+  ProfileFile::Index index;
+  ProfileFile::Index::Section* open = nullptr;  // the first of its name: its keys count
+  bool later = false;                           // a later section of a name already seen
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto name = SectionOf(lines[i]);
-    if (!name) continue;
-    if (where.section) break;  // the end of the first matching section
-    if (SameName(*name, section)) where.section = i, where.sectionEnd = i + 1;
+    if (const auto name = SectionOf(lines[i])) {
+      const auto [section, first] = index.Sections.try_emplace(Folded(*name));
+      later = !first;
+      open = first ? &section->second : nullptr;
+      if (first) section->second.Header = i, section->second.End = i + 1;
+      continue;
+    }
+    if (open == nullptr || later) continue;
+    if (const auto key = KeyOf(lines[i])) {
+      open->End = i + 1;
+      open->Keys.try_emplace(Folded(*key), i);
+    }
   }
-  if (!where.section) return where;
-  for (std::size_t i = *where.section + 1; i < lines.size() && !SectionOf(lines[i]); ++i) {
-    const auto name = KeyOf(lines[i]);
-    if (!name) continue;
-    where.sectionEnd = i + 1;
-    if (!where.key && SameName(*name, key)) where.key = i;
-  }
-  return where;
+  return index;
 }
 
 }  // namespace
@@ -162,12 +157,21 @@ const std::string& ProfileFile::ReadFailure() const {
   return readFailure_;
 }
 
+const ProfileFile::Index& ProfileFile::Indexed() const {
+  if (!index_) index_ = IndexOf(Lines());
+  return *index_;
+}
+
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const {
-  const std::vector<std::string>& lines = Lines();
-  const Location where = Find(lines, section, key);
-  if (!where.key) return std::string(defaultValue.substr(0, kMaxValueLength));
-  const std::string_view line = lines[*where.key];
+  const Index& index = Indexed();
+  const auto found = index.Sections.find(Folded(section));
+  const auto at = found == index.Sections.end() ? std::nullopt
+                  : found->second.Keys.contains(Folded(key))
+                      ? std::optional(found->second.Keys.at(Folded(key)))
+                      : std::nullopt;
+  if (!at) return std::string(defaultValue.substr(0, kMaxValueLength));
+  const std::string_view line = lines_[*at];
   return std::string(Trim(line.substr(line.find('=') + 1)).substr(0, kMaxValueLength));
 }
 
@@ -187,22 +191,48 @@ bool ProfileFile::ReadBool(std::string_view section, std::string_view key,
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
+  WriteStrings(section, {{std::string(key), std::string(value)}});
+}
+
+void ProfileFile::WriteStrings(std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& entries) {
   // What could not be read is never overwritten.
   if (!ReadFailure().empty()) throw Failure("Unable to write to " + path_);
   std::vector<std::string> lines = Lines();
-  const Location where = Find(lines, section, key);
-  const std::string entry = std::string(key) + "=" + std::string(value);
-  if (where.key) {
-    std::string& line = lines[*where.key];
-    line = line.substr(0, line.find('=') + 1) + std::string(value);
-  } else if (where.section) {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(where.sectionEnd), entry);
-  } else {
+  const Index& index = Indexed();
+  const auto found = index.Sections.find(Folded(section));
+  // Keys there get their new values in place; new ones follow the section's last key, in
+  // their order, a key given twice once (its last value).
+  std::vector<std::string> added;
+  std::map<std::string, std::size_t> addedAt;
+  for (const auto& [key, value] : entries) {
+    const std::string folded = Folded(key);
+    if (found != index.Sections.end())
+      if (const auto at = found->second.Keys.find(folded); at != found->second.Keys.end()) {
+        std::string& line = lines[at->second];
+        line = line.substr(0, line.find('=') + 1) + value;
+        continue;
+      }
+    if (const auto [at, fresh] = addedAt.try_emplace(folded, added.size()); fresh) {
+      added.push_back(key + "=" + value);
+    } else {  // as written again in place: the first spelling, the last value
+      std::string& line = added[at->second];
+      line = line.substr(0, line.find('=') + 1) + value;
+    }
+  }
+  if (found != index.Sections.end()) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(found->second.End), added.begin(),
+                 added.end());
+  } else if (!added.empty()) {
     std::string header = "[";
     header.append(section).append("]");
     lines.push_back(std::move(header));
-    lines.push_back(entry);
+    lines.insert(lines.end(), added.begin(), added.end());
   }
+  Replace(std::move(lines));
+}
+
+void ProfileFile::Replace(std::vector<std::string> lines) {
   std::string content;
   for (const std::string& line : lines) content.append(line).append("\r\n");
   try {
@@ -213,6 +243,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
     throw Failure("Unable to write to " + path_);
   }
   lines_ = std::move(lines);
+  index_.reset();
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, int value) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace imbrix {
@@ -31,13 +34,31 @@ class ProfileFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  // Many keys of one section at once, as WriteString writes each, in one write of the file:
+  // a section of thousands of keys costs one pass, not one a key.
+  void WriteStrings(std::string_view section,
+                    const std::vector<std::pair<std::string, std::string>>& entries);
+
+  // Where a section and its keys stand among the lines: the first section of each name, the
+  // first key of each name in it (names folded as the file compares them).
+  struct Index {
+    struct Section {
+      std::size_t Header = 0;
+      std::size_t End = 0;  // the line after its last key, or after its header
+      std::map<std::string, std::size_t> Keys;
+    };
+    std::map<std::string, Section> Sections;
+  };
 
  private:
   const std::vector<std::string>& Lines() const;
+  const Index& Indexed() const;
+  void Replace(std::vector<std::string> lines);  // writes them, then holds them
 
   std::string path_;
   mutable bool loaded_ = false;
   mutable std::vector<std::string> lines_;
+  mutable std::optional<Index> index_;  // of lines_, once asked for
   mutable std::string readFailure_;
 };
 

@@ -82,22 +82,23 @@ std::vector<std::string> ReadRunOptions(const ProfileFile& file, BatchSettings& 
 }
 
 void WriteRunOptions(ProfileFile& file, const BatchSettings& run) {
+  std::vector<std::pair<std::string, std::string>> entries;  // written at once
   for (const OptionRow& row : OptionRows()) {
     const std::string key = KeyOf(row);
     if (key.empty()) continue;
     const std::string value = row.Show(run);
     if (row.Value.empty()) {
-      file.WriteString(kOptionsSection, key, value == "yes" ? "1" : "0");
+      entries.emplace_back(key, value == "yes" ? "1" : "0");
     } else if (row.Repeatable) {
       // An empty key ends the list, whatever an earlier, longer one left after it.
       const std::vector<std::string> values = SplitLines(value);
       for (std::size_t i = 0; i <= values.size(); ++i)
-        file.WriteString(kOptionsSection, key + std::to_string(i + 1),
-                         i < values.size() ? values[i] : "");
+        entries.emplace_back(key + std::to_string(i + 1), i < values.size() ? values[i] : "");
     } else {
-      file.WriteString(kOptionsSection, key, value);
+      entries.emplace_back(key, value);
     }
   }
+  file.WriteStrings(kOptionsSection, entries);
 }
 
 void ResetRunOptions(BatchSettings& run) {
@@ -158,14 +159,16 @@ std::vector<Preset> ReadPresets(const ProfileFile& file) {
 }
 
 void WritePresets(ProfileFile& file, const std::vector<Preset>& own) {
+  std::vector<std::pair<std::string, std::string>> entries;  // written at once
   int i = 1;
   for (const Preset& preset : own) {
     if (preset.BuiltIn) continue;
     const std::string key = "Preset" + std::to_string(i++);
-    file.WriteString(kOptionsSection, key, preset.Name);
-    file.WriteString(kOptionsSection, key + "Options", JoinArguments(preset.Arguments));
+    entries.emplace_back(key, preset.Name);
+    entries.emplace_back(key + "Options", JoinArguments(preset.Arguments));
   }
-  file.WriteString(kOptionsSection, "Preset" + std::to_string(i), "");
+  entries.emplace_back("Preset" + std::to_string(i), "");
+  file.WriteStrings(kOptionsSection, entries);
 }
 
 std::vector<Preset> AllPresets(const ProfileFile& file) {

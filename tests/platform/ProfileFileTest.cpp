@@ -100,6 +100,15 @@ TEST(ProfileFile, WritesInPlaceAppendsAndKeepsUnknownLines) {
             "; comment\r\n[One]\r\nkeep=me\r\nKEY=new\r\nadded=x\r\n\r\n[Two]\r\nz=1\r\n"
             "[Three]\r\nk=C:\\dir\\\r\n");
   EXPECT_EQ(file.ReadString("three", "K", ""), "C:\\dir\\");
+
+  // Many keys at once, as one after the other, in one write.
+  file.WriteStrings("two", {{"z", "2"}, {"y", "a"}, {"Y", "b"}, {"w", "c"}});
+  file.WriteStrings("Four", {{"only", "1"}});
+  EXPECT_EQ(
+      ReadText(file.Path()),
+      "; comment\r\n[One]\r\nkeep=me\r\nKEY=new\r\nadded=x\r\n\r\n[Two]\r\nz=2\r\ny=b\r\nw=c\r\n"
+      "[Three]\r\nk=C:\\dir\\\r\n[Four]\r\nonly=1\r\n");
+  EXPECT_EQ(file.ReadString("TWO", "y", ""), "b");
 }
 
 TEST(ProfileFile, SurvivesOddFiles) {
