@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace imbrix {
@@ -15,6 +16,11 @@ std::uint64_t PhysicalMemory();
 // memory back when a batch ends.
 void KeepFreedMemory();
 void ReturnFreedMemory();
+// Before a photo's pictures are made: where what the heap holds, in use or kept, has grown past
+// bytes (the run's budget less what the photo is about to take; blocks of several jobs leave
+// gaps between them), the kept part goes back to the system, so that the process stays within
+// its budget whatever the number of jobs.
+void ReturnFreedMemoryOver(std::size_t bytes);
 // Whether KeepFreedMemory made the heap keep what is freed. Then the heap reuses a freed block
 // for blocks of any size, and a pool of blocks of our own would only hold memory beside it.
 bool HeapKeepsFreedMemory();

@@ -18,6 +18,7 @@
 #include "engine/pixels/Stretch.h"
 #include "platform/Failure.h"
 #include "platform/FileStream.h"
+#include "platform/SystemMemory.h"
 
 namespace imbrix {
 namespace {
@@ -305,6 +306,9 @@ void OneResult::Make(bool keepsPixels, bool keepsSource) {
       const std::uint64_t need = std::min<std::uint64_t>(
           MemoryNeed(size_.Width, size_.Height, keepsPixels, keepsSource), SIZE_MAX);
       memory_.Grow(source_.Reservation(), static_cast<std::size_t>(need));
+      // What the heap kept of earlier photos must leave room for this one's within the budget.
+      ReturnFreedMemoryOver(memory_.Bytes() -
+                            std::min(memory_.Bytes(), static_cast<std::size_t>(need)));
 
       // 5. Decode, at a reduced size where the filter leaves room for it.
       host_.BetweenSteps();

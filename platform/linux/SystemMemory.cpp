@@ -43,4 +43,16 @@ void ReturnFreedMemory() {
   malloc_trim(0);
 }
 
+void ReturnFreedMemoryOver(std::size_t bytes) {
+  if (!keeps) return;  // the heap gives back by itself
+  const struct mallinfo2 heap = mallinfo2();
+  if (heap.arena + heap.hblkhd <= bytes) return;
+  // Several jobs free their blocks in another order than they took them, and the gaps between
+  // them have grown the heap past the budget: the kept part goes back, and from now on blocks
+  // of a picture's size come from mappings of their own, which go back as they are freed. A
+  // budget the heap stays within (the machine's, or one job's) keeps everything.
+  malloc_trim(0);
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+}
+
 }  // namespace imbrix

@@ -13,6 +13,8 @@ std::uint64_t PhysicalMemory() {
 // The C runtime's heap hands large blocks back to the system as they are freed, and has no
 // setting that keeps them.
 void KeepFreedMemory() {}
+
+void ReturnFreedMemoryOver(std::size_t) {}
 void ReturnFreedMemory() {}
 bool HeapKeepsFreedMemory() {
   return false;
