@@ -67,6 +67,21 @@ for format in "${formats[@]}"; do
   table+="$row"$'\n'
 done
 
+# The whole process at every number of jobs a user may pick, on the whole corpus, under two
+# budgets: the peak must stay within the budget and the fixed part (about 10 MiB).
+jobsTable="| --memory | 1 job | 2 jobs | 3 jobs | 4 jobs |"$'\n'"|---|---|---|---|---|"$'\n'
+for memory in 100 200; do
+  row="| ${memory}M |"
+  for jobs in 1 2 3 4; do
+    rm -rf "$work/out"
+    /usr/bin/time -f %M -o "$work/peak" "$batch" --quiet --jobs "$jobs" --memory "${memory}M" \
+      bench/corpus "$work/out"
+    row+=$(awk -v p="$(cat "$work/peak")" 'BEGIN { printf " %.1f MiB |", p / 1024 }')
+  done
+  echo "$row"
+  jobsTable+="$row"$'\n'
+done
+
 {
   echo "# Memory: what a photo takes against what the run reserves"
   echo
@@ -77,6 +92,13 @@ done
   echo "libraries); *ratio*: the two divided, where 1 is the budget to the byte."
   echo
   printf '%s' "$table"
+  echo
+  echo "## The whole process at every number of jobs"
+  echo
+  echo "The peak memory of \`imbrix-batch --jobs N --memory SIZE\` over the whole corpus"
+  echo "($(find bench/corpus -name '*.jpg' | wc -l) photos, nearest neighbour to 1 MPix):"
+  echo
+  printf '%s' "$jobsTable"
   echo
   cat bench/budget-notes.md
 } >bench/BUDGET.md
