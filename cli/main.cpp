@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
           const char* value = std::getenv(name);
           return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
         });
+  } catch (const std::bad_alloc&) {
+    std::fputs("imbrix-batch: there is not enough memory to hold the list of files\n", stderr);
+    return 4;  // may pass, with more memory or a shorter list
   } catch (const imbrix::UsageError& error) {
     std::fprintf(stderr, "imbrix-batch: %s\n", imbrix::TerminalText(error.what()).c_str());
     for (const std::string& choice : error.Choices)
@@ -198,6 +202,10 @@ int main(int argc, char** argv) {
   } catch (const imbrix::RunRefused& refusal) {
     console.Message(std::string("imbrix-batch: ") + refusal.what());
     return 1;
+  } catch (const std::bad_alloc&) {
+    // Beyond one file's (which fails that file): the run's own lists and names.
+    console.Message("imbrix-batch: there is not enough memory for the run's list of files");
+    return 4;
   }
   const bool reportLost = report && !report->Failure().empty();
   return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten() || reportLost);

@@ -111,6 +111,21 @@ TEST_F(BatchRun, NamesReachTheTerminalEscaped) {
 
 // With standard error closed, a file opened by the program must not take its number: the
 // lines for skipped files would be written into results.
+// A list too long for the memory the process may have: said, with the status of what may
+// pass, never an abort.
+TEST_F(BatchRun, AListBeyondTheMemoryAtHandIsSaidNotAborted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+  std::string list;
+  for (int i = 0; i < 3000000; ++i) list += "p" + std::to_string(i) + ".jpg\n";
+  test::WriteText(dir / "list", list);
+  const std::string command = "ulimit -v 150000; " + std::string(IMBRIX_BATCH_EXE) +
+                              " -n --files-from " + test::Quote(dir / "list") + " " +
+                              test::Quote(dir / "in") + " " + test::Quote(dir / "out");
+  EXPECT_EQ(test::RunProgram("bash", "-c " + test::Quote(command)), 4);
+}
+
 // A list from a pipe (a shell's process substitution) is read as it comes.
 TEST_F(BatchRun, AListFromAPipeIsTaken) {
   MakePhotos(3);
