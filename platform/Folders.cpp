@@ -1,8 +1,25 @@
 #include "platform/Folders.h"
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 namespace imbrix {
+
+std::string FolderKey(const std::string& folder) {
+  const std::string resolved = PathOnceCreated(folder);
+  const std::optional<FolderId> id = IdentityOfFolder(resolved);
+  if (!id) return resolved;  // "@" begins no full path
+  std::string key(1, '@');
+  key += std::to_string(id->Device);
+  key += ':';
+  key += std::to_string(id->Index);
+  return key;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  return FolderKey(a) == FolderKey(b);
+}
 
 std::string ExpandHome(const std::string& path) {
   if (path.empty() || path[0] != '~' || (path.size() > 1 && !IsPathSeparator(path[1]))) return path;

@@ -69,6 +69,11 @@ int FolderError(const std::string& path);
 // cannot be created; empty when there is none.
 std::string LevelThatIsNoFolder(const std::string& path);
 
+// The full path folder will have once its missing levels are created: the longest existing
+// beginning resolved by the system (its links on Linux), then the rest without "." levels or
+// doubled separators (on Windows in one case, as the system compares names).
+std::string PathOnceCreated(const std::string& folder);
+
 // What tells one folder from every other, however a path spells it: its identity where it
 // exists, else the full path it will have once created ("T", "T/", "./T/." and T's absolute
 // path give one key). Levels that do not exist yet count as the folders they will be, so

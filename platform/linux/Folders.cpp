@@ -103,31 +103,8 @@ std::string ResolvedOnceCreated(const std::string& path) {
 
 }  // namespace
 
-namespace {
-
-// A folder's identity as a key no path can be: "@device:index".
-std::string IdentityKey(std::uint64_t device, std::uint64_t index) {
-  std::string key(1, '@');
-  key += std::to_string(device);
-  key += ':';
-  key += std::to_string(index);
-  return key;
-}
-
-}  // namespace
-
-std::string FolderKey(const std::string& folder) {
-  const std::string resolved = folder.empty() ? "/" : ResolvedOnceCreated(folder);
-  struct stat info {};
-  if (stat(resolved.c_str(), &info) == 0)  // a file there keeps its path: it is no folder
-    if (S_ISDIR(info.st_mode))
-      return IdentityKey(static_cast<std::uint64_t>(info.st_dev),
-                         static_cast<std::uint64_t>(info.st_ino));
-  return resolved;
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-  return FolderKey(a) == FolderKey(b);
+std::string PathOnceCreated(const std::string& folder) {
+  return folder.empty() ? "/" : ResolvedOnceCreated(folder);
 }
 
 std::optional<FolderId> IdentityOfFolder(const std::string& path) {

@@ -107,62 +107,40 @@ std::optional<FolderId> IdentityOfFolder(const std::string& path) {
 
 namespace {
 
-// A folder's identity as a key no path can be: "@device:index".
-std::string IdentityKey(std::uint64_t device, std::uint64_t index) {
-  std::string key(1, '@');
-  key += std::to_string(device);
-  key += ':';
-  key += std::to_string(index);
-  return key;
-}
-
-}  // namespace
-
-std::string FolderKey(const std::string& folder) {
-  if (const std::optional<FolderId> id = IdentityOfFolder(folder))
-    return IdentityKey(id->Device, id->Index);
-  // Not there yet: its full path, as the system will make it, in one case and one separator.
-  const std::wstring wide = FolderPath(folder);
+// path as the system makes it whole (its folder, "." and ".." taken), or empty.
+std::string FullPath(const std::string& path) {
+  const std::wstring wide = FolderPath(path);
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return folder;
+    if (length == 0) return {};
     if (length < full.size()) {
       full.resize(length);
-      break;
+      return Narrow(full);
     }
     full.resize(length);
   }
-  std::string key = Narrow(full);
-  for (char& c : key) {
+}
+
+}  // namespace
+
+std::string PathOnceCreated(const std::string& folder) {
+  std::string path = FullPath(folder);
+  if (path.empty()) return folder;
+  for (char& c : path) {
     if (c == '/') c = '\\';
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  while (key.size() > 3 && key.back() == '\\') key.pop_back();
-  return key;
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-  return FolderKey(a) == FolderKey(b);
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
 }
 
 bool FolderWithin(const std::string& inner, const std::string& outer) {
   const std::optional<FolderId> wanted = IdentityOfFolder(outer);
   if (!wanted) return false;
-  const std::wstring wide = FolderPath(inner);
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return false;
-    if (length < full.size()) {
-      full.resize(length);
-      break;
-    }
-    full.resize(length);
-  }
-  std::string level = Narrow(full);
+  std::string level = FullPath(inner);
+  if (level.empty()) return false;
   for (;;) {
     if (IdentityOfFolder(level) == wanted) return true;
     const auto slash = level.find_last_of("\\/");
