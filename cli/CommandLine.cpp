@@ -640,6 +640,27 @@ std::string ManualPage(const std::string& source) {
     for (const char c : text) out += c == '-' ? "\\-" : std::string(1, c);
     return out;
   };
+  // The formats as the format table has them ("%read%" in the source is "\fBjpeg\fR, \fBheic\fR,
+  // ..." in the page; configure_file takes @NAMES@).
+  const auto bold = [](FormatSet formats, bool titles, const char* last) {
+    std::string list;
+    for (int i = 0, left = 0; i < kImageFormats; ++i) {
+      const auto format = static_cast<ImageFormat>(i);
+      if ((formats & FormatBit(format)) == 0) continue;
+      left = 0;
+      for (int j = i + 1; j < kImageFormats; ++j) left += (formats & (1u << j)) != 0;
+      if (!list.empty()) list += left == 0 ? last : ", ";
+      list += titles ? std::string(FormatTitle(format))
+                     : std::string("\\fB") + FormatName(format) + "\\fR";
+    }
+    return list;
+  };
+  const std::pair<std::string, std::string> lists[] = {
+      {"%read%", bold(kAllFormats, false, ", ")},
+      {"%written%", bold(FormatsWritten(), false, " or ")},
+      {"%lossless%", bold(FormatsLossless(), false, " or ")},
+      {"%keeps-alpha%", bold(FormatsKeepingAlpha(), true, " and ")},
+  };
   std::map<std::string, int> headings;
   for (const Option& option : Options())
     if (!option.Name.empty()) headings[option.Name] = 0;
@@ -651,7 +672,11 @@ std::string ManualPage(const std::string& source) {
     const std::string line = source.substr(at, end - at);
     at = end + 1;
     if (!line.starts_with("@options ")) {
-      page += line + (end < source.size() ? "\n" : "");
+      std::string text = line;
+      for (const auto& [mark, list] : lists)
+        for (std::size_t found; (found = text.find(mark)) != std::string::npos;)
+          text.replace(found, mark.size(), list);
+      page += text + (end < source.size() ? "\n" : "");
       continue;
     }
     std::string heading;

@@ -91,11 +91,6 @@ FormatSet Formats(const std::string& value) {
   return formats;
 }
 
-// The formats Imbrix writes where their libraries are built.
-FormatSet Written() {
-  return FormatsWhere(&FormatCodec::Written);
-}
-
 // Blanks between the names, for the completion.
 std::string Words(FormatSet formats) {
   std::string words = FormatList(formats, false, ", ");
@@ -108,21 +103,11 @@ std::string ResultsIn(bool FormatCodec::*flag) {
   return FormatList(FormatsWhere(flag), true, " or ") + " results";
 }
 
-// The formats whose encoder keeps a transparent source's alpha, as each says of itself.
-FormatSet KeepingAlpha() {
-  FormatSet formats = 0;
-  for (int i = 0; i < kImageFormats; ++i)
-    if (const auto format = static_cast<ImageFormat>(i);
-        FormatWritable(format) && MakeEncoder(format)->Accepts().Alpha)
-      formats |= FormatBit(format);
-  return formats;
-}
-
 ImageFormat OutputFormat(const std::string& value) {
   const std::optional<ImageFormat> format = FormatNamed(value);
   if (!format || !CodecOf(*format).Written)
-    throw OptionError("--output-format takes " + FormatList(Written(), false, " or ") + "; not '" +
-                      value + "'");
+    throw OptionError("--output-format takes " + FormatList(FormatsWritten(), false, " or ") +
+                      "; not '" + value + "'");
   if (!FormatWritable(*format))
     throw OptionError(std::string("this build of imbrix-batch writes no ") + FormatTitle(*format) +
                       " files");
@@ -629,13 +614,13 @@ std::vector<OptionRow> MakeRows() {
   formats.Caption = "Read";
   OptionRow output = Valued(
       "--output-format", 0, "FORMAT",
-      FormatList(Written(), false, " or ") +
+      FormatList(FormatsWritten(), false, " or ") +
           " (default jpeg), lossy at --quality where the format is; a result's extension "
           "follows its format",
       [](BatchSettings& s, const std::string& value) { s.Output.Output = OutputFormat(value); },
       [](const BatchSettings& s) { return std::string(FormatName(s.Output.Output)); },
       [](auto& s) -> auto& { return s.Output.Output; });
-  output.Completion = Words(Written());
+  output.Completion = Words(FormatsWritten());
   for (int i = 0; i < kImageFormats; ++i)
     if (const auto format = static_cast<ImageFormat>(i); FormatWritable(format))
       output.Choices.push_back({FormatName(format), FormatTitle(format)});
@@ -660,7 +645,7 @@ std::vector<OptionRow> MakeRows() {
       "--background", 0, "COLOUR",
       "the colour under the transparent pixels of a source: white (the default), black, grey "
       "or #RRGGBB. Without it " +
-          FormatList(KeepingAlpha(), true, " and ") +
+          FormatList(FormatsKeepingAlpha(), true, " and ") +
           " results keep the source's transparency; with it they are flat on the colour too",
       [](BatchSettings& s, const std::string& value) { s.Output.Background = Colour(value); },
       [](const BatchSettings& s) {

@@ -116,6 +116,23 @@ std::string FormatList(FormatSet formats, bool titles, std::string_view last) {
   return list;
 }
 
+FormatSet FormatsWritten() {
+  return FormatsWhere(&FormatCodec::Written);
+}
+
+FormatSet FormatsLossless() {
+  return FormatsWhere(&FormatCodec::Lossless);
+}
+
+FormatSet FormatsKeepingAlpha() {
+  FormatSet formats = 0;
+  for (int i = 0; i < kImageFormats; ++i)
+    if (const auto format = static_cast<ImageFormat>(i);
+        FormatWritable(format) && MakeEncoder(format)->Accepts().Alpha)
+      formats |= FormatBit(format);
+  return formats;
+}
+
 FormatSet FormatsRead() {
   FormatSet formats = 0;
   for (int i = 0; i < kImageFormats; ++i)

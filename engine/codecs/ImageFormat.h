@@ -52,8 +52,12 @@ const char* ResultExtension(ImageFormat format);
 // Whether this build reads the format, and writes results in it.
 bool FormatReadable(ImageFormat format);
 bool FormatWritable(ImageFormat format);
-// The formats this build reads.
+// The formats this build reads; those Imbrix writes (where the build has their libraries);
+// those with a lossless mode; those whose results keep a source's transparency.
 FormatSet FormatsRead();
+FormatSet FormatsWritten();
+FormatSet FormatsLossless();
+FormatSet FormatsKeepingAlpha();
 // formats for help and messages, in the table's order: their names ("jpeg, webp or png") or
 // titles ("HEIC, AVIF and PNG"), the last joined by last (" or ").
 std::string FormatList(FormatSet formats, bool titles, std::string_view last);
