@@ -119,10 +119,14 @@ struct Record {
   std::string Source;
   std::string Target;
   std::string Outcome;
-  std::string Line;  // as written, with its line end
+  // Where it stands in its report's Text, as written, without its line end.
+  std::size_t LineAt = 0, LineSize = 0;
 };
 
+// A report as read: its text once, its records pointing into it, so that a merge holds little
+// more than the reports it reads.
 struct ShardReport {
+  std::string Text;
   std::string Path;
   std::map<std::string, std::string> Header;
   Shard Part;
@@ -130,13 +134,13 @@ struct ShardReport {
 };
 
 ShardReport ReadReport(const std::string& path) {
-  std::string text;
+  ShardReport report;
   try {
-    text = ReadInputText(path, SIZE_MAX);
+    report.Text = ReadInputText(path, SIZE_MAX);
   } catch (const std::runtime_error& failure) {
     throw MergeRefused(failure.what());
   }
-  ShardReport report;
+  const std::string& text = report.Text;
   report.Path = path;
   std::size_t at = 0, number = 0;
   std::optional<std::string> end;
@@ -171,7 +175,7 @@ ShardReport ReadReport(const std::string& path) {
     } else if (object->contains("source") && object->contains("outcome")) {
       report.Records.push_back({object->at("source"),
                                 object->contains("target") ? object->at("target") : std::string(),
-                                object->at("outcome"), line + "\n"});
+                                object->at("outcome"), stop - line.size(), line.size()});
     } else {
       throw MergeRefused(where + " is no record of a file");
     }
@@ -252,7 +256,7 @@ MergeOutcome MergeReports(const std::string& out, const std::vector<std::string>
                        (missing.size() == 1 ? "is" : "are") + " missing");
   }
   // Each record is of its shard's share, and each result is recorded once.
-  std::set<std::pair<std::string, std::string>> recorded;
+  std::set<std::pair<std::string_view, std::string_view>> recorded;  // into the records
   for (const ShardReport& shard : shards)
     for (const Record& record : shard.Records) {
       if (ShardOf(record.Source, shard.Part.Count) != shard.Part.Index)
@@ -263,27 +267,35 @@ MergeOutcome MergeReports(const std::string& out, const std::vector<std::string>
                            record.Source + " twice");
     }
 
-  std::vector<const Record*> records;
+  std::vector<std::pair<const Record*, const std::string*>> records;  // and its report's text
   for (const ShardReport& shard : shards)
-    for (const Record& record : shard.Records) records.push_back(&record);
+    for (const Record& record : shard.Records) records.emplace_back(&record, &shard.Text);
   // One photo's results stay together and in their order: a stable sort by source.
-  std::stable_sort(records.begin(), records.end(), [](const Record* a, const Record* b) {
-    return ScanOrderLess(a->Source, b->Source);
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return ScanOrderLess(a.first->Source, b.first->Source);
   });
   ReportHeader header{
       first.Header.at("version"), first.Header.at("settings"), Shard{},
       first.Header.contains("source_folder") ? first.Header.at("source_folder") : std::string(),
       first.Header.contains("target_folder") ? first.Header.at("target_folder") : std::string()};
-  std::string text = RunReport::HeaderRecord(header);
   std::map<std::string, int> outcomes;
-  for (const Record* record : records) {
-    text += record->Line;
-    ++outcomes[record->Outcome];
-  }
-  text += RunReport::EndRecord("finished");
   try {
+    // Written as it is put together, a block at a time: the merge holds the reports it read
+    // and their records' places, not a copy of them all.
     const auto file = FileStream::Create(out, Placement::ReplaceEntry);
-    file->Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::string block = RunReport::HeaderRecord(header);
+    const auto flush = [&](bool last) {
+      if (block.size() < (std::size_t{1} << 20) && !last) return;
+      file->Write(reinterpret_cast<const std::uint8_t*>(block.data()), block.size());
+      block.clear();
+    };
+    for (const auto& [record, text] : records) {
+      block.append(*text, record->LineAt, record->LineSize).append(1, '\n');
+      ++outcomes[record->Outcome];
+      flush(false);
+    }
+    block += RunReport::EndRecord("finished");
+    flush(true);
     file->Close();
   } catch (const std::exception& failure) {
     throw MergeRefused(std::string("cannot write the merged report: ") + failure.what());
