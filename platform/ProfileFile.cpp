@@ -166,12 +166,10 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
                                     std::string_view defaultValue) const {
   const Index& index = Indexed();
   const auto found = index.Sections.find(Folded(section));
-  const auto at = found == index.Sections.end() ? std::nullopt
-                  : found->second.Keys.contains(Folded(key))
-                      ? std::optional(found->second.Keys.at(Folded(key)))
-                      : std::nullopt;
-  if (!at) return std::string(defaultValue.substr(0, kMaxValueLength));
-  const std::string_view line = lines_[*at];
+  if (found == index.Sections.end()) return std::string(defaultValue.substr(0, kMaxValueLength));
+  const auto at = found->second.Keys.find(Folded(key));
+  if (at == found->second.Keys.end()) return std::string(defaultValue.substr(0, kMaxValueLength));
+  const std::string_view line = lines_[at->second];
   return std::string(Trim(line.substr(line.find('=') + 1)).substr(0, kMaxValueLength));
 }
 
