@@ -252,7 +252,8 @@ bool OneResult::Plan() {
     const bool cmykConverted =
         options_.ConvertToSrgb && !metadata.Icc.empty() && !metadata.IccDamaged;
     const int encoded = channels_ == 4 && !alpha_ && cmykConverted ? 3 : channels_;
-    if (const std::string refusal = Refusal(*encoder_, options_.Output, encoded, alpha_);
+    if (const std::string refusal =
+            Refusal(*encoder_, options_.Output, size_.Width, size_.Height, encoded, alpha_);
         !refusal.empty())
       throw Failure(refusal);
     // What a result must carry that alone passes a size limit leaves no room for a picture:

@@ -14,8 +14,9 @@ namespace imbrix {
 
 // The pictures an encoder takes beside 8-bit RGB, which every one takes.
 struct EncoderInput {
-  bool Alpha = false;  // RGBA, its transparency kept
-  bool Cmyk = false;   // CMYK, kept as CMYK
+  bool Alpha = false;                    // RGBA, its transparency kept
+  bool Cmyk = false;                     // CMYK, kept as CMYK
+  std::int32_t MaxSide = kMaxImageSide;  // the longest side its format holds
 };
 
 // Whether this build has library (jpegli is built where scripts/jpegli.sh made it).
@@ -39,10 +40,11 @@ class Encoder {
   virtual EncoderInput Accepts() const = 0;
 };
 
-// Why encoder, of format, cannot write a picture of channels (alpha: the fourth is
-// transparency, else CMYK); empty where it can. Asked before a photo is decoded, so that a dry
-// run says what the run will do, and by each encoder before it encodes.
-std::string Refusal(const Encoder& encoder, ImageFormat format, int channels, bool alpha);
+// Why encoder, of format, cannot write a picture of width x height in channels (alpha: the
+// fourth is transparency, else CMYK); empty where it can. Asked before a photo is decoded, so
+// that a dry run says what the run will do, and by each encoder before it encodes.
+std::string Refusal(const Encoder& encoder, ImageFormat format, std::int32_t width,
+                    std::int32_t height, int channels, bool alpha);
 
 // The encoder of format; fails where this build writes no files of the format.
 std::unique_ptr<Encoder> MakeEncoder(ImageFormat format, EncoderSettings settings = {});

@@ -123,8 +123,8 @@ class ProgressiveJpegEncoder final : public Encoder {
   explicit ProgressiveJpegEncoder(const JpegCompressCalls& calls) : calls_(calls) {}
 
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    if (const std::string refusal =
-            Refusal(*this, ImageFormat::Jpeg, picture.Channels(), picture.Alpha());
+    if (const std::string refusal = Refusal(*this, ImageFormat::Jpeg, picture.Width(),
+                                            picture.Height(), picture.Channels(), picture.Alpha());
         !refusal.empty())
       throw Failure(refusal);
     return CompressProgressiveJpeg(calls_, picture, metadata, quality);

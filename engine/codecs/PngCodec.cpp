@@ -353,8 +353,8 @@ Buffer EncodePng(const Raster& picture, const ResultMetadata& metadata) {
 class PngEncoder final : public Encoder {
  public:
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int /*quality*/) override {
-    if (const std::string refusal =
-            Refusal(*this, ImageFormat::Png, picture.Channels(), picture.Alpha());
+    if (const std::string refusal = Refusal(*this, ImageFormat::Png, picture.Width(),
+                                            picture.Height(), picture.Channels(), picture.Alpha());
         !refusal.empty())
       throw Failure(refusal);
     return EncodePng(picture, metadata);

@@ -222,14 +222,17 @@ class WebPEncoder final : public Encoder {
  public:
   explicit WebPEncoder(bool lossless) : lossless_(lossless) {}
   Buffer Encode(const Raster& picture, const ResultMetadata& metadata, int quality) override {
-    if (const std::string refusal =
-            Refusal(*this, ImageFormat::WebP, picture.Channels(), picture.Alpha());
+    if (const std::string refusal = Refusal(*this, ImageFormat::WebP, picture.Width(),
+                                            picture.Height(), picture.Channels(), picture.Alpha());
         !refusal.empty())
       throw Failure(refusal);
     return EncodeWebP(picture, quality, lossless_, metadata);
   }
   int QualityOf(int quality) const override { return lossless_ ? 0 : quality; }
-  EncoderInput Accepts() const override { return {.Alpha = true, .Cmyk = false}; }
+  // WebP's header counts 14 bits a side.
+  EncoderInput Accepts() const override {
+    return {.Alpha = true, .Cmyk = false, .MaxSide = WEBP_MAX_DIMENSION};
+  }
   std::uint64_t MemoryNeed(std::int32_t width, std::int32_t height, int channels) const override {
     // The encoder's picture (YUV, or ARGB with the lossless coder's hash chains, references
     // and histograms, which a small picture has nearly as many of as a large one: measured on

@@ -32,8 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!FormatWritable(kFormat)) return 0;
-  const Buffer written = MakeEncoder(kFormat, {.Lossless = true})
-                             ->Encode(raster, {{}, image->Metadata().Icc, {}, {}}, 75);
+  const std::unique_ptr<Encoder> encoder = MakeEncoder(kFormat, {.Lossless = true});
+  // What the format cannot hold (a WebP canvas taller than a WebP result may be) is refused
+  // before the run decodes, as here.
+  if (!Refusal(*encoder, kFormat, raster.Width(), raster.Height(), raster.Channels(),
+               raster.Alpha())
+           .empty())
+    return 0;
+  const Buffer written = encoder->Encode(raster, {{}, image->Metadata().Icc, {}, {}}, 75);
   Buffer copy(written.Size());
   std::memcpy(copy.Data(), written.Data(), written.Size());
   const auto again = OpenDecoder(kFormat, std::move(copy), MetadataParts::All, kMemory);

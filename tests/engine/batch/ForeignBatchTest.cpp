@@ -268,6 +268,24 @@ TEST_F(BatchTest, ACmykPhotoIntoAFormatWithoutCmykFailsInTheDryRunAsInTheRun) {
   }
 }
 
+// A result larger than its format holds (WebP counts 14 bits a side) is refused before the
+// decode, in the dry run as in the run, not by the encoder after it.
+TEST_F(BatchTest, AResultTallerThanItsFormatHoldsFailsInTheDryRunAsInTheRun) {
+  WriteBytes(In("tall.png"), MakePng(8, 16400, PNG_COLOR_TYPE_RGB, 8, false, 2).File);
+  settings.Output.Formats = kAllFormats;
+  settings.Output.Output = ImageFormat::WebP;
+  settings.Sizing.Mode = SizingMode::smPercent;
+  settings.Sizing.Percent = 100;
+  for (const bool dryRun : {true, false}) {
+    settings.DryRun = dryRun;
+    RecordingEvents sink;
+    EXPECT_EQ(Run(sink).Failed, 1) << dryRun;
+    EXPECT_TRUE(std::any_of(sink.Lines.begin(), sink.Lines.end(), [](const auto& line) {
+      return line.find("holds at most 16383 pixels a side") != std::string::npos;
+    })) << dryRun;
+  }
+}
+
 // PNG in and out at the source's size, nearest neighbour: nothing lost on the way.
 TEST_F(BatchTest, PngAndLosslessWebPResultsHoldThePixelsExactly) {
   const PngFixture png = MakePng(64, 48, PNG_COLOR_TYPE_RGBA, 16, true, 3);
