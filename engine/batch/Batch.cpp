@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -27,6 +28,19 @@ std::string Folded(std::string name) {
     for (char& c : name)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return name;
+}
+
+// A path below a folder with its last extension dropped and its letters in one case: the
+// result of "x/IMG_1.heic" is "x/IMG_1.jpg" or, named as its source, "x/IMG_1.heic".
+std::string StemKey(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kPathSeparator);
+  const std::size_t dot = path.find_last_of('.');
+  std::string key = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                        ? path
+                        : path.substr(0, dot);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
 }
 
 }  // namespace
@@ -116,6 +130,62 @@ std::string Batch::ClaimKey(const std::string& path) const {
   return key->second + '\0' + name;
 }
 
+void Batch::RefuseTargetsHoldingOriginals() const {
+  // A tree's results folder below its source is left out of the scan. Where it holds photos
+  // that no photo of the run can have made, it is a folder of originals: left out, they would
+  // be neither resized nor safe from the results of their namesakes elsewhere in the tree.
+  const bool takesSubfolders =
+      settings_.Scan.Recursive ||
+      (settings_.Files != nullptr &&
+       std::any_of(files_->begin(), files_->end(), [](const std::string& name) {
+         return name.find(kPathSeparator) != std::string::npos;
+       }));
+  if (!takesSubfolders) return;
+  std::set<std::string> made;        // what the run's photos give, below any results folder
+  std::set<std::string> madeBefore;  // and what any picture of the tree may have given
+  std::vector<std::string> targets;
+  for (const ResultSettings& result : ResultsOfRun(settings_)) targets.push_back(result.TargetDir);
+  for (const ResultPlan& result : results_) {
+    const std::string& folder = result.Settings.TargetDir;
+    // Named by a pattern, a result may have any name: nothing tells its photo.
+    if (result.Names || SameFolder(folder, settings_.SourceDir) ||
+        !FolderWithin(folder, settings_.SourceDir) || !IsFolder(folder))
+      continue;
+    if (made.empty())
+      for (const std::string& name : *files_) made.insert(StemKey(name));
+    // The folder's JPEGs by name, which is what results and originals mostly are.
+    ScanOptions scan;
+    scan.Recursive = true;
+    scan.FollowLinks = settings_.Scan.FollowLinks;
+    for (const std::string& other : targets)
+      if (!SameFolder(other, folder)) scan.SkipFolders.push_back(other);
+    FileNameList there;
+    std::vector<FolderNote> notes;
+    ScanSource(folder, scan, there, notes);
+    for (const std::string& name : there) {
+      if (made.contains(StemKey(name))) continue;
+      if (madeBefore.empty()) {
+        // An earlier run may have taken other formats or patterns: every file of the tree.
+        ScanOptions everything;
+        everything.Recursive = true;
+        everything.FollowLinks = settings_.Scan.FollowLinks;
+        everything.Formats = kAllFormats;
+        everything.SkipFolders = targets;
+        FileNameList tree;
+        ScanSource(settings_.SourceDir, everything, tree, notes);
+        for (const std::string& path : tree) madeBefore.insert(StemKey(path));
+        madeBefore.insert({});  // scanned
+      }
+      if (!madeBefore.contains(StemKey(name)))
+        throw RunRefused("the results folder " + folder + " lies in the source tree and holds " +
+                         "photos of its own, such as " + folder + kPathSeparator + name +
+                         ": left out of the run, they could be replaced by the results of "
+                         "photos of the same name; choose a folder outside the source, or an "
+                         "empty one");
+    }
+  }
+}
+
 void Batch::NumberInOrder() {
   std::vector<std::size_t> order(files_->size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -163,6 +233,7 @@ BatchSummary Batch::Run() {
   }
   for (const FolderNote& note : notes)
     if (note.What == FolderNote::Unreadable) ++summary_.UnreadFolders;
+  RefuseTargetsHoldingOriginals();
   if (results_.size() > 1 && SameFolder(settings_.SourceDir, settings_.TargetDir))
     throw RunRefused("a run that replaces its photos makes no other results (--also)");
   if (!settings_.DryRun) {

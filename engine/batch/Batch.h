@@ -114,6 +114,7 @@ class Batch {
     int TargetError = 0;   // why the target folder cannot be, as an errno
   };
   // Each file's {n}: its place in the list sorted by name, counted from 1 (places_).
+  void RefuseTargetsHoldingOriginals() const;
   void NumberInOrder();
   // Who has a result path: a file of the run and which of its results.
   struct Holder {

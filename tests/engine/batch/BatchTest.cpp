@@ -114,6 +114,45 @@ TEST_F(BatchTest, ATreeIsResizedIntoTheSameTreeBelowTheTarget) {
                                      Out(std::string("2023") + kPathSeparator + "c.jpg")});
 }
 
+// A results folder inside the tree is left out of it; one that holds originals of its own is
+// refused before anything is written, so that no original is replaced by a namesake's result.
+TEST_F(BatchTest, AResultsFolderInTheTreeThatHoldsOriginalsIsRefused) {
+  const std::string sep(1, kPathSeparator);
+  fs::create_directories(In("2019"));
+  test::MakeJpeg(In("a.jpg"), 120, 90, "", 1);
+  test::MakeJpeg(In("2019" + sep + "a.jpg"), 80, 60, "", 2);
+  test::MakeJpeg(In("2019" + sep + "b.jpg"), 80, 60, "", 3);
+  settings.Scan.Recursive = true;
+  settings.Replace = ReplacePolicy::Always;
+  for (const bool also : {false, true}) {
+    settings.TargetDir = also ? Out("web") : In("2019");
+    settings.Also =
+        also ? std::vector<std::string>{"--to " + In("2019")} : std::vector<std::string>{};
+    for (const bool dry : {true, false}) {
+      settings.DryRun = dry;
+      RecordingEvents sink;
+      try {
+        Run(sink);
+        ADD_FAILURE() << "the run went ahead, also " << also << ", dry " << dry;
+      } catch (const RunRefused& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("b.jpg"), std::string::npos) << refusal.what();
+      }
+      EXPECT_EQ(Width(In("2019" + sep + "a.jpg")), 80) << "the original stays";
+    }
+  }
+  // A folder of this tree's results, made by an earlier run with other formats, is no such
+  // folder: the same run again goes ahead.
+  settings.Also.clear();
+  settings.DryRun = false;
+  settings.TargetDir = In("web");
+  fs::create_directories(In("web" + sep + "2019"));
+  test::MakeJpeg(In("web" + sep + "2019" + sep + "a.jpg"), 40, 30, "", 4);
+  test::WriteBytes(In("c.png"), kOld);  // a name an earlier run may have taken
+  test::MakeJpeg(In("web" + sep + "c.jpg"), 40, 30, "", 5);
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(Run().Written, 3) << "run " << run;
+  EXPECT_EQ(Width(In("web" + sep + "2019" + sep + "b.jpg")), 40);
+}
+
 // A size limit: the quality searched, then the pixels shrunk; the same bytes for any number of
 // jobs; what cannot be met is written at the smallest it got, and counted.
 TEST_F(BatchTest, ResultsWithinASizeLimit) {
