@@ -484,6 +484,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
                              const Environment& environment) {
   CommandLine line;
   ApplySettings(Settings{}, line.Run);
+  line.Run.Scan.JpegExtensions = true;  // "IMG_1.jfif" is a JPEG to whoever types a command
   line.Run.Jobs = defaultJobs < 1 ? 1 : defaultJobs;
   const std::vector<Word> words = Words(args);
   // The value of words[i]: inline, or the next word.

@@ -26,8 +26,12 @@ namespace {
 struct NameRule {
   bool AnyName = false;  // formats beyond JPEG: content decides
   int* OtherNames = nullptr;
+  bool JpegExtensions = false;
 
-  bool Takes(const std::string& name) const { return AnyName || IsJpegName(name); }
+  bool Takes(const std::string& name) const {
+    return AnyName || IsJpegName(name) ||
+           (JpegExtensions && FormatOfName(name) == ImageFormat::Jpeg);
+  }
   // A name not taken that says it is a picture of another format: counted, once its entry
   // is known to be a file the filter takes.
   bool Counts(const std::string& name) const {
@@ -171,7 +175,7 @@ void ScanSource(const std::string& folderText, const ScanOptions& options, FileN
                 std::vector<FolderNote>& notes, int* otherNames,
                 const std::function<void(int count)>& onTaken) {
   list.clear();
-  const NameRule rule{options.Formats != kJpegOnly, otherNames};
+  const NameRule rule{options.Formats != kJpegOnly, otherNames, options.JpegExtensions};
   if (options.Recursive)
     ScanTree(folderText, options, rule, list, notes);
   else
@@ -196,7 +200,7 @@ std::vector<std::string_view> Levels(std::string_view path) {
 
 FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
                          const std::string& sourceDir, int* otherNames) {
-  const NameRule rule{options.Formats != kJpegOnly, otherNames};
+  const NameRule rule{options.Formats != kJpegOnly, otherNames, options.JpegExtensions};
   FileNameList list;
   std::set<std::string> seen;
   // The results' folders below the source, by identity; each folder of the list asked once.

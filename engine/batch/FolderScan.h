@@ -35,6 +35,9 @@ struct ScanOptions {
   std::vector<std::string> SkipFolders;
   // Formats beyond JPEG: every file is taken, whatever its name, and its content decides.
   FormatSet Formats = kJpegOnly;
+  // JPEG alone: names that end as JPEGs' do (".jpe", ".jfif") are taken beside those the
+  // window's rule takes.
+  bool JpegExtensions = false;
 };
 
 // A folder of a source tree that was not scanned, and why.

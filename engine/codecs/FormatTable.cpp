@@ -68,7 +68,7 @@ constexpr std::array<FormatCodec, kImageFormats> kCodecs{{
      .Name = "jpeg",
      .Title = "JPEG",
      .OtherNames = {"jpg"},
-     .Extensions = {"jpg", "jpeg"},
+     .Extensions = {"jpg", "jpeg", "jpe", "jfif"},
      .Signature = IsJpeg,
      .Open = OpenJpeg,
      .Make = MakeJpegEncoder,

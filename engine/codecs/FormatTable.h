@@ -22,7 +22,7 @@ struct FormatCodec {
   // Other names --formats takes for it ("jpg"), and the extensions of its files ("jpeg"),
   // the result's first; null where there are fewer.
   std::array<const char*, 2> OtherNames;
-  std::array<const char*, 3> Extensions;
+  std::array<const char*, 4> Extensions;
   // Whether a file's first bytes (at most kSignatureBytes) are of this format.
   bool (*Signature)(const std::uint8_t* data, std::size_t size);
   // The decoder, its header read; null where this build has no library for the format.

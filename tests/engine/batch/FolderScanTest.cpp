@@ -77,6 +77,25 @@ TEST(ScanSourceFolder, TakesRegularJpegNamesOnlyInEnumerationOrder) {
   EXPECT_EQ(same, &list);
 }
 
+// The window keeps its rule; a command line also takes what is named as JPEGs are elsewhere.
+TEST(ScanSource, JpegExtensionsAreTakenWhereAsked) {
+  TempDir dir;
+  for (const char* name : {"a.jpe", "b.JFIF", "c.jpg", "d.png", "e.jif"}) Touch(dir / name);
+  for (const bool extensions : {false, true}) {
+    ScanOptions options;
+    options.JpegExtensions = extensions;
+    FileNameList list;
+    std::vector<FolderNote> notes;
+    int others = 0;
+    ScanSource(dir.Path(), options, list, notes, &others);
+    std::sort(list.begin(), list.end());
+    const FileNameList expected =
+        extensions ? FileNameList{"a.jpe", "b.JFIF", "c.jpg"} : FileNameList{"c.jpg"};
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(others, 1) << "d.png";
+  }
+}
+
 TEST(ScanSourceFolder, MissingEmptyAndUnreadableFoldersGiveAnEmptyList) {
   TempDir dir;
   FileNameList list = {"stale"};
