@@ -61,7 +61,7 @@ class Batch::FileInHand : public FileHost {
   }
   void Report(const FileProblem& problem) override {
     std::lock_guard lock(batch_.mutex_);
-    batch_.pending_[result_.File].problems.push_back(problem);
+    batch_.pending_[result_.File - batch_.delivered_].problems.push_back(problem);
     batch_.Deliver();
   }
   ReplaceChoice AskReplace(const std::string& targetPath) override {
@@ -308,7 +308,7 @@ BatchSummary Batch::Run() {
         }
     }
   }
-  pending_.assign(files_->size(), {});
+  pending_.clear();
   {
     std::lock_guard lock(mutex_);
     for (const FolderNote& note : notes) events_.FolderNoted(note);
@@ -520,6 +520,7 @@ bool Batch::Claim(std::size_t& index) {
     return false;
   }
   index = next_++;
+  pending_.emplace_back();
   events_.FileStarted(index);
   return true;
 }
@@ -528,15 +529,15 @@ void Batch::Finish(std::size_t index, std::vector<FileResult> results) {
   std::lock_guard lock(mutex_);
   for (const FileResult& result : results)
     if (result.Outcome == FileOutcome::Cancelled) cancelled_ = true;
-  pending_[index].results = std::move(results);
+  pending_[index - delivered_].results = std::move(results);
   Deliver();
 }
 
 // The problems and results of the files in the list's order, as far as every earlier file is
 // finished. With one job every file is the earliest unfinished one, so nothing waits.
 void Batch::Deliver() {
-  while (delivered_ < pending_.size()) {
-    Pending& file = pending_[delivered_];
+  while (!pending_.empty()) {
+    Pending& file = pending_.front();
     for (const FileProblem& problem : file.problems) events_.Problem(delivered_, problem);
     file.problems.clear();
     if (file.results.empty()) return;
@@ -544,7 +545,7 @@ void Batch::Deliver() {
       Count(result);
       events_.FileFinished(delivered_, result);
     }
-    file.results.clear();
+    pending_.pop_front();
     ++delivered_;
   }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -173,7 +174,9 @@ class Batch {
   mutable std::mutex mutex_;  // the claims, the results, the summary and every call of events_
   std::size_t next_ = 0;
   std::size_t delivered_ = 0;
-  std::vector<Pending> pending_;
+  // The files started and not yet told, from the delivered_th on: a list of millions of
+  // photos holds none for those told.
+  std::deque<Pending> pending_;
   BatchSummary summary_;
   bool cancelled_ = false;
   std::optional<ReplaceChoice> forAll_;  // "all" or "skip all" answered: asked no more

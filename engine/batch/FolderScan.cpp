@@ -196,13 +196,30 @@ std::vector<std::string_view> Levels(std::string_view path) {
   return levels;
 }
 
+// Leaves the first of equal paths where it is and drops the others.
+void DropRepeats(FileNameList& list) {
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&list](std::size_t a, std::size_t b) { return list[a] < list[b]; });
+  std::vector<bool> repeat(list.size(), false);
+  for (std::size_t k = 1; k < order.size(); ++k)
+    if (list[order[k]] == list[order[k - 1]]) repeat[order[k]] = true;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!repeat[i]) {
+      if (kept != i) list[kept] = std::move(list[i]);
+      ++kept;
+    }
+  list.resize(kept);
+}
+
 }  // namespace
 
 FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
                          const std::string& sourceDir, int* otherNames) {
   const NameRule rule{options.Formats != kJpegOnly, otherNames, options.JpegExtensions};
-  FileNameList list;
-  std::set<std::string> seen;
+  FileNameList list, counted;
   // The results' folders below the source, by identity; each folder of the list asked once.
   std::set<FolderId> skipped;
   for (const std::string& folder : options.SkipFolders)
@@ -252,12 +269,20 @@ FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOpt
                                                   (skipped.empty() || !skippedFolder(relative)));
     }
     const std::string name(levels.back());
-    if (!taken || !seen.insert(relative).second) continue;
+    if (!taken) continue;
     if (rule.Takes(name))
-      list.push_back(relative);
+      list.push_back(std::move(relative));
     else if (rule.Counts(name))
-      ++*rule.OtherNames;
+      counted.push_back(std::move(relative));
   }
+  // Repeats left out after the list is read: a set of the paths beside it would hold every
+  // path twice more.
+  DropRepeats(list);
+  if (otherNames != nullptr && !counted.empty()) {
+    DropRepeats(counted);
+    *otherNames += static_cast<int>(counted.size());
+  }
+  list.shrink_to_fit();
   return list;
 }
 
