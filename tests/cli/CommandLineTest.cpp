@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/JpegInfo.h"
 #include "tests/support/JpegSegments.h"
+#include "tests/support/System.h"
 
 namespace imbrix {
 namespace {
@@ -563,7 +566,6 @@ TEST(ParseCommandLine, SettingsFilesThatCannotBeRead) {
   }
 }
 
-}  // namespace
 // The journal of an in-place run goes last: while the end is printed and recorded it is still
 // there, so that a run killed before that is resumed, never started again over its results.
 TEST_F(BatchRun, AnInPlaceRunsJournalOutlastsTheTellingOfItsEnd) {
@@ -580,5 +582,79 @@ TEST_F(BatchRun, AnInPlaceRunsJournalOutlastsTheTellingOfItsEnd) {
   EXPECT_TRUE(thereAtTheEnd);
   EXPECT_FALSE(std::filesystem::exists(journal)) << "a run that finished leaves nothing to resume";
 }
+
+// Killed at any moment and started again, an in-place run over photos whose results get names
+// of their own (other formats, a name pattern) ends as one that was never stopped: its results
+// are never taken for photos of the run it resumes.
+TEST_F(BatchRun, AnInPlaceRunOfRenamedResultsKilledAnywhereEndsAsOneNeverStopped) {
+  constexpr int kPhotos = 8;
+  const std::string base = dir / "base";
+  fs::create_directories(dir / "jpeg");
+  for (int i = 0; i < kPhotos; ++i)  // as PNGs, made by the program itself
+    test::MakeJpeg(dir / ("jpeg/P" + std::to_string(i) + ".jpg"), 360, 240, "-quality 90",
+                   static_cast<unsigned>(i + 1));
+  ASSERT_EQ(
+      test::RunProgram(IMBRIX_BATCH_EXE, "--quiet --output-format png --percent 100 " +
+                                             test::Quote(dir / "jpeg") + " " + test::Quote(base)),
+      0);
+  const auto fresh = [&](const std::string& tree) {
+    fs::remove_all(tree);
+    fs::copy(base, tree);
+  };
+  const auto state = [](const std::string& tree) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::directory_iterator(tree))
+      files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
+    return files;
+  };
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--formats", "all"},
+        std::vector<std::string>{"--formats", "all", "--name", "{stem}-w.jpg"}}) {
+    std::vector<std::string> args = {"--quiet", "--in-place", "--replace", "--percent", "50"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::string line;
+    for (const std::string& arg : args) line += test::Quote(arg) + " ";
+    const std::string whole = dir / "whole";
+    fresh(whole);
+    ASSERT_EQ(
+        test::RunProgram(IMBRIX_BATCH_EXE, line + test::Quote(whole) + " " + test::Quote(whole)),
+        0);
+    const auto expected = state(whole);
+    ASSERT_EQ(expected.size(), 2u * kPhotos) << line;
+    int killed = 0;
+    for (int kill = 0; kill < 15; ++kill) {
+      const std::string tree = dir / "tree";
+      fresh(tree);
+      std::vector<std::string> run = args;
+      run.push_back(tree);
+      run.push_back(tree);
+      test::RunningProgram child(IMBRIX_BATCH_EXE, run);
+      // Killed once the journal holds kill % photos records (its two first lines are its own).
+      const std::size_t records = static_cast<std::size_t>(kill % kPhotos);
+      const std::string journal = tree + "/.imbrix-journal";
+      int status = 0;
+      for (int spins = 0; spins < 100000000 && !child.Ended(status); ++spins) {
+        const std::string text = fs::exists(journal) ? test::ReadText(journal) : std::string();
+        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= 2 + records)
+          break;
+        std::this_thread::yield();
+      }
+      // A run that ended before the kill is complete; a killed one is resumed.
+      if (child.Kill()) {
+        ++killed;
+        EXPECT_EQ(
+            test::RunProgram(IMBRIX_BATCH_EXE, line + test::Quote(tree) + " " + test::Quote(tree)),
+            0)
+            << line << "after " << records << " records";
+      } else {
+        EXPECT_EQ(status, 0) << line;
+      }
+      EXPECT_EQ(state(tree), expected) << line << "killed after " << records << " records";
+    }
+    EXPECT_GE(killed, 10) << line << ": a series that is not killed shows nothing";
+  }
+}
+
+}  // namespace
 
 }  // namespace imbrix

@@ -19,6 +19,25 @@ std::string Quote(const std::string& text);
 // Runs a program with its input from nowhere and its output dropped: its exit status.
 int RunProgram(const std::string& program, const std::string& arguments);
 
+// A program started beside the test and left running, to be killed at a moment of the test's
+// choosing as a power cut or the task manager would end it. Killed when it goes, if still on.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  // True once it has ended by itself, with its exit status in status.
+  bool Ended(int& status);
+  // Ends it at once unless it has ended; true when it was still running.
+  bool Kill();
+
+ private:
+  long long process_ = -1;  // a pid, or a process handle
+  bool ended_ = false;
+  int status_ = 0;
+};
+
 // Where a tool of the build machine may write path: path itself, or on Windows a plain name
 // beside it (the tools take names in the ANSI code page), renamed to path afterwards.
 std::string PathForTools(const std::string& path);

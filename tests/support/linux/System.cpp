@@ -1,7 +1,9 @@
 #include "tests/support/System.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,48 @@ int RunProgram(const std::string& program, const std::string& arguments) {
   const int status =
       std::system((program + " " + arguments + " </dev/null >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunningProgram::RunningProgram(const std::string& program,
+                               const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv = {program.c_str()};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_RDWR);
+    for (const int stream : {0, 1, 2}) dup2(nowhere, stream);
+    execv(program.c_str(), const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  process_ = child;
+  if (child < 0) ADD_FAILURE() << "cannot start " << program;
+}
+
+RunningProgram::~RunningProgram() {
+  Kill();
+}
+
+bool RunningProgram::Ended(int& status) {
+  if (!ended_ && process_ > 0) {
+    int wait = 0;
+    if (waitpid(static_cast<pid_t>(process_), &wait, WNOHANG) == process_) {
+      ended_ = true;
+      status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    }
+  }
+  status = status_;
+  return ended_;
+}
+
+bool RunningProgram::Kill() {
+  int status = 0;
+  if (process_ <= 0 || Ended(status)) return false;
+  kill(static_cast<pid_t>(process_), SIGKILL);
+  waitpid(static_cast<pid_t>(process_), nullptr, 0);
+  ended_ = true;
+  status_ = -1;
+  return true;
 }
 
 std::string PathForTools(const std::string& path) {

@@ -56,6 +56,56 @@ int RunProgram(const std::string& program, const std::string& arguments) {
   return std::system(command.c_str());
 }
 
+RunningProgram::RunningProgram(const std::string& program,
+                               const std::vector<std::string>& arguments) {
+  std::string command = Quote(program);
+  for (char& c : command)
+    if (c == '/') c = '\\';
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
+                        CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
+                      static_cast<int>(wide.size()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &child)) {
+    ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
+    return;
+  }
+  CloseHandle(child.hThread);
+  process_ = reinterpret_cast<long long>(child.hProcess);
+}
+
+RunningProgram::~RunningProgram() {
+  Kill();
+  if (process_ != -1) CloseHandle(reinterpret_cast<HANDLE>(process_));
+}
+
+bool RunningProgram::Ended(int& status) {
+  if (!ended_ && process_ != -1 &&
+      WaitForSingleObject(reinterpret_cast<HANDLE>(process_), 0) == WAIT_OBJECT_0) {
+    DWORD code = 1;
+    GetExitCodeProcess(reinterpret_cast<HANDLE>(process_), &code);
+    ended_ = true;
+    status_ = static_cast<int>(code);
+  }
+  status = status_;
+  return ended_;
+}
+
+bool RunningProgram::Kill() {
+  int status = 0;
+  if (process_ == -1 || Ended(status)) return false;
+  TerminateProcess(reinterpret_cast<HANDLE>(process_), 137);
+  WaitForSingleObject(reinterpret_cast<HANDLE>(process_), INFINITE);
+  ended_ = true;
+  status_ = -1;
+  return true;
+}
+
 std::string PathForTools(const std::string& path) {
   static int counter = 0;
   return (Utf8Path(path).parent_path() / ("cjpeg-" + std::to_string(++counter) + ".jpg")).string();
