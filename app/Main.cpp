@@ -18,6 +18,7 @@
 #include "about/Guide.h"
 #include "app/OptionsDialog.h"
 #include "app/WorkerMessages.h"
+#include "engine/batch/ChosenFiles.h"
 #include "engine/batch/OptionRows.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileStream.h"
@@ -273,7 +274,57 @@ void TfrmMain::RadioChanged() {
   UpdateControls();
 }
 
+void TfrmMain::OpenPaths(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (RunInProgress()) {
+    openedDuringRun_.insert(openedDuringRun_.end(), paths.begin(), paths.end());
+    return;
+  }
+  if (paths.size() == 1 && IsFolder(paths.front())) {
+    chosenPaths_.clear();
+    if (Bytes(deSource->Text()) == paths.front())
+      deSourceChange();  // the same text: no change to scan on
+    else
+      deSource->SetText(Text(paths.front()));
+    return;
+  }
+  std::vector<std::string> files = chosenRun_ ? std::vector<std::string>{} : chosenPaths_;
+  for (const std::string& path : paths)
+    if (!IsFolder(path) && FileExists(path)) files.push_back(path);
+  const ChosenFiles chosen = ChooseFiles(files);
+  if (chosen.Names.empty()) return;
+  chosenPaths_ = std::move(files);
+  chosenRun_ = false;
+  chosenFolder_ = chosen.Folder;
+  listingChosen_ = true;
+  if (Bytes(deSource->Text()) == chosenFolder_)
+    ListChosen();
+  else
+    deSource->SetText(Text(chosenFolder_));  // lists them through deSourceChange
+  listingChosen_ = false;
+}
+
+void TfrmMain::ListChosen() {
+  if (!FileList_) FileList_ = std::make_unique<FileNameList>();
+  ScanOptions scan = options_.Scan;
+  scan.Formats = options_.Output.Formats;
+  scan.SkipFolders = {ExpandHome(Bytes(deTarget->Text()))};
+  *FileList_ = ChosenList(ChooseFiles(chosenPaths_), scan);
+  otherNames_ = 0;
+  // The count says the photos were chosen; the field grows into the free space beside it.
+  stFiles->setGeometry(104, 68, 170, 13);
+  stFiles->setText(QString("%1 chosen").arg(FileList_->size()));
+  stFiles->setToolTip("Number of images chosen in the source directory");
+}
+
 void TfrmMain::deSourceChange() {
+  if (!chosenPaths_.empty() && (listingChosen_ || Bytes(deSource->Text()) == chosenFolder_)) {
+    ListChosen();
+    return;
+  }
+  chosenPaths_.clear();  // another source: its photos, scanned
+  stFiles->setGeometry(104, 68, 49, 13);
+  stFiles->setToolTip("Number of images in source directory");
   desktop_.SetAppCursor(Cursor::crHourGlass);
   struct RestoreCursor {
     Desktop& desktop;
@@ -347,8 +398,22 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
 void TfrmMain::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   bool taken = false;
-  if (!urls.isEmpty() && urls.front().isLocalFile())
-    Handle([&] { taken = DropFolder(urls.front().toLocalFile(), event->position().toPoint()); });
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  const QPoint where = event->position().toPoint();
+  const QRect target(deTarget->mapTo(this, QPoint(0, 0)), deTarget->size());
+  const QFileInfo first(urls.front().toLocalFile());
+  if (first.isDir() || target.contains(where)) {
+    Handle([&] { taken = DropFolder(first.filePath(), where); });
+  } else if (!RunInProgress()) {
+    // Dropped photos are the photos, never their whole folder.
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls)
+      if (url.isLocalFile())
+        paths.push_back(Bytes(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+    chosenRun_ = true;  // a drop is a new choice
+    Handle([&] { OpenPaths(paths); });
+    taken = true;
+  }
   if (taken) event->acceptProposedAction();
 }
 
@@ -382,12 +447,18 @@ void TfrmMain::btStartClick() {
   if (summaryBox_ != nullptr) summaryBox_->close();  // it tells of the run before
   tally_.reset();
   run_.Start(FileList_.get(), ReadControls(), options_);
+  if (!chosenPaths_.empty()) chosenRun_ = true;
   ApplyRunState();
 }
 
 void TfrmMain::RunFinished() {
   if (stopQuestionOpen_) desktop_.CloseMessageBoxes(this);  // nothing left to stop
   ApplyRunState();
+  if (!openedDuringRun_.empty()) {
+    const std::vector<std::string> opened = std::move(openedDuringRun_);
+    openedDuringRun_.clear();
+    OpenPaths(opened);
+  }
   desktop_.Beep();
   // What the run did, once the window is as it was before it; the box waits for no answer.
   if (!tally_) return;

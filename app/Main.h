@@ -97,6 +97,13 @@ class TfrmMain : public QWidget, public RunView {
   // A folder dropped on the target field becomes the target, anywhere else the source; a
   // dropped file stands for its folder. False while a run is going, or for nothing local.
   bool DropFolder(const QString& path, QPoint where);
+  // Photos opened from outside (the command line, a file manager, a drop), as absolute paths:
+  // one folder becomes the source; files become the run's list, their folder the source, and
+  // join the photos chosen before until a run takes those. Folders among files are left out.
+  // What comes during a run is opened once it has ended.
+  void OpenPaths(const std::vector<std::string>& paths);
+  // The photos chosen one by one, in the order they came; empty while the source is scanned.
+  const std::vector<std::string>& ChosenPaths() const { return chosenPaths_; }
 
   bool Processing() const { return run_.Processing(); }
   bool StopRequested() const { return run_.State() == RunState::Stopping; }
@@ -146,10 +153,17 @@ class TfrmMain : public QWidget, public RunView {
   void ApplySizingToControls(int quality, const SizingSettings& sizing);
   void CommitData(QSessionManager& manager);
   void Handle(const std::function<void()>& handler);
+  // The run's list from the photos chosen, as the options take them.
+  void ListChosen();
 
   Desktop& desktop_;
   bool stopQuestionOpen_ = false;  // "Are you sure to stop the processing?" is on screen
   std::unique_ptr<FileNameList> FileList_;
+  std::vector<std::string> chosenPaths_;
+  std::string chosenFolder_;    // the source that holds them
+  bool chosenRun_ = false;      // a run has taken them: photos opened later start a new list
+  bool listingChosen_ = false;  // the source field is set to the chosen photos' folder
+  std::vector<std::string> openedDuringRun_;
   std::string IniFileName_;
   bool createSettingsFolder_ = false;
   RunControl run_{*this};

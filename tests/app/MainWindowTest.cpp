@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -438,6 +440,45 @@ TEST_F(MainWindowTest, RunFromStartToTheBeep) {
   QTest::keyClick(w.get(), Qt::Key_Escape);  // idle: Esc closes and saves
   EXPECT_FALSE(w->isVisible());
   EXPECT_NE(ReadText(ini).find("IsPercent=1\r\n"), std::string::npos);
+}
+
+// Photos opened from outside (the command line, a file manager) are the run: files are its
+// list and their folder its source; a second opening adds to them until a run takes them; a
+// folder, or another source typed, is scanned as ever.
+TEST_F(MainWindowTest, OpenedPhotosAreExactlyTheRunsPhotos) {
+  const std::string in = dir / "my photos";
+  MakePhotos(in, 4);
+  const std::vector<std::string> odd = {"a b.jpg", "\xC3\xBC.jpg"};  // a blank, and "ü"
+  for (std::size_t i = 0; i < odd.size(); ++i)
+    fs::rename(test::Utf8Path(in + "/IMG_" + std::to_string(i) + ".JPG"),
+               test::Utf8Path(in + "/" + odd[i]));
+  // As a start gives them: absolute, with the system's separators, in its file name bytes.
+  const auto native = [](const std::string& path) {
+    return QFile::encodeName(QDir::toNativeSeparators(QString::fromStdString(path))).toStdString();
+  };
+  const auto path = [&](const std::string& name) { return native(in + "/" + name); };
+  auto w = Window();
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  w->OpenPaths({path(odd[0]), path(odd[1]), path("IMG_2.JPG")});
+  EXPECT_EQ(w->stFiles->text(), "3 chosen");
+  EXPECT_EQ(QDir::fromNativeSeparators(w->deSource->Text()).toStdString(), in);
+  w->OpenPaths({path("IMG_3.JPG"), path(odd[0])});  // another start: one window, one list
+  EXPECT_EQ(w->stFiles->text(), "4 chosen");
+  w->OpenPaths({path("IMG_3.JPG"), native(dir / "none.jpg")});  // in another folder: above both
+  EXPECT_EQ(w->stFiles->text(), "4 chosen") << "a file that is not there is no photo";
+  w->OpenPaths({path("IMG_3.JPG")});
+  RunToTheBeep(*w);
+  std::size_t written = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(test::Utf8Path(dir / "out")))
+    written += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(written, 4u) << "exactly the photos opened";
+  w->OpenPaths({path("IMG_2.JPG")});
+  EXPECT_EQ(w->stFiles->text(), "1 chosen") << "the run took the others: a new choice";
+  w->OpenPaths({native(in)});
+  EXPECT_EQ(w->stFiles->text(), "4") << "a folder is scanned";
+  w->OpenPaths({path("IMG_2.JPG")});
+  w->deSource->SetText(QString::fromStdString(dir / "out"));
+  EXPECT_EQ(w->stFiles->text(), "4") << "a source typed is scanned: the results";
 }
 
 TEST_F(MainWindowTest, StopAnsweredNoThenYesAtTheReplaceQuestion) {

@@ -256,9 +256,11 @@ TEST_F(OptionsWindowTest, DroppedFoldersBecomeTheSourceOrTheTarget) {
   test::MakeJpeg(dir / "in/a.jpg", 32, 32, "-quality 90", 1);
   fs::create_directories(dir / "out");
   auto w = Window();
-  const auto drop = [&w](const std::string& path, QPoint where) {
+  const auto drop = [&w](const std::string& path, QPoint where, const std::string& also = {}) {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QList<QUrl> urls = {QUrl::fromLocalFile(QString::fromStdString(path))};
+    if (!also.empty()) urls.append(QUrl::fromLocalFile(QString::fromStdString(also)));
+    data.setUrls(urls);
     QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &enter);
     if (!enter.isAccepted()) return false;
@@ -273,9 +275,14 @@ TEST_F(OptionsWindowTest, DroppedFoldersBecomeTheSourceOrTheTarget) {
   const QPoint onSource = w->deSource->mapTo(w.get(), QPoint(20, 10));
   EXPECT_TRUE(drop(dir / "out", onTarget));
   EXPECT_EQ(w->deTarget->Text().toStdString(), shown(dir / "out"));
-  EXPECT_TRUE(drop(dir / "in/a.jpg", QPoint(200, 200)));  // a file, anywhere else: its folder
+  // Files dropped anywhere else are the photos, their folder the source; never the whole folder.
+  test::MakeJpeg(dir / "in/b.jpg", 32, 32, "-quality 90", 2);
+  test::MakeJpeg(dir / "in/c.jpg", 32, 32, "-quality 90", 3);
+  EXPECT_TRUE(drop(dir / "in/a.jpg", QPoint(200, 200), dir / "in/c.jpg"));
   EXPECT_EQ(w->deSource->Text().toStdString(), shown(dir / "in"));
-  EXPECT_EQ(w->stFiles->text(), "1");
+  EXPECT_EQ(w->stFiles->text(), "2 chosen");
+  EXPECT_TRUE(drop(dir / "in/b.jpg", QPoint(200, 200)));
+  EXPECT_EQ(w->stFiles->text(), "1 chosen") << "a drop is a new choice";
   EXPECT_TRUE(drop(dir / "out", onSource));
   EXPECT_EQ(w->deSource->Text().toStdString(), shown(dir / "out"));
 
