@@ -304,6 +304,30 @@ void TfrmMain::OpenPaths(const std::vector<std::string>& paths) {
   listingChosen_ = false;
 }
 
+void TfrmMain::ApplyPresetNamed(const std::string& name) {
+  std::vector<Preset> presets = BuiltInPresets();
+  presets.insert(presets.end(), presets_.begin(), presets_.end());
+  const std::vector<const Preset*> named = PresetsNamed(presets, name);
+  if (named.size() != 1) {
+    std::string names;
+    for (const Preset& preset : presets) names += "\n" + preset.Name;
+    desktop_.MessageBox(this,
+                        Text((named.empty() ? "There is no preset \"" + name + "\"."
+                                            : "\"" + name + "\" is the start of several presets.") +
+                             " The presets are:" + names),
+                        "Imbrix", MB_OK | MB_ICONERROR);
+    return;
+  }
+  BatchSettings choices = options_;
+  ApplySettings(ReadControls(), choices);
+  ApplyPreset(*named.front(), choices);
+  options_ = choices;
+  options_.Files = nullptr;
+  ApplySizingToControls(options_.Quality, options_.Sizing);
+  UpdateControls();
+  deSourceChange();  // the preset may take other files
+}
+
 void TfrmMain::ListChosen() {
   if (!FileList_) FileList_ = std::make_unique<FileNameList>();
   ScanOptions scan = options_.Scan;

@@ -102,6 +102,9 @@ class TfrmMain : public QWidget, public RunView {
   // join the photos chosen before until a run takes those. Folders among files are left out.
   // What comes during a run is opened once it has ended.
   void OpenPaths(const std::vector<std::string>& paths);
+  // A preset by its name or the start of its name, as imbrix-batch --preset takes it, applied
+  // as the Options dialog applies one; a name that means no one preset is said in a box.
+  void ApplyPresetNamed(const std::string& name);
   // The photos chosen one by one, in the order they came; empty while the source is scanned.
   const std::vector<std::string>& ChosenPaths() const { return chosenPaths_; }
 

@@ -62,18 +62,13 @@ void ApplyNamedPreset(CommandLine& line) {
   const std::vector<Preset> presets =
       AllPresets(ProfileFile(line.SettingsFile.empty() ? WindowSettingsFile() : line.SettingsFile));
   // Its whole name, or the start of one name alone (its first word), whatever the case.
-  const auto lower = [](std::string text) {
-    for (char& c : text)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-  };
-  const Preset* preset = FindPreset(presets, line.Preset);
-  std::vector<std::string> starting;
-  for (const Preset& each : presets)
-    if (lower(each.Name).starts_with(lower(line.Preset))) starting.push_back(each.Name);
-  if (preset == nullptr && starting.size() == 1) preset = FindPreset(presets, starting.front());
-  if (preset == nullptr && starting.size() > 1)
+  const std::vector<const Preset*> named = PresetsNamed(presets, line.Preset);
+  const Preset* preset = named.size() == 1 ? named.front() : nullptr;
+  if (named.size() > 1) {
+    std::vector<std::string> starting;
+    for (const Preset* each : named) starting.push_back(each->Name);
     throw UsageError("the preset '" + line.Preset + "' is the start of several names:", starting);
+  }
   if (preset == nullptr) {
     std::vector<std::string> names;
     for (const Preset& each : presets) names.push_back(each.Name);
@@ -635,7 +630,19 @@ std::string BashCompletion() {
          "complete -o filenames -F _imbrix_batch imbrix-batch\n";
 }
 
+std::string ManualPage(const std::string& source, bool describesOptions);
+
+std::string FilledMarks(const std::string& source) {
+  if (source.find("@options ") != std::string::npos)
+    throw std::runtime_error("a file with marks alone names no options");
+  return ManualPage(source, false);
+}
+
 std::string ManualPage(const std::string& source) {
+  return ManualPage(source, true);
+}
+
+std::string ManualPage(const std::string& source, bool describesOptions) {
   const auto roff = [](const std::string& text) {
     std::string out;
     for (const char c : text) out += c == '-' ? "\\-" : std::string(1, c);
@@ -661,6 +668,7 @@ std::string ManualPage(const std::string& source) {
       {"%written%", bold(FormatsWritten(), false, " or ")},
       {"%lossless%", bold(FormatsLossless(), false, " or ")},
       {"%keeps-alpha%", bold(FormatsKeepingAlpha(), true, " and ")},
+      {"%media-types%", MediaTypeList(FormatsRead())},
   };
   std::map<std::string, int> headings;
   for (const Option& option : Options())
@@ -698,7 +706,8 @@ std::string ManualPage(const std::string& source) {
     page += heading + "\n";
   }
   for (const auto& [name, count] : headings)
-    if (count == 0) throw std::runtime_error("the manual does not describe " + name);
+    if (count == 0 && describesOptions)
+      throw std::runtime_error("the manual does not describe " + name);
   return page;
 }
 

@@ -63,8 +63,12 @@ std::string BashCompletion();
 
 // The manual page from its source: each line "@options --a --b" becomes the heading of those
 // options as the table names them (short form, value). Fails with std::runtime_error where an
-// option of the table has no heading, or a heading names no option or one twice.
+// option of the table has no heading, or a heading names no option or one twice. Lists of the
+// format table stand for marks in it: %read%, %written%, %lossless%, %keeps-alpha%, and
+// %media-types% (the media types read, for desktop entries).
 std::string ManualPage(const std::string& source);
+// A file that names no options (a desktop entry) with the same marks filled in.
+std::string FilledMarks(const std::string& source);
 
 // The settings file of the window installed beside this program.
 std::string WindowSettingsFile();

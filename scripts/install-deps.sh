@@ -13,6 +13,7 @@ packages=(
   libjpeg-turbo-progs        # djpeg/cjpeg: independent oracles for the codec tests
   util-linux                 # setpriv: permission tests while running as root
   desktop-file-utils appstream  # checks of the desktop entry and the AppStream file
+  libglib2.0-bin xdotool     # gio launch of the desktop entry, keys for the window it opens
   clang dpkg-dev             # fuzzing: libFuzzer, and libjpeg-turbo from Debian's source package
   xvfb xauth fonts-dejavu-core fonts-liberation
   imagemagick                # the benchmark corpus and the peers of the race

@@ -183,6 +183,21 @@ const Preset* FindPreset(const std::vector<Preset>& presets, std::string_view na
   return nullptr;
 }
 
+std::vector<const Preset*> PresetsNamed(const std::vector<Preset>& presets, std::string_view text) {
+  if (const Preset* preset = FindPreset(presets, text)) return {preset};
+  const auto lower = [](std::string_view from) {
+    std::string lowered(from);
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+  };
+  std::vector<const Preset*> starting;
+  if (text.empty()) return starting;
+  for (const Preset& preset : presets)
+    if (lower(preset.Name).starts_with(lower(text))) starting.push_back(&preset);
+  return starting;
+}
+
 std::vector<std::string> PresetArguments(const BatchSettings& run) {
   const BatchSettings defaults;
   std::vector<std::string> arguments;

@@ -44,6 +44,10 @@ void WritePresets(ProfileFile& file, const std::vector<Preset>& own);
 // The built-in presets, then the user's; the first of name, or null.
 std::vector<Preset> AllPresets(const ProfileFile& file);
 const Preset* FindPreset(const std::vector<Preset>& presets, std::string_view name);
+// The presets a name typed means: the one of that whole name, else those whose names start
+// with it, whatever the case of its letters ("web", "Phone"). One is the preset; none or
+// several are for the user to choose from.
+std::vector<const Preset*> PresetsNamed(const std::vector<Preset>& presets, std::string_view text);
 
 // The arguments that give run's sizing, quality, "Can enlarge" and options from the defaults.
 std::vector<std::string> PresetArguments(const BatchSettings& run);

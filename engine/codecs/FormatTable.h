@@ -23,6 +23,8 @@ struct FormatCodec {
   // the result's first; null where there are fewer.
   std::array<const char*, 2> OtherNames;
   std::array<const char*, 4> Extensions;
+  // Its media types, as the desktop's file associations name its files; null where fewer.
+  std::array<const char*, 2> MediaTypes;
   // Whether a file's first bytes (at most kSignatureBytes) are of this format.
   bool (*Signature)(const std::uint8_t* data, std::size_t size);
   // The decoder, its header read; null where this build has no library for the format.

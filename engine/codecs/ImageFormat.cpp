@@ -116,6 +116,15 @@ std::string FormatList(FormatSet formats, bool titles, std::string_view last) {
   return list;
 }
 
+std::string MediaTypeList(FormatSet formats) {
+  std::string list;
+  for (int i = 0; i < kImageFormats; ++i)
+    if (const auto format = static_cast<ImageFormat>(i); (formats & FormatBit(format)) != 0)
+      for (const char* type : CodecOf(format).MediaTypes)
+        if (type != nullptr) list.append(type).push_back(';');
+  return list;
+}
+
 FormatSet FormatsWritten() {
   return FormatsWhere(&FormatCodec::Written);
 }

@@ -61,6 +61,8 @@ FormatSet FormatsKeepingAlpha();
 // formats for help and messages, in the table's order: their names ("jpeg, webp or png") or
 // titles ("HEIC, AVIF and PNG"), the last joined by last (" or ").
 std::string FormatList(FormatSet formats, bool titles, std::string_view last);
+// The media types of formats, each ended by ";", as a desktop entry's MimeType lists them.
+std::string MediaTypeList(FormatSet formats);
 
 // name with its extension changed to the format's: "IMG_1.HEIC" -> "IMG_1.jpg"; a name
 // without an extension gets one.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -634,7 +636,9 @@ TEST_F(BatchRun, AnInPlaceRunOfRenamedResultsKilledAnywhereEndsAsOneNeverStopped
       const std::string journal = tree + "/.imbrix-journal";
       int status = 0;
       for (int spins = 0; spins < 100000000 && !child.Ended(status); ++spins) {
-        const std::string text = fs::exists(journal) ? test::ReadText(journal) : std::string();
+        // Read as it grows, or while the system holds it for the writer: maybe empty.
+        std::ifstream in(test::Utf8Path(journal), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
         if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= 2 + records)
           break;
         std::this_thread::yield();
