@@ -25,6 +25,14 @@ for page in imbrix imbrix-batch; do
   zcat "/usr/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "manual page $page unreadable"
 done
 [[ -f /usr/share/bash-completion/completions/imbrix-batch ]] || fail "no completion"
+# The desktop entry and the file managers' "Resize with Imbrix" (KDE runs only an executable
+# service menu).
+id=io.github.imbrix.Imbrix
+for entry in applications/$id.desktop nemo/actions/imbrix.nemo_action Thunar/sendto/$id.desktop \
+  kio/servicemenus/$id.desktop; do
+  grep -q '^Exec=imbrix.* %F$' "/usr/share/$entry" || fail "no $entry opening the files chosen"
+done
+[[ -x /usr/share/kio/servicemenus/$id.desktop ]] || fail "the Dolphin service menu is not executable"
 
 # The window, as a user who cannot write /usr/bin: its settings go to the user's folder. It is
 # started offscreen and closed by a polite kill, which it must survive until then.
