@@ -7,7 +7,7 @@
 #   bash bench/budget.sh            # prints the figures and rewrites bench/BUDGET.md
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh time libheif-examples libavif-bin webp
+bash scripts/install-deps.sh --tests time libheif-examples libavif-bin webp
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch >/dev/null

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${CORPUS:-bench/corpus}
 [[ -f $out/.complete && ${1:-} != --force ]] && exit 0
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 rm -rf "$out" && mkdir -p "$out/.src"
 
 # The packages are downloaded and unpacked here, never installed.

@@ -4,7 +4,7 @@
 #   bash bench/crops.sh      # writes bench/FILL-CROPS.jpg
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh libvips-tools
+bash scripts/install-deps.sh --tests libvips-tools
 bash bench/corpus.sh
 batch=${IMBRIX_BATCH:-build/release/cli/imbrix-batch}
 work=$(mktemp -d)

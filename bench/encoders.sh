@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
 QUALITIES=${QUALITIES:-30,40,50,60,70,75,80,85,90,93,95,97,98,99,100}
 CAPS=${CAPS:-"60K 150K"}
-bash scripts/install-deps.sh butteraugli libbrotli-dev
+bash scripts/install-deps.sh --tests butteraugli libbrotli-dev
 bash scripts/jpegli.sh
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
-bash scripts/install-deps.sh libvips-tools libswscale-dev time  # the peers, and libswscale
+bash scripts/install-deps.sh --tests libvips-tools libswscale-dev time  # the peers, and libswscale
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch imbrix-floor imbrix-ssim imbrix-planes \

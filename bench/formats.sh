@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
 PHOTOS=${PHOTOS:-6}
-bash scripts/install-deps.sh libvips-tools time libheif-examples libavif-bin webp
+bash scripts/install-deps.sh --tests libvips-tools time libheif-examples libavif-bin webp
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch >/dev/null

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch >/dev/null

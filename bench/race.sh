@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
-bash scripts/install-deps.sh graphicsmagick libvips-tools python3-pil time  # the peers
+bash scripts/install-deps.sh --tests graphicsmagick libvips-tools python3-pil time  # the peers
 bash bench/corpus.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix-batch imbrix-floor >/dev/null

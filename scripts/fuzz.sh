@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 work=$PWD/build/fuzz
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 
 mkdir -p "$work"
 [[ -f $work/ljt-src/CMakeLists.txt ]] || bash scripts/debian-source.sh libjpeg-turbo "$work/ljt-src"

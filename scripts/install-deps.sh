@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and benchmarking Imbrix needs,
-# and the packages named as arguments (a benchmark's peers). Idempotent: packages already
-# present are not fetched again.
+# Installs the Debian packages Imbrix needs: to build and start it by default, and with
+# --tests also those that its tests and benchmarks need; packages named as further arguments
+# too (a benchmark's peers). Idempotent: packages already present are not fetched again.
+#   bash scripts/install-deps.sh [--tests] [PACKAGE...]
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build clang-format
+  build-essential cmake ninja-build
   qt6-base-dev libjpeg-dev
-  liblcms2-dev pkg-config    # colour profiles, for imbrix-batch --srgb
-  libpng-dev libwebp-dev libheif-dev  # imbrix-batch --formats and --output-format
+  liblcms2-dev pkg-config    # colour profiles, for --srgb
+  libpng-dev libwebp-dev libheif-dev  # the formats beyond JPEG
+  fonts-dejavu-core fonts-liberation fonts-dejavu-extra  # faces that fit the designed captions
+)
+tests=(
+  clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libjpeg-turbo-progs        # djpeg/cjpeg: independent oracles for the codec tests
   util-linux                 # setpriv: permission tests while running as root
   desktop-file-utils appstream  # checks of the desktop entry and the AppStream file
   libglib2.0-bin xdotool     # gio launch of the desktop entry, keys for the window it opens
   clang dpkg-dev             # fuzzing: libFuzzer, and libjpeg-turbo from Debian's source package
-  xvfb xauth fonts-dejavu-core fonts-liberation
+  xvfb xauth                 # a display for the window's tests
   imagemagick                # the benchmark corpus and the peers of the race
   icc-profiles-free          # an Adobe RGB profile for the photo benchmark
   libimage-exiftool-perl     # exiftool -validate: the EXIF that results carry
-  fonts-dejavu-extra         # the second fallback face that fits the designed captions
   slurmctld slurmd slurm-client munge parallel  # shards of a run on a real Slurm, GNU parallel
-  "$@"
 )
+if [[ ${1:-} == --tests ]]; then
+  shift
+  packages+=("${tests[@]}")
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

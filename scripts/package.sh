@@ -4,7 +4,7 @@
 #   bash scripts/package.sh [--install]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh dpkg-dev  # dpkg-shlibdeps: the package's dependencies
 cmake --preset release >/dev/null
 cmake --build --preset release --target imbrix imbrix-batch >/dev/null
 (cd build/release && cpack -G DEB >/dev/null)

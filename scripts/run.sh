@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Imbrix (the window and imbrix-batch) and starts the window.
+# Builds Imbrix (the window and imbrix-batch) and starts the window; arguments are the window's
+# (a folder, or photos). Installs only what building and starting needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,4 +12,4 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "On a machine without one, try: xvfb-run -a $0" >&2
   exit 1
 fi
-exec build/release/app/imbrix
+exec build/release/app/imbrix "$@"

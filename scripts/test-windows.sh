@@ -73,7 +73,7 @@ for preset in windows-x64 windows-x86; do
   options=""
   [[ $preset == windows-x64 ]] && options="-DIMBRIX_WINDOW=$window"
   timed "$preset: build" bash -c \
-    "cmake --preset $preset $options >/dev/null && cmake --build --preset $preset"
+    "cmake --preset $preset -DIMBRIX_TESTS=ON $options >/dev/null && cmake --build --preset $preset"
   if [[ $preset == windows-x86 ]]; then
     timed "$preset: tests under wine" "${i386[@]}" ctest --preset "$preset" -j2
   else
@@ -148,7 +148,7 @@ rm -rf "$tagged"
 # The formats beyond JPEG, made from four photos by Debian's own encoders: each library's
 # Windows build decodes (and libwebp and libpng encode) the same bytes as Linux's. Each has a
 # stem of its own: two sources of one stem would give one result.
-bash scripts/install-deps.sh libheif-examples libavif-bin webp
+bash scripts/install-deps.sh --tests libheif-examples libavif-bin webp
 mixed=$(mktemp -d)
 photos=($(ls bench/corpus/p12-[0-9]*.jpg | head -4))
 for i in 0 1 2 3; do

@@ -5,13 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/timed.sh
-timed "Debian packages" bash scripts/install-deps.sh
+timed "Debian packages" bash scripts/install-deps.sh --tests
 bash scripts/check-system-code.sh
 bash scripts/check-layers.sh
 bash scripts/check-paths.sh
 timed "jpegli, built once per machine" bash scripts/jpegli.sh
 run_tests() {
-  timed "$1: build" bash -c "cmake --preset $1 -DIMBRIX_WERROR=ON && cmake --build --preset $1"
+  timed "$1: build" bash -c \
+    "cmake --preset $1 -DIMBRIX_WERROR=ON -DIMBRIX_TESTS=ON && cmake --build --preset $1"
   timed "$1: tests" env QT_QPA_PLATFORM=offscreen ctest --preset "$1"
 }
 run_tests release

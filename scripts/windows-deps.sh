@@ -7,7 +7,7 @@
 # target, once per machine, into ~/.cache/imbrix-windows/<triple>, keyed by their versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools nasm googletest wine wine64
