@@ -10,6 +10,7 @@
 #include "about/Guide.h"
 #include "about/VersionText.h"
 #include "platform/ExecutablePath.h"
+#include "widgets/Accessibility.h"
 #include "widgets/Colors.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
@@ -71,6 +72,7 @@ TfrmAboutBox::TfrmAboutBox(QWidget* parent, Desktop& desktop)
           [this] { RunHandler(desktop_, [this] { btOkClick(); }); });
   connect(btMore, &QPushButton::clicked, this,
           [this] { RunHandler(desktop_, [this] { btMoreClick(); }); });
+  DescribeForAccessibility(this);
 }
 
 void TfrmAboutBox::FormActivate() {

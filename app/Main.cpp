@@ -25,6 +25,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsLocation.h"
+#include "widgets/Accessibility.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
 
@@ -224,6 +225,32 @@ void TfrmMain::BuildControls() {
   deTarget->Edit()->setAcceptDrops(false);
   chkCanUpResize->setChecked(defaults.Sizing.CanEnlarge);
   connect(chkCanUpResize, &QCheckBox::toggled, this, [this](bool on) { run_.SetCanEnlarge(on); });
+  // For assistive technology and the keyboard: labels name their fields, every control has a
+  // name and a description, and Alt with a letter of a caption reaches its control; the
+  // captions are shown as they are.
+  LabelField(lbSource, deSource->Edit());
+  LabelField(Label1, deTarget->Edit());
+  LabelField(lbQuality, edQuality->Edit());
+  cmbResolution->setAccessibleName("Resolution");
+  edPercent->Edit()->setAccessibleName("Percent of original");
+  edSizeX->Edit()->setAccessibleName("Width");
+  edSizeY->Edit()->setAccessibleName("Height");
+  DescribeForAccessibility(this);
+  for (const auto& [letter, control] :
+       std::initializer_list<std::pair<char, QWidget*>>{{'S', lbSource},
+                                                        {'T', Label1},
+                                                        {'A', chkAutoreplace},
+                                                        {'R', rbResolution},
+                                                        {'P', rbPercent},
+                                                        {'C', rbSize},
+                                                        {'M', rbMaximum},
+                                                        {'W', edSizeX->Edit()},
+                                                        {'H', edSizeY->Edit()},
+                                                        {'Q', lbQuality},
+                                                        {'L', chkCanUpResize},
+                                                        {'U', btUpdate},
+                                                        {'O', btOptions}})
+    AccessKey(this, QChar(letter), control);
   // Esc presses Close while it is enabled.
   auto* escape = new QShortcut(Qt::Key_Escape, this);
   connect(escape, &QShortcut::activated, this, [this] {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "engine/batch/OptionRows.h"
+#include "widgets/Accessibility.h"
 #include "widgets/Fonts.h"
 
 namespace imbrix {
@@ -138,6 +139,7 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   connect(btDeletePreset, &QPushButton::clicked, this, [this] { DeletePreset(); });
   FillPresets();
   Load();
+  DescribeForAccessibility(this);
 }
 
 template <typename Binding, typename... More>

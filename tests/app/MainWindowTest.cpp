@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -607,6 +608,67 @@ TEST_F(MainWindowTest, FoldersThatCannotWorkAreSaidOnceBeforeTheRun) {
 
 // The keyboard alone: Tab comes round to Start, Return on it starts the run, and the summary of
 // the run before goes when the next starts.
+// Every control a person can reach has a name and a description for assistive technology,
+// the tab order reaches every one of them, and a run is set up and started from the keyboard
+// alone: Alt and a letter of a caption reach its control.
+TEST_F(MainWindowTest, EveryControlIsNamedAndReachedAndTheKeyboardAloneRunsABatch) {
+  MakePhotos(dir / "in", 2, 80, 60);
+  auto w = Window();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::mouseClick(w->rbPercent, Qt::LeftButton);  // every sizing field enabled but one
+  std::set<QWidget*> focusable;
+  for (QWidget* widget : w->findChildren<QWidget*>()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) == 0 || !widget->isVisibleTo(w.get())) continue;
+    const std::string where = std::string(widget->metaObject()->className()) + " at " +
+                              std::to_string(widget->mapTo(w.get(), QPoint()).x()) + "," +
+                              std::to_string(widget->mapTo(w.get(), QPoint()).y());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(access, nullptr) << where;
+    EXPECT_FALSE(access->text(QAccessible::Name).isEmpty()) << where;
+    EXPECT_FALSE(access->text(QAccessible::Description).isEmpty()) << where;
+    if (widget->isEnabled()) focusable.insert(widget);
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w->deSource->Edit())->text(QAccessible::Name),
+            "Source directory");
+  std::set<QWidget*> reached;
+  w->btStart->setFocus();
+  for (std::size_t i = 0; i < 2 * focusable.size(); ++i) {
+    reached.insert(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  for (QWidget* widget : focusable)
+    EXPECT_TRUE(reached.contains(widget)) << widget->metaObject()->className() << " not reached";
+
+  const auto alt = [&w](char letter) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Qt::Key_A + letter - 'A'),
+                    Qt::AltModifier);
+    QApplication::processEvents();
+  };
+  alt('R');
+  EXPECT_TRUE(w->rbResolution->isChecked());
+  alt('S');
+  ASSERT_EQ(QApplication::focusWidget(), w->deSource->Edit());
+  QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(dir / "in"));
+  alt('T');
+  ASSERT_EQ(QApplication::focusWidget(), w->deTarget->Edit());
+  QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(dir / "out"));
+  alt('P');
+  EXPECT_TRUE(w->rbPercent->isChecked());
+  alt('A');
+  EXPECT_TRUE(w->chkAutoreplace->isChecked());
+  alt('Q');
+  ASSERT_EQ(QApplication::focusWidget(), w->edQuality->Edit());
+  for (int i = 0; i < 20 && QApplication::focusWidget() != w->btStart; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), w->btStart);
+  const int beeps = BeepCount();
+  QTest::keyClick(w->btStart, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return BeepCount() > beeps; }));
+  EXPECT_EQ(test::ReadJpegInfo(test::ReadBytes(dir / "out/IMG_0.JPG")).Width,
+            80 * w->edPercent->Value() / 100);
+}
+
 TEST_F(MainWindowTest, TheKeyboardReachesAndPressesStart) {
   MakePhotos(dir / "in", 2, 40, 30);
   auto w = Window();

@@ -2,6 +2,7 @@
 // folders, what a run did, and paths typed with "~".
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -198,6 +199,12 @@ TEST_F(OptionsWindowTest, EveryCaptionedRowIsBoundAndEnabledAsItsRulesAllow) {
   for (const OptionRow& row : OptionRows())
     if (!row.Caption.empty()) captioned.insert(row.Name);
   EXPECT_EQ(bound, captioned);
+  // Each control a person reaches has a name for assistive technology: its caption.
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) == 0) continue;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty())
+        << widget->metaObject()->className() << " " << widget->toolTip().toStdString();
+  }
 
   const struct {
     const char* what;
