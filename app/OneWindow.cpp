@@ -5,9 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+
+#include "platform/Folders.h"
 
 namespace imbrix {
 namespace {
@@ -15,29 +16,14 @@ namespace {
 constexpr char kSuffix[] = ".paths";
 
 QString DefaultFolder() {
-#ifdef _WIN32
-  // %TEMP% is the user's own.
-  return QDir::tempPath() + "/imbrix-window";
-#else
-  // $XDG_RUNTIME_DIR, which Qt takes only where the user alone may enter it.
-  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtime.isEmpty()) runtime = QDir::tempPath();
-  return runtime + "/imbrix-window";
-#endif
-}
-
-// A folder for the lock and the hand-overs that no other user can write to.
-void MakePrivateFolder(const QString& folder) {
-  QDir().mkpath(folder);
-  QFile::setPermissions(folder,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return QFile::decodeName(QByteArray::fromStdString(PrivateRuntimeFolder("imbrix-window")));
 }
 
 }  // namespace
 
 OneWindow::OneWindow(const QString& folder)
     : folder_(folder.isEmpty() ? DefaultFolder() : folder), lock_(folder_ + "/window.lock") {
-  MakePrivateFolder(folder_);
+  if (!folder_.isEmpty()) QDir().mkpath(folder_);  // a folder given: the tests'
   lock_.setStaleLockTime(0);  // held as long as the window is open; stale once its process is gone
 }
 
@@ -47,6 +33,7 @@ OneWindow::~OneWindow() {
 }
 
 bool OneWindow::HandOver(const std::vector<std::string>& paths, int waitMilliseconds) {
+  if (folder_.isEmpty()) return false;  // no folder of the user's own: every start a window
   if (lock_.tryLock(0)) {
     owner_ = true;
     return false;

@@ -18,7 +18,8 @@ namespace imbrix {
 // its own.
 class OneWindow {
  public:
-  // folder: where the lock and the hand-overs live; empty: the user's own runtime folder.
+  // folder: where the lock and the hand-overs live; empty: the user's own runtime folder
+  // (where there is none, every start is a window of its own).
   explicit OneWindow(const QString& folder = {});
   ~OneWindow();
 

@@ -96,6 +96,13 @@ std::string HomeFolder();
 // home folder. Every other path, "~name" among them, is returned as it is.
 std::string ExpandHome(const std::string& path);
 
+// A folder of the user's own for what lives while they are logged in (a window's lock),
+// named after purpose and created where missing, which no other user may enter: below
+// $XDG_RUNTIME_DIR, else the temporary folder with the user's id in its name (a folder there that
+// another user owns, or others may enter, is no such folder: empty then); on Windows below the
+// user's %TEMP%.
+std::string PrivateRuntimeFolder(const std::string& purpose);
+
 // Creates one folder level; false when it fails for whatever reason.
 bool CreateFolder(const std::string& path);
 

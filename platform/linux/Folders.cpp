@@ -147,4 +147,22 @@ bool CreateFolder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0;
 }
 
+std::string PrivateRuntimeFolder(const std::string& purpose) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder =
+      runtime != nullptr && runtime[0] == '/'
+          ? std::string(runtime) + "/" + purpose
+          : (std::getenv("TMPDIR") != nullptr && std::getenv("TMPDIR")[0] == '/'
+                 ? std::string(std::getenv("TMPDIR"))
+                 : std::string("/tmp")) +
+                "/" + purpose + "-" + std::to_string(getuid());
+  mkdir(folder.c_str(), 0700);
+  struct stat facts {};
+  // Ours alone, or none: in a shared folder another user may have made it first.
+  if (lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != getuid() ||
+      (facts.st_mode & 077) != 0)
+    return {};
+  return folder;
+}
+
 }  // namespace imbrix

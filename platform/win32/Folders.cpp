@@ -167,4 +167,13 @@ bool CreateFolder(const std::string& path) {
   return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }
 
+std::string PrivateRuntimeFolder(const std::string& purpose) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD size = GetTempPathW(MAX_PATH + 1, temp);
+  if (size == 0 || size > MAX_PATH) return {};
+  const std::string folder = Narrow(temp) + purpose;  // the user's own %TEMP%
+  CreateDirectoryW(WidePath(folder).c_str(), nullptr);
+  return IsFolder(folder) ? folder : std::string();
+}
+
 }  // namespace imbrix

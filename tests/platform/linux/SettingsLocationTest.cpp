@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/ExecutablePath.h"
+#include "platform/Folders.h"
 #include "platform/SettingsLocation.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/linux/ChildProcess.h"
@@ -67,5 +68,33 @@ TEST(SettingsFileFor, AnInstalledProgramNeverWritesBesideItself) {
            SettingsFileFor("/usr/local/bin/imbrix") == "/nowhere/config/imbrix/imbrix.ini";
   }));
 }
+// The window's lock lives where no other user may enter: below $XDG_RUNTIME_DIR, else a folder
+// of the user's own in the temporary folder, never one another user made there first.
+TEST(PrivateRuntimeFolder, TheUsersOwnOrNone) {
+  TempDir dir;
+  const auto with = [](const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    const std::string kept = old != nullptr ? old : "";
+    setenv(name, value.c_str(), 1);
+    return [name, kept, had = old != nullptr] {
+      if (had)
+        setenv(name, kept.c_str(), 1);
+      else
+        unsetenv(name);
+    };
+  };
+  const auto restoreRuntime = with("XDG_RUNTIME_DIR", dir.Path());
+  EXPECT_EQ(PrivateRuntimeFolder("imbrix-window"), dir / "imbrix-window");
+  EXPECT_EQ(fs::status(dir / "imbrix-window").permissions() & fs::perms::all, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", "", 1);
+  const auto restoreTemp = with("TMPDIR", dir.Path());
+  const std::string own = dir / ("w-" + std::to_string(getuid()));
+  EXPECT_EQ(PrivateRuntimeFolder("w"), own);
+  fs::permissions(own, fs::perms::all);  // others may enter: not the user's own
+  EXPECT_EQ(PrivateRuntimeFolder("w"), "");
+  restoreTemp();
+  restoreRuntime();
+}
+
 }  // namespace
 }  // namespace imbrix
