@@ -54,7 +54,25 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   photosLayout->addWidget(chkUpright = Bind<FlagBinding>("--auto-orient", photos).Box());
   photosLayout->addWidget(chkSrgb = Bind<FlagBinding>("--srgb", photos).Box());
   photosLayout->addWidget(chkKeepMetadata = Bind<FlagBinding>("--keep-metadata", photos).Box());
+  auto& noLocation = Bind<ListItemBinding>("--strip", photos, std::string("gps"));
+  // Its row keeps metadata by itself, as on a command line; here it is a part of the box above.
+  noLocation.AlsoNeeds = [this] { return chkKeepMetadata->isChecked(); };
+  chkNoLocation = noLocation.Box();
+  auto* noLocationRow = new QHBoxLayout;  // under the camera data it is a part of
+  noLocationRow->addSpacing(16);
+  noLocationRow->addWidget(chkNoLocation);
+  photosLayout->addLayout(noLocationRow);
   photosLayout->addWidget(chkKeepDate = Bind<FlagBinding>("--keep-date", photos).Box());
+  const auto& dpi =
+      Bind<NumberBinding>("--dpi", photos, 5, 61, "0: as the format writes by default.",
+                          NumberBinding::Unit{"", 1, kDpiRange.Max, 1});
+  edDpi = dpi.Field();
+  auto* dpiRow = new QHBoxLayout;
+  dpiRow->addWidget(RowLabel(dpi, photos));
+  dpiRow->addWidget(edDpi);
+  dpiRow->addWidget(new QLabel("dpi", photos));
+  dpiRow->addStretch();
+  photosLayout->addLayout(dpiRow);
 
   auto* files = new QGroupBox("Files", this);
   auto* filesForm = new QFormLayout(files);
@@ -70,6 +88,9 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   const auto& write = Bind<ChoiceBinding>("--output-format", files);
   cmbWrite = write.List();
   filesForm->addRow(RowLabel(write, files), cmbWrite);
+  const auto& encoder = Bind<ChoiceBinding>("--encoder", files);
+  cmbEncoder = encoder.List();
+  filesForm->addRow(RowLabel(encoder, files), cmbEncoder);
   // KB of 1024 bytes, in the window's own spin edit: the look of its Quality field.
   const auto& maxBytes =
       Bind<NumberBinding>("--max-bytes", files, 6, 73, "A KB is 1024 bytes; 0: no limit.",

@@ -46,12 +46,15 @@ class OptionsDialog : public QDialog {
   QCheckBox* chkUpright;
   QCheckBox* chkSrgb;
   QCheckBox* chkKeepMetadata;
+  QCheckBox* chkNoLocation;  // camera data kept without the place it was taken
   QCheckBox* chkKeepDate;
+  SpinEdit* edDpi;
   // Files
   QCheckBox* chkSubfolders;
   QLineEdit* edExclude;
   std::vector<std::pair<ImageFormat, QCheckBox*>> chkRead;  // the formats beyond JPEG
   QComboBox* cmbWrite;
+  QComboBox* cmbEncoder;
   QCheckBox* chkUpdate;
   QLineEdit* edName;
   SpinEdit* edMaxKb;  // KB of 1024 bytes; 0: no limit

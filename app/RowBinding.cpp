@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QStringList>
+#include <sstream>
 
 namespace imbrix {
 namespace {
@@ -49,6 +50,36 @@ void FlagBinding::OnChange(std::function<void()> changed) {
 
 void FlagBinding::ApplyValue(BatchSettings& settings) const {
   if (box_->isChecked()) Row().Apply(settings, {});
+}
+
+ListItemBinding::ListItemBinding(const OptionRow& row, QWidget* parent, std::string item)
+    : RowBinding(row), box_(new QCheckBox(Caption(row), parent)), item_(std::move(item)) {
+  box_->setToolTip(Tip());
+}
+
+void ListItemBinding::Load(const BatchSettings& settings) {
+  others_.clear();
+  bool checked = false;
+  std::stringstream list(Row().Show(settings));
+  for (std::string each; std::getline(list, each, ',');) {
+    if (each == item_)
+      checked = true;
+    else if (!each.empty())
+      others_.push_back(each);
+  }
+  box_->setChecked(checked);
+}
+
+void ListItemBinding::OnChange(std::function<void()> changed) {
+  QObject::connect(box_, &QCheckBox::toggled, box_, std::move(changed));
+}
+
+void ListItemBinding::ApplyValue(BatchSettings& settings) const {
+  std::vector<std::string> items = others_;
+  if (box_->isChecked()) items.push_back(item_);
+  std::string list;
+  for (const std::string& each : items) list += (list.empty() ? "" : ",") + each;
+  if (!list.empty()) Row().Apply(settings, list);
 }
 
 ChoiceBinding::ChoiceBinding(const OptionRow& row, QWidget* parent)
@@ -102,7 +133,7 @@ NumberBinding::NumberBinding(const OptionRow& row, QWidget* parent, int digits, 
     : RowBinding(row),
       unit_(unit),
       field_(new SpinEdit(unit ? 0 : row.Range.Min, unit ? unit->Most : row.Range.Max,
-                          unit ? 100 : 1, digits, parent)) {
+                          unit ? unit->Step : 1, digits, parent)) {
   field_->setFixedSize(width, 21);
   field_->setToolTip(moreTip.isEmpty() ? Tip() : Tip() + "\n" + moreTip);
 }

@@ -65,6 +65,25 @@ class FlagBinding : public RowBinding {
   QCheckBox* box_;
 };
 
+// One item of a row that takes a list ("gps" of --strip) as a check box under the row's
+// caption; the list's other items, as loaded, stay as they were.
+class ListItemBinding : public RowBinding {
+ public:
+  ListItemBinding(const OptionRow& row, QWidget* parent, std::string item);
+  QCheckBox* Box() const { return box_; }
+  QWidget* Control() const override { return box_; }
+  void Load(const BatchSettings& settings) override;
+  void OnChange(std::function<void()> changed) override;
+
+ protected:
+  void ApplyValue(BatchSettings& settings) const override;
+
+ private:
+  QCheckBox* box_;
+  std::string item_;
+  std::vector<std::string> others_;
+};
+
 // One of the row's choices, in a list.
 class ChoiceBinding : public RowBinding {
  public:
@@ -108,6 +127,7 @@ class NumberBinding : public RowBinding {
     const char* Suffix;  // as the row takes it: "K"
     int Bytes;           // what one of it is worth in the row's value: 1024
     int Most;            // the largest the field takes
+    int Step = 100;      // what an arrow adds
   };
   NumberBinding(const OptionRow& row, QWidget* parent, int digits, int width,
                 const QString& moreTip = {}, std::optional<Unit> unit = std::nullopt);

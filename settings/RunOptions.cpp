@@ -135,7 +135,7 @@ const std::vector<Preset>& BuiltInPresets() {
        true},
       {"Phone photos to JPEG (HEIC in, upright, keep dates)",
        {"--percent", "100", "--quality", "90", "--formats", "jpeg,heic", "--auto-orient",
-        "--keep-metadata", "--keep-date"},
+        "--keep-metadata", "--strip", "gps", "--keep-date"},
        true},
       {"Thumbnails (320 px, smooth)",
        {"--max", "320x320", "--quality", "85", "--filter", "lanczos3", "--auto-orient", "--srgb"},

@@ -543,7 +543,9 @@ std::vector<OptionRow> MakeRows() {
                       "keep-metadata", "", "OPTIONS/KeepMetadata"),
                   "the source's own bytes keep all it holds"),
               "Keep camera data (EXIF, XMP, comments)"),
-          Changes(Ranged(Valued(
+          Offered(
+              Changes(
+                  Ranged(Valued(
                              "--dpi", 0, "N",
                              "give each result a print resolution of N dots per inch, " +
                                  Range(kDpiRange) +
@@ -558,8 +560,12 @@ std::vector<OptionRow> MakeRows() {
                              [](auto& s) -> auto& { return s.Output.Dpi; }),
                          kDpiRange),
                   "dpi", "300", "OPTIONS/Dpi"),
-          KeepsNoneWhenRefused(Needing(
-              Changes(Valued(
+              "Print resolution"),
+          // Offered as its most asked-for group: camera data without the place it was taken.
+          Offered(
+              KeepsNoneWhenRefused(Needing(
+                  Changes(
+                      Valued(
                           "--strip", 0, "LIST",
                           "keep metadata (as --keep-metadata) but these groups: gps (the "
                           "position, from EXIF and XMP, and the place in words: city, "
@@ -575,7 +581,8 @@ std::vector<OptionRow> MakeRows() {
                           [](const BatchSettings& s) { return MetadataGroupNames(s.Output.Strip); },
                           [](auto& s) -> auto& { return s.Output.Strip; }),
                       "strip", "gps,camera", "OPTIONS/Strip"),
-              "--keep-metadata", keepsMetadata)),
+                  "--keep-metadata", keepsMetadata)),
+              "Leave out the location (GPS and place names)"),
           KeepsNoneWhenRefused(Needing(
               Changes(Valued(
                           "--keep", 0, "LIST",
@@ -641,6 +648,10 @@ std::vector<OptionRow> MakeRows() {
       },
       [](auto& s) -> auto& { return s.Output.Encoding.Jpeg; });
   encoder.Completion = "libjpeg-turbo jpegli";
+  encoder.Choices.push_back({"libjpeg-turbo", "libjpeg-turbo (the window's bytes)"});
+  if (JpegLibraryBuilt(JpegLibrary::Jpegli))
+    encoder.Choices.push_back({"jpegli", "jpegli (fewer bytes, the same look)"});
+  encoder.Caption = "JPEG by";
   OptionRow background = Valued(
       "--background", 0, "COLOUR",
       "the colour under the transparent pixels of a source: white (the default), black, grey "

@@ -17,6 +17,7 @@
 #include "app/Main.h"
 #include "app/OptionsDialog.h"
 #include "engine/batch/OptionRows.h"
+#include "engine/codecs/Encoder.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/support/Fixtures.h"
@@ -79,7 +80,8 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
   QTest::mouseClick(w->rbPercent, Qt::LeftButton);
   w->edPercent->SetValue(50);
   EXPECT_EQ(w->stFiles->text(), "1");
-  ChooseOptions(*w, [&heic](OptionsDialog& d) {
+  const bool jpegli = JpegLibraryBuilt(JpegLibrary::Jpegli);
+  ChooseOptions(*w, [&heic, jpegli](OptionsDialog& d) {
     d.cmbFilter->setCurrentIndex(1);
     EXPECT_EQ(d.cmbFilter->currentText().toStdString(), "Lanczos 3 (smooth and sharpest)");
     EXPECT_TRUE(d.chkLinear->isEnabled()) << "linear light goes with a smooth filter";
@@ -87,6 +89,12 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
       box->setChecked(format == ImageFormat::Png || (format == ImageFormat::Heic && !heic.empty()));
     d.chkUpright->setChecked(true);
     d.edJobs->SetValue(2);  // the same bytes for any number
+    EXPECT_FALSE(d.chkNoLocation->isEnabled()) << "a part of the camera data";
+    d.chkKeepMetadata->setChecked(true);
+    EXPECT_TRUE(d.chkNoLocation->isEnabled());
+    d.chkNoLocation->setChecked(true);
+    d.edDpi->SetValue(300);
+    if (jpegli) d.cmbEncoder->setCurrentIndex(d.cmbEncoder->findData("jpegli"));
   });
   const std::string taken = heic.empty() ? "2" : "3";
   EXPECT_EQ(w->stFiles->text().toStdString(), taken) << "the other formats count once taken";
@@ -99,12 +107,12 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
   run.SourceDir = in;
   run.TargetDir = dir / "line";
   run.Quality = kDefaultQuality;
-  for (const auto& [option, value] :
-       std::vector<std::pair<std::string, std::string>>{{"--percent", "50"},
-                                                        {"--filter", "lanczos3"},
-                                                        {"--formats", formats},
-                                                        {"--auto-orient", ""}})
-    FindOptionRow(option)->Apply(run, value);
+  std::vector<std::pair<std::string, std::string>> options = {
+      {"--percent", "50"},   {"--filter", "lanczos3"}, {"--formats", formats},
+      {"--auto-orient", ""}, {"--keep-metadata", ""},  {"--strip", "gps"},
+      {"--dpi", "300"}};
+  if (jpegli) options.emplace_back("--encoder", "jpegli");
+  for (const auto& [option, value] : options) FindOptionRow(option)->Apply(run, value);
   struct : BatchEvents {
     void RunStarted(const FileNameList&) override {}
     void FileStarted(std::size_t) override {}
