@@ -33,20 +33,6 @@ void Tally(RunTally& tally, const FileResult& result) {
   }
 }
 
-std::string ShortByteSize(std::uint64_t bytes) {
-  if (bytes < 1000) return std::to_string(bytes) + " bytes";
-  const char* const units[] = {"kB", "MB", "GB", "TB"};
-  double value = static_cast<double>(bytes) / 1000;
-  std::size_t unit = 0;
-  while (value >= 999.95 && unit + 1 < std::size(units)) {
-    value /= 1000;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
-}
-
 std::string RunSummaryText(const RunTally& tally) {
   std::string text = tally.Stopped ? "Stopped: " : "";
   text += Count(tally.Written, "file written", "files written");

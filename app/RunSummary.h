@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/batch/Batch.h"
+#include "engine/batch/ByteSize.h"
 
 namespace imbrix {
 
@@ -24,8 +25,5 @@ void Tally(RunTally& tally, const FileResult& result);
 
 // The box's text: counts, sizes before and after with what was saved, and the pictures left out.
 std::string RunSummaryText(const RunTally& tally);
-
-// "1.5 MB": bytes in the units a file manager shows, 1000 to the kilobyte.
-std::string ShortByteSize(std::uint64_t bytes);
 
 }  // namespace imbrix

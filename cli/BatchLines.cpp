@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/batch/ByteSize.h"
 #include "engine/codecs/Limits.h"
 #include "platform/Folders.h"
 
@@ -215,6 +216,23 @@ BatchSummary RunCommandLine(const CommandLine& line, BatchConsole& console,
   if (told) told(summary);
   batch.Settle();
   return summary;
+}
+
+std::string EstimateLine(const RunEstimate& estimate) {
+  if (estimate.Made == 0) return "estimate: the run would write nothing";
+  std::string line = "estimate: about " + ShortByteSize(estimate.BytesOut) + " for " +
+                     std::to_string(estimate.Photos) +
+                     (estimate.Photos == 1 ? " result" : " results") + " (their photos " +
+                     ShortByteSize(estimate.BytesIn) + "), from " + std::to_string(estimate.Made) +
+                     " made in memory and " + std::to_string(estimate.Sized) + " sized";
+  if (const auto& first = estimate.First) {
+    const FileSizes& s = first->Sizes;
+    line += "; " + first->Name + ": " + std::to_string(s.SourceWidth) + " x " +
+            std::to_string(s.SourceHeight) + ", " + ShortByteSize(first->BytesIn) + " -> " +
+            std::to_string(s.TargetWidth) + " x " + std::to_string(s.TargetHeight) + ", " +
+            ShortByteSize(first->BytesOut);
+  }
+  return line;
 }
 
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats) {

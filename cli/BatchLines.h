@@ -9,6 +9,7 @@
 #include "cli/CommandLine.h"
 #include "cli/RunReport.h"
 #include "engine/batch/Batch.h"
+#include "engine/batch/Estimate.h"
 
 namespace imbrix {
 
@@ -69,6 +70,9 @@ std::string ProgressText(std::size_t done, std::size_t total, double seconds,
                          const std::string& file, const std::string& sizes);
 
 // "written 7, skipped as not JPEG 1, declined 0, failed 1, 0.3 s"
+// The estimate's line: "estimate: about 12.3 MB for 240 results ...".
+std::string EstimateLine(const RunEstimate& estimate);
+
 std::string SummaryLine(const BatchSummary& summary, FormatSet formats = kJpegOnly);
 
 // 130 when stopped by a signal, 4 when a file failed for a reason that may pass (a full disk,

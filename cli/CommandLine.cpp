@@ -320,6 +320,12 @@ const std::vector<Option>& Options() {
                  "-f"),
              Flag("--quiet", 'q', "no progress line",
                   [](CommandLine&line) -> bool& { return line.Quiet; }),
+             Flag("--estimate", 0,
+                  "a dry run (--dry-run) that ends with what the run would write in bytes, from a "
+                  "spread of its photos made in memory (the first among them) and the sizes of "
+                  "all (of a spread of 1000 in a longer list); an estimate, within 6 % at the "
+                  "presets (the guide)",
+                  [](CommandLine&line) -> bool& { return line.Estimate; }),
              Heading("One run as shards, one task each (docs/SCALE.md):"),
              Valued("--shard", 0, "K/N",
                     "take share K of N of the files, by a hash of each file's path: the shares "
@@ -508,6 +514,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, int defaultJo
   if (line.Help || line.Version) return line;
   BatchSettings& run = line.Run;
   run.Output.AtLeastOnePixel = true;
+  if (line.Estimate) run.DryRun = true;
   if (folders.size() > 2) throw UsageError("too many folders: " + folders[2]);
   if (folders.size() == 2) {
     run.SourceDir = folders[0];

@@ -29,6 +29,7 @@ struct CommandLine {
   bool NulSeparated = false;           // -0: the list's paths, and --list's, end with NUL bytes
   std::optional<FileNameList> Listed;  // the files --files-from names, as the run takes them
   bool List = false;                   // --list: print the files the run would take, no more
+  bool Estimate = false;               // --estimate: with the dry run, the bytes it would write
   std::string SizingGiven;             // the sizing the line named ("--max 800x800"), if any
   // What a settings file or preset holds that could not be taken, one sentence each.
   std::vector<std::string> Warnings;

@@ -207,6 +207,18 @@ int main(int argc, char** argv) {
     console.Message("imbrix-batch: there is not enough memory for the run's list of files");
     return 4;
   }
+  if (line.Estimate && !stopRequested) {
+    try {
+      imbrix::MemoryBudget memory(line.Memory != 0 ? line.Memory : imbrix::MachineMemoryBudget());
+      std::vector<imbrix::FolderNote> notes;
+      const imbrix::FileNameList files =
+          line.Listed ? *line.Listed : imbrix::FilesOfRun(line.Run, notes);
+      console.Message(
+          imbrix::EstimateLine(imbrix::EstimateRun(line.Run, files, memory, stopRequested)));
+    } catch (const std::exception& failure) {
+      console.Message(std::string("imbrix-batch: no estimate: ") + failure.what());
+    }
+  }
   const bool reportLost = report && !report->Failure().empty();
   return imbrix::ExitStatus(summary, stopRequested, !console.AllWritten() || reportLost);
 }

@@ -364,6 +364,7 @@ void Batch::Work() {
       FileJob& job = jobs.emplace_back(JobInFolders(
           settings_.SourceDir, plan.Settings.TargetDir, (*files_)[index],
           settings_.Replace == ReplacePolicy::Always || settings_.UpdateOnly, settings_.DryRun));
+      job.InMemory = settings_.DryRun && settings_.InMemory;
       job.TargetPath = FormattedTarget({index, k});
       job.ReplacesSource = journal_ != nullptr;
       FileInHand& host = *hosts.emplace_back(std::make_unique<FileInHand>(*this, Holder{index, k}));

@@ -40,6 +40,9 @@ struct BatchSettings {
   OutputOptions Output;  // beyond the window's results; all off by default
   int Jobs = 1;          // files resized at once; the results are the same bytes for any number
   bool DryRun = false;   // every file loaded and sized as the real run would; nothing written
+  // With DryRun: every result made in memory as the real run would make it, its bytes told
+  // (FileResult::BytesOut, outcome Planned); still nothing written. An estimate's way.
+  bool InMemory = false;
   // A target as new as its source is left as it is; an older one is replaced without asking.
   bool UpdateOnly = false;
   // Which files a scan takes beyond the window's rule: subfolders, links, patterns. A tree's

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace imbrix {
@@ -39,6 +41,20 @@ std::optional<std::uint64_t> ParseByteSize(std::string_view text) {
   const long double bytes = std::floor((whole + fraction) * factor);
   if (bytes >= 18446744073709551615.0L) return std::nullopt;
   return static_cast<std::uint64_t>(bytes);
+}
+
+std::string ShortByteSize(std::uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  const char* const units[] = {"kB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1000;
+  std::size_t unit = 0;
+  while (value >= 999.95 && unit + 1 < std::size(units)) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
 }
 
 }  // namespace imbrix

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace imbrix {
@@ -11,5 +12,8 @@ namespace imbrix {
 // they count in 1000s. Letters in either case; a decimal point or comma. Nothing for text that
 // is not a size.
 std::optional<std::uint64_t> ParseByteSize(std::string_view text);
+
+// bytes for people, in 1000s with one decimal: "950 bytes", "1.5 MB".
+std::string ShortByteSize(std::uint64_t bytes);
 
 }  // namespace imbrix

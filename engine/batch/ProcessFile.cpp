@@ -286,7 +286,7 @@ bool OneResult::Plan() {
     // pixels does not darken the edges.
     decode_ = {Reduction(placement_.Width, placement_.Height), alpha_,
                options_.Background.value_or(Rgb{}), alpha_ && options_.Scaling != Filter::Nearest};
-    if (job_.DryRun) {
+    if (job_.DryRun && !job_.InMemory) {
       const std::uint64_t need = MemoryNeed(size_.Width, size_.Height, false, false);
       if (need > memory_.Bytes()) memory_.Reserve(need);  // fails with the real run's words
       result_.TargetExists = FileExists(result_.TargetPath);
@@ -357,6 +357,17 @@ void OneResult::Place() {
   // 11. Put the result in the target's place.
   const std::string& targetPath = result_.TargetPath;
   bool exists = FileExists(targetPath);
+  if (job_.DryRun) {  // in memory: the bytes the run would write, and nothing written
+    const Buffer encoded = copy_ ? Buffer() : Encode();
+    result_.TargetExists = exists;
+    result_.BytesOut = copy_ ? source_.Coded().Data().Size() : encoded.Size();
+    if (!copy_) {
+      result_.Sizes.TargetWidth = target_->Width();
+      result_.Sizes.TargetHeight = target_->Height();
+    }
+    result_.Outcome = FileOutcome::Planned;
+    return;
+  }
   std::optional<Buffer> encoded;
   for (;;) {
     if (exists && !job_.AutoReplace) {

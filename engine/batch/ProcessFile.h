@@ -19,6 +19,8 @@ struct FileJob {
   std::string TargetPath;  // Name in the target folder
   bool AutoReplace = false;
   bool DryRun = false;  // load and size the source, check the limits, write nothing
+  // With DryRun: make the result as the run would and count its bytes; write nothing still.
+  bool InMemory = false;
   // The result takes its source's place (an in-place run): a source saved again meanwhile is
   // left as it is, never replaced by a result of its old content.
   bool ReplacesSource = false;

@@ -453,16 +453,20 @@ TEST_F(MainWindowTest, OpenedPhotosAreExactlyTheRunsPhotos) {
   for (std::size_t i = 0; i < odd.size(); ++i)
     fs::rename(test::Utf8Path(in + "/IMG_" + std::to_string(i) + ".JPG"),
                test::Utf8Path(in + "/" + odd[i]));
-  // As a start gives them: absolute, with the system's separators, in its file name bytes.
+  // As a start gives them: absolute, with the system's separators, in its file name bytes
+  // (UTF-8 on Windows, where the program's manifest makes it the code page; the tests have
+  // none).
   const auto native = [](const std::string& path) {
-    return QFile::encodeName(QDir::toNativeSeparators(QString::fromStdString(path))).toStdString();
+    const QString text = QDir::toNativeSeparators(QString::fromStdString(path));
+    return (kPathSeparator == '\\' ? text.toUtf8() : QFile::encodeName(text)).toStdString();
   };
   const auto path = [&](const std::string& name) { return native(in + "/" + name); };
   auto w = Window();
   w->deTarget->SetText(QString::fromStdString(dir / "out"));
   w->OpenPaths({path(odd[0]), path(odd[1]), path("IMG_2.JPG")});
   EXPECT_EQ(w->stFiles->text(), "3 chosen");
-  EXPECT_EQ(QDir::fromNativeSeparators(w->deSource->Text()).toStdString(), in);
+  EXPECT_EQ(QDir::fromNativeSeparators(w->deSource->Text()),
+            QDir::fromNativeSeparators(QString::fromStdString(in)));
   w->OpenPaths({path("IMG_3.JPG"), path(odd[0])});  // another start: one window, one list
   EXPECT_EQ(w->stFiles->text(), "4 chosen");
   w->OpenPaths({path("IMG_3.JPG"), native(dir / "none.jpg")});  // in another folder: above both
