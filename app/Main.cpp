@@ -417,6 +417,9 @@ void TfrmMain::btOptionsClick() {
   BatchSettings choices = options_;
   ApplySettings(ReadControls(), choices);
   OptionsDialog dialog(choices, presets_, this);
+  if (!ExpandHome(Bytes(deSource->Text())).empty() || !chosenPaths_.empty())
+    dialog.ShowEstimate(chosenPaths_.empty() ? std::nullopt
+                                             : std::optional<FileNameList>(*FileList_));
   const int result = RunOptionsDialog(dialog);
   presets_ = dialog.OwnPresets();  // a preset saved is kept, OK or not
   if (result != QDialog::Accepted) return;

@@ -109,6 +109,12 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   edJobs = jobs.Field();
   filesForm->addRow(RowLabel(jobs, files), edJobs);
 
+  auto* estimate = new QGroupBox("What the run will make", this);
+  auto* estimateLayout = new QVBoxLayout(estimate);
+  lbEstimate = new EstimateLabel(estimate);
+  estimateLayout->addWidget(lbEstimate);
+  estimate->setVisible(false);  // until there are photos to estimate
+
   auto* presets = new QGroupBox("Presets", this);
   auto* presetsLayout = new QHBoxLayout(presets);
   lstPresets = new QListWidget(presets);
@@ -143,6 +149,7 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   columns->addWidget(files, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
+  layout->addWidget(estimate);
   layout->addWidget(presets);
   layout->addWidget(buttons);
 
@@ -206,10 +213,18 @@ void OptionsDialog::accept() {
   if (Store()) QDialog::accept();
 }
 
+void OptionsDialog::ShowEstimate(std::optional<FileNameList> chosen) {
+  lbEstimate->parentWidget()->setVisible(true);
+  lbEstimate->SetPhotos(std::move(chosen));
+  estimating_ = true;
+  UpdateEnabled();
+}
+
 void OptionsDialog::UpdateEnabled() {
   // Each control as its row's rules allow with what the others hold now.
   const BatchSettings current = Current();
   for (const auto& binding : bindings_) binding->Enable(current);
+  if (estimating_) lbEstimate->Follow(current);
   const Preset* preset = SelectedPreset();
   btApplyPreset->setEnabled(preset != nullptr);
   btRenamePreset->setEnabled(preset != nullptr && !preset->BuiltIn);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/EstimateLabel.h"
 #include "app/RowBinding.h"
 #include "engine/batch/BatchSettings.h"
 #include "settings/RunOptions.h"
@@ -59,6 +60,8 @@ class OptionsDialog : public QDialog {
   QLineEdit* edName;
   SpinEdit* edMaxKb;  // KB of 1024 bytes; 0: no limit
   SpinEdit* edJobs;
+  // What the run will make, following the choices
+  EstimateLabel* lbEstimate;
   // Presets
   QListWidget* lstPresets;
   QPushButton* btApplyPreset;
@@ -66,6 +69,10 @@ class OptionsDialog : public QDialog {
   QPushButton* btRenamePreset;
   QPushButton* btDeletePreset;
   QPushButton* btDefaults;
+
+  // Shows what the run will make of the photos (the window's chosen ones, or else the source
+  // folder's as the choices take them), and follows the choices from here on.
+  void ShowEstimate(std::optional<FileNameList> chosen);
 
   void accept() override;
   // The controls read into choices; false, after ShowError, where one cannot be taken.
@@ -90,6 +97,7 @@ class OptionsDialog : public QDialog {
   BatchSettings Current() const;
 
   BatchSettings choices_;
+  bool estimating_ = false;
   std::vector<Preset> own_;
   std::vector<std::unique_ptr<RowBinding>> bindings_;
 };

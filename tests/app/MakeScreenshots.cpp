@@ -3,6 +3,7 @@
 // platform.
 // Usage: make-screenshots OUTPUT_FOLDER PHOTO_FOLDER
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QPainter>
@@ -92,10 +93,19 @@ int main(int argc, char** argv) {
 
   imbrix::BatchSettings choices;
   choices.Quality = 90;
+  choices.SourceDir = photos.toStdString();
+  choices.TargetDir = (out + "/results").toStdString();
   imbrix::OptionsDialog options(choices, {}, &window);
   options.lstPresets->setCurrentRow(0);
   options.btApplyPreset->click();
+  options.ShowEstimate(std::nullopt);  // the photos of the folder, what the preset makes of them
   options.show();
+  options.adjustSize();
+  for (QElapsedTimer timer; !options.lbEstimate->text().contains("The run:");) {
+    if (!timer.isValid()) timer.start();
+    if (timer.elapsed() > 60000) break;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
   options.adjustSize();
   QApplication::processEvents();
   options.grab().save(out + "/options-dialog.png");

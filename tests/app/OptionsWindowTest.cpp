@@ -16,6 +16,7 @@
 
 #include "app/Main.h"
 #include "app/OptionsDialog.h"
+#include "engine/batch/ByteSize.h"
 #include "engine/batch/OptionRows.h"
 #include "engine/codecs/Encoder.h"
 #include "platform/Folders.h"
@@ -133,6 +134,48 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
     EXPECT_FALSE(made.empty()) << name;
     EXPECT_EQ(made, test::ReadBytes(dir / "line" + "/" + name)) << name;
   }
+}
+
+// The dialog shows what the run will make, made in memory off the window's thread, and follows
+// the choices as they change: the first photo's bytes are the bytes the run then writes.
+TEST_F(OptionsWindowTest, TheDialogShowsWhatTheRunWillMakeAndFollowsTheChoices) {
+  const std::string in = dir / "in";
+  fs::create_directories(in);
+  test::MakeJpeg(in + "/a.jpg", 400, 300, "-quality 90", 1);
+  test::MakeJpeg(in + "/b.jpg", 200, 150, "-quality 90", 2);
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(in));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  QTest::mouseClick(w->rbPercent, Qt::LeftButton);
+  w->edPercent->SetValue(50);
+  std::vector<std::string> shown;
+  ChooseOptions(*w, [&shown](OptionsDialog& d) {
+    const auto settled = [&d] {
+      QElapsedTimer timer;
+      timer.start();
+      while (!d.lbEstimate->text().contains("The run: about") && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+      return d.lbEstimate->text().toStdString();
+    };
+    shown.push_back(settled());
+    d.lbEstimate->setText(" ");
+    d.cmbFilter->setCurrentIndex(1);  // Lanczos 3: other bytes
+    shown.push_back(settled());
+  });
+  ASSERT_EQ(shown.size(), 2u);
+  for (const std::string& text : shown)
+    EXPECT_NE(text.find("for 2 photos"), std::string::npos) << text;
+  RunToTheEnd(*w);
+  // The first photo of the list, as the run then wrote it.
+  const std::string name = shown[1].substr(0, shown[1].find(':'));
+  const std::string sizes = name == "a.jpg" ? "400 x 300" : "200 x 150";
+  const std::string result = name == "a.jpg" ? "200 x 150" : "100 x 75";
+  const std::string bytes = ShortByteSize(test::ReadBytes(dir / ("out/" + name)).size());
+  EXPECT_EQ(shown[1].substr(0, shown[1].find('\n')),
+            name + ": " + sizes + ", " + ShortByteSize(test::ReadBytes(in + "/" + name).size()) +
+                "  ->  " + result + ", " + bytes);
+  EXPECT_NE(shown[0], shown[1]) << "the estimate follows the filter";
+  EXPECT_FALSE(fs::exists(dir / "out/.imbrix-probe"));
 }
 
 TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
