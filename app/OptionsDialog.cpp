@@ -48,6 +48,15 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   resizingForm->addRow(RowLabel(filter, resizing), cmbFilter);
   resizingForm->addRow(chkLinear = Bind<FlagBinding>("--linear", resizing).Box());
   resizingForm->addRow(chkSharpen = Bind<FlagBinding>("--sharpen", resizing).Box());
+  // The window's constant size, filled and cropped or fitted on a border instead of stretched.
+  const auto constantSize = [this] { return choices_.Sizing.Mode == SizingMode::smSize; };
+  auto& fit = Bind<FitBinding>("--fill", resizing);
+  fit.AlsoNeeds = constantSize;
+  cmbFit = fit.List();
+  resizingForm->addRow(RowLabel(fit, resizing), cmbFit);
+  const auto& gravity = Bind<ChoiceBinding>("--gravity", resizing);
+  cmbGravity = gravity.List();
+  resizingForm->addRow(RowLabel(gravity, resizing), cmbGravity);
 
   auto* photos = new QGroupBox("Photos", this);
   auto* photosLayout = new QVBoxLayout(photos);

@@ -43,6 +43,8 @@ class OptionsDialog : public QDialog {
   QComboBox* cmbFilter;
   QCheckBox* chkLinear;
   QCheckBox* chkSharpen;
+  QComboBox* cmbFit;  // the window's constant size: stretched, filled and cropped, or padded
+  QComboBox* cmbGravity;
   // Photos
   QCheckBox* chkUpright;
   QCheckBox* chkSrgb;

@@ -52,6 +52,30 @@ void FlagBinding::ApplyValue(BatchSettings& settings) const {
   if (box_->isChecked()) Row().Apply(settings, {});
 }
 
+FitBinding::FitBinding(const OptionRow& fill, QWidget* parent)
+    : RowBinding(fill), pad_(OptionRowNamed("--pad")), list_(new QComboBox(parent)) {
+  list_->addItem("Stretched to it", QString());
+  list_->addItem("Filled, the rest cropped", QString::fromStdString(fill.Name));
+  list_->addItem("Fitted, on a border", QString::fromStdString(pad_.Name));
+  list_->setToolTip(Tip() + "\n" + QString::fromStdString(pad_.Help) + ".");
+}
+
+void FitBinding::Load(const BatchSettings& settings) {
+  list_->setCurrentIndex(!Row().Show(settings).empty() ? 1 : !pad_.Show(settings).empty() ? 2 : 0);
+}
+
+void FitBinding::OnChange(std::function<void()> changed) {
+  QObject::connect(list_, &QComboBox::currentIndexChanged, list_, std::move(changed));
+}
+
+void FitBinding::ApplyValue(BatchSettings& settings) const {
+  const int chosen = list_->currentIndex();
+  if (chosen <= 0) return;
+  (chosen == 1 ? Row() : pad_)
+      .Apply(settings, std::to_string(static_cast<int>(settings.Sizing.SizeX)) + "x" +
+                           std::to_string(static_cast<int>(settings.Sizing.SizeY)));
+}
+
 ListItemBinding::ListItemBinding(const OptionRow& row, QWidget* parent, std::string item)
     : RowBinding(row), box_(new QCheckBox(Caption(row), parent)), item_(std::move(item)) {
   box_->setToolTip(Tip());

@@ -84,6 +84,25 @@ class ListItemBinding : public RowBinding {
   std::vector<std::string> others_;
 };
 
+// How the window's constant size is taken, in a list: stretched to it (the window's own),
+// filled and cropped (--fill, the row bound), or fitted on a border (--pad); the rows share
+// the field they set, so that one binding stands for both.
+class FitBinding : public RowBinding {
+ public:
+  FitBinding(const OptionRow& fill, QWidget* parent);
+  QComboBox* List() const { return list_; }
+  QWidget* Control() const override { return list_; }
+  void Load(const BatchSettings& settings) override;
+  void OnChange(std::function<void()> changed) override;
+
+ protected:
+  void ApplyValue(BatchSettings& settings) const override;
+
+ private:
+  const OptionRow& pad_;
+  QComboBox* list_;
+};
+
 // One of the row's choices, in a list.
 class ChoiceBinding : public RowBinding {
  public:

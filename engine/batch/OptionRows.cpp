@@ -415,6 +415,12 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return std::string(GravityName(s.Output.Anchor)); },
       [](auto& s) -> auto& { return s.Output.Anchor; });
   gravity.Completion = GravityNames();
+  for (int i = 0; i <= static_cast<int>(Gravity::Entropy); ++i) {
+    const char* name = GravityName(static_cast<Gravity>(i));
+    gravity.Choices.push_back(
+        {name, static_cast<Gravity>(i) == Gravity::Entropy ? "the most detail (fill only)" : name});
+  }
+  gravity.Caption = "Where";
   group(
       "Sizing (one of them; default: --resolution " + defaultResolution + "):",
       {
@@ -441,11 +447,14 @@ std::vector<OptionRow> MakeRows() {
           Changes(BoxRow("--max", SizingMode::smMaximum,
                          "as large as fits into W x H, proportions kept"),
                   "max", "1600x1200", "RESIZE/IsMaximum, RESIZE/SizeX, RESIZE/SizeY"),
-          Changes(BoxRow("--fill", SizingMode::smSize,
-                         "exactly W x H pixels, proportions kept: scaled to cover the box "
-                         "(enlarged where it must be) and cropped to it, where --gravity says",
-                         Fit::Fill),
-                  "fill", "800x800", "OPTIONS/Fill"),
+          Offered(
+              Changes(BoxRow("--fill", SizingMode::smSize,
+                             "exactly W x H pixels, proportions kept: scaled to cover the box "
+                             "(enlarged where it must be) and cropped to it, where --gravity says",
+                             Fit::Fill),
+                      "fill", "800x800", "OPTIONS/Fill"),
+              "Constant size"),
+
           Changes(BoxRow("--pad", SizingMode::smSize,
                          "exactly W x H pixels, proportions kept: scaled to fit inside the box "
                          "(enlarged only with --enlarge) on a border of --background, placed "

@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ForeignFixtures.h"
+#include "tests/support/JpegInfo.h"
 #include "tests/support/RecordingDesktop.h"
 
 namespace imbrix {
@@ -56,6 +57,25 @@ class OptionsWindowTest : public ::testing::Test {
       QApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_GT(desktop.Beeps, beeps) << "no beep";
     EXPECT_TRUE(w.btOptions->isEnabled());
+  }
+  // The run as imbrix-batch makes it from the same options: the engine alone.
+  static void RunAsTheEngineWould(const BatchSettings& run) {
+    struct : BatchEvents {
+      void RunStarted(const FileNameList&) override {}
+      void FileStarted(std::size_t) override {}
+      void FileSized(std::size_t, const FileSizes&) override {}
+      void Problem(std::size_t, const FileProblem& problem) override {
+        ADD_FAILURE() << problem.Name << ": " << problem.Reason;
+      }
+      ReplaceChoice AskReplace(std::size_t, const std::string&) override {
+        return ReplaceChoice::No;
+      }
+      void FileFinished(std::size_t, const FileResult&) override {}
+      void RunFinished(const BatchSummary&) override {}
+    } events;
+    MemoryBudget memory(std::size_t{1} << 30);
+    const std::atomic<bool> stop{false};
+    Batch(run, events, memory, stop).Run();
   }
   static std::string Summary(const TfrmMain& w) {
     return w.SummaryBox() != nullptr ? w.SummaryBox()->text().toStdString() : "(no summary)";
@@ -114,20 +134,7 @@ TEST_F(OptionsWindowTest, TheDialogsChoicesGiveTheResultsOfTheSameOptionsOnTheCo
       {"--dpi", "300"}};
   if (jpegli) options.emplace_back("--encoder", "jpegli");
   for (const auto& [option, value] : options) FindOptionRow(option)->Apply(run, value);
-  struct : BatchEvents {
-    void RunStarted(const FileNameList&) override {}
-    void FileStarted(std::size_t) override {}
-    void FileSized(std::size_t, const FileSizes&) override {}
-    void Problem(std::size_t, const FileProblem& problem) override {
-      ADD_FAILURE() << problem.Name << ": " << problem.Reason;
-    }
-    ReplaceChoice AskReplace(std::size_t, const std::string&) override { return ReplaceChoice::No; }
-    void FileFinished(std::size_t, const FileResult&) override {}
-    void RunFinished(const BatchSummary&) override {}
-  } events;
-  MemoryBudget memory(std::size_t{1} << 30);
-  const std::atomic<bool> stop{false};
-  Batch(run, events, memory, stop).Run();
+  RunAsTheEngineWould(run);
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
     if (heic.empty() && std::string(name) == "b.jpg") continue;
     const auto made = test::ReadBytes(dir / "window" + "/" + name);
@@ -176,6 +183,44 @@ TEST_F(OptionsWindowTest, TheDialogShowsWhatTheRunWillMakeAndFollowsTheChoices) 
                 "  ->  " + result + ", " + bytes);
   EXPECT_NE(shown[0], shown[1]) << "the estimate follows the filter";
   EXPECT_FALSE(fs::exists(dir / "out/.imbrix-probe"));
+}
+
+// The window's constant size filled and cropped, or fitted on a border, where the gravity
+// says: the bytes the same options give without the window.
+TEST_F(OptionsWindowTest, FillAndPadTakeTheWindowsConstantSize) {
+  const std::string in = dir / "in";
+  fs::create_directories(in);
+  test::MakeJpeg(in + "/a.jpg", 120, 60, "-quality 90", 1);
+  for (const bool fill : {true, false}) {
+    auto w = Window();
+    const std::string out = dir / (fill ? "fill" : "pad");
+    w->deSource->SetText(QString::fromStdString(in));
+    w->deTarget->SetText(QString::fromStdString(out));
+    QTest::mouseClick(w->rbMaximum, Qt::LeftButton);
+    ChooseOptions(*w, [](OptionsDialog& d) {
+      EXPECT_FALSE(d.cmbFit->isEnabled()) << "the constant size is theirs alone";
+    });
+    QTest::mouseClick(w->rbSize, Qt::LeftButton);
+    w->edSizeX->SetValue(50);
+    w->edSizeY->SetValue(50);
+    ChooseOptions(*w, [fill](OptionsDialog& d) {
+      ASSERT_TRUE(d.cmbFit->isEnabled());
+      d.cmbFit->setCurrentIndex(d.cmbFit->findData(fill ? "--fill" : "--pad"));
+      d.cmbGravity->setCurrentIndex(d.cmbGravity->findData(fill ? "east" : "north"));
+    });
+    RunToTheEnd(*w);
+    BatchSettings run;
+    run.SourceDir = in;
+    run.TargetDir = dir / "line";
+    run.Quality = kDefaultQuality;
+    FindOptionRow(fill ? "--fill" : "--pad")->Apply(run, "50x50");
+    FindOptionRow("--gravity")->Apply(run, fill ? "east" : "north");
+    RunAsTheEngineWould(run);
+    const auto made = test::ReadBytes(out + "/a.jpg");
+    EXPECT_EQ(test::ReadJpegInfo(made).Width, 50);
+    EXPECT_EQ(made, test::ReadBytes(dir / "line/a.jpg")) << (fill ? "fill" : "pad");
+    fs::remove_all(dir / "line");
+  }
 }
 
 TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
