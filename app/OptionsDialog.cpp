@@ -118,6 +118,32 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   edJobs = jobs.Field();
   filesForm->addRow(RowLabel(jobs, files), edJobs);
 
+  auto* more = new QGroupBox("More results of each photo", this);
+  auto* moreLayout = new QHBoxLayout(more);
+  auto& also = Bind<AlsoBinding>("--also", more);
+  tblAlso = also.Table();
+  tblAlso->setMaximumHeight(tblAlso->fontMetrics().height() * 7);
+  moreLayout->addWidget(tblAlso, 1);
+  auto* moreButtons = new QVBoxLayout;
+  btAddResult = new QPushButton("Add &result", more);
+  btAddResult->setToolTip(
+      "One more result of each photo, with its own sizing, quality, format "
+      "and folder");
+  btRemoveResult = new QPushButton("Re&move", more);
+  btRemoveResult->setToolTip("The selected result no more");
+  moreButtons->addWidget(btAddResult);
+  moreButtons->addWidget(btRemoveResult);
+  moreButtons->addStretch();
+  moreLayout->addLayout(moreButtons);
+  connect(btAddResult, &QPushButton::clicked, this, [this, &also] {
+    const int at = also.AddResult();
+    tblAlso->setCurrentCell(at, 0);
+    UpdateEnabled();
+  });
+  connect(btRemoveResult, &QPushButton::clicked, this, [this] {
+    if (tblAlso->currentRow() >= 0) tblAlso->removeRow(tblAlso->currentRow());
+  });
+
   auto* estimate = new QGroupBox("What the run will make", this);
   auto* estimateLayout = new QVBoxLayout(estimate);
   lbEstimate = new EstimateLabel(estimate);
@@ -158,6 +184,7 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
   columns->addWidget(files, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
+  layout->addWidget(more);
   layout->addWidget(estimate);
   layout->addWidget(presets);
   layout->addWidget(buttons);

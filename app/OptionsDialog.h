@@ -62,6 +62,10 @@ class OptionsDialog : public QDialog {
   QLineEdit* edName;
   SpinEdit* edMaxKb;  // KB of 1024 bytes; 0: no limit
   SpinEdit* edJobs;
+  // More results of each photo
+  QTableWidget* tblAlso;
+  QPushButton* btAddResult;
+  QPushButton* btRemoveResult;
   // What the run will make, following the choices
   EstimateLabel* lbEstimate;
   // Presets

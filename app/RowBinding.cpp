@@ -1,8 +1,13 @@
 #include "app/RowBinding.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <sstream>
+
+#include "engine/batch/ArgumentLine.h"
 
 namespace imbrix {
 namespace {
@@ -74,6 +79,95 @@ void FitBinding::ApplyValue(BatchSettings& settings) const {
   (chosen == 1 ? Row() : pad_)
       .Apply(settings, std::to_string(static_cast<int>(settings.Sizing.SizeX)) + "x" +
                            std::to_string(static_cast<int>(settings.Sizing.SizeY)));
+}
+
+namespace {
+
+// The sizing options of a result, and the columns of a result's row.
+constexpr const char* kSizings[] = {"--max",        "--size", "--percent",
+                                    "--resolution", "--fill", "--pad"};
+enum AlsoColumn { kSizing, kQuality, kFormat, kFolder, kOther, kAlsoColumns };
+
+}  // namespace
+
+AlsoBinding::AlsoBinding(const OptionRow& row, QWidget* parent)
+    : RowBinding(row), table_(new QTableWidget(0, kAlsoColumns, parent)) {
+  table_->setHorizontalHeaderLabels({"Sizing", "Quality", "Write", "Folder", "Other options"});
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->setVisible(false);
+  table_->setToolTip(Tip() +
+                     "\nSizing: max 320x320, size 800x600, percent 25, resolution 2, fill "
+                     "800x800 or pad 800x800; an empty cell takes the run's own.");
+}
+
+void AlsoBinding::Load(const BatchSettings& settings) {
+  table_->setRowCount(0);
+  for (const std::string& options : settings.Also) {
+    const std::vector<std::string> words = SplitArguments(options);
+    QString cells[kAlsoColumns];
+    std::vector<std::string> other;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::string& word = words[i];
+      const bool valued = i + 1 < words.size();
+      const bool sizing =
+          std::find(std::begin(kSizings), std::end(kSizings), word) != std::end(kSizings);
+      if (valued && sizing) {
+        cells[kSizing] = QString::fromStdString(word.substr(2) + " " + words[++i]);
+      } else if (valued && word == "--quality") {
+        cells[kQuality] = QString::fromStdString(words[++i]);
+      } else if (valued && word == "--output-format") {
+        cells[kFormat] = QString::fromStdString(words[++i]);
+      } else if (valued && word == "--to") {
+        cells[kFolder] = QString::fromStdString(words[++i]);
+      } else {
+        other.push_back(word);
+      }
+    }
+    cells[kOther] = QString::fromStdString(JoinArguments(other));
+    const int at = table_->rowCount();
+    table_->insertRow(at);
+    for (int column = 0; column < kAlsoColumns; ++column)
+      table_->setItem(at, column, new QTableWidgetItem(cells[column]));
+  }
+}
+
+int AlsoBinding::AddResult() {
+  const int at = table_->rowCount();
+  table_->insertRow(at);
+  const QString cells[kAlsoColumns] = {"max 320x320", "80", "", "", ""};
+  for (int column = 0; column < kAlsoColumns; ++column)
+    table_->setItem(at, column, new QTableWidgetItem(cells[column]));
+  return at;
+}
+
+void AlsoBinding::OnChange(std::function<void()> changed) {
+  QObject::connect(table_, &QTableWidget::itemChanged, table_,
+                   [changed](QTableWidgetItem*) { changed(); });
+  QObject::connect(table_->model(), &QAbstractItemModel::rowsRemoved, table_,
+                   [changed] { changed(); });
+}
+
+void AlsoBinding::ApplyValue(BatchSettings& settings) const {
+  for (int at = 0; at < table_->rowCount(); ++at) {
+    const auto cell = [this, at](int column) {
+      const QTableWidgetItem* item = table_->item(at, column);
+      return item != nullptr ? item->text().trimmed().toStdString() : std::string();
+    };
+    std::vector<std::string> words;
+    if (const std::string sizing = cell(kSizing); !sizing.empty()) {
+      const std::vector<std::string> parts = SplitArguments(sizing);
+      if (!parts.empty()) words.push_back("--" + parts.front());
+      words.insert(words.end(), parts.begin() + (parts.empty() ? 0 : 1), parts.end());
+    }
+    for (const auto& [column, option] :
+         {std::pair{kQuality, "--quality"}, {kFormat, "--output-format"}, {kFolder, "--to"}})
+      if (const std::string value = cell(column); !value.empty()) {
+        words.push_back(option);
+        words.push_back(value);
+      }
+    for (const std::string& word : SplitArguments(cell(kOther))) words.push_back(word);
+    if (!words.empty()) Row().Apply(settings, JoinArguments(words));
+  }
 }
 
 ListItemBinding::ListItemBinding(const OptionRow& row, QWidget* parent, std::string item)

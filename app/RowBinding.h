@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -101,6 +102,26 @@ class FitBinding : public RowBinding {
  private:
   const OptionRow& pad_;
   QComboBox* list_;
+};
+
+// More results of each photo (--also), a row of a table each: its sizing ("max 320x320"),
+// quality, format and folder, and any other options as a command line has them; an empty
+// cell takes the run's own.
+class AlsoBinding : public RowBinding {
+ public:
+  AlsoBinding(const OptionRow& row, QWidget* parent);
+  QTableWidget* Table() const { return table_; }
+  QWidget* Control() const override { return table_; }
+  void Load(const BatchSettings& settings) override;
+  void OnChange(std::function<void()> changed) override;
+  // A result more, as the first of the run's options would make it; its row of the table.
+  int AddResult();
+
+ protected:
+  void ApplyValue(BatchSettings& settings) const override;
+
+ private:
+  QTableWidget* table_;
 };
 
 // One of the row's choices, in a list.

@@ -715,6 +715,7 @@ std::vector<OptionRow> MakeRows() {
       [](const BatchSettings& s) { return Lines(s.Also); },
       [](auto& s) -> auto& { return s.Also; });
   also.Repeatable = true;
+  also.Caption = "More results of each photo";
   OptionRow include = Valued(
       "--include", 0, "GLOB",
       "take only files whose path below SOURCE_FOLDER matches GLOB (repeatable: any of "
@@ -796,10 +797,11 @@ std::vector<OptionRow> MakeRows() {
                           "{stem}-small.jpg")),
                   "OPTIONS/Name"),
               "Name results"),
-          Keeps(also, OptionKind::Targets,
-                "it adds results beside the run's own, which stay as they are; an in-place run "
-                "takes none",
-                "--max 320x320 --to thumbs"),
+          Stored(Keeps(also, OptionKind::Targets,
+                       "it adds results beside the run's own, which stay as they are; an "
+                       "in-place run takes none",
+                       "--max 320x320 --to thumbs"),
+                 "OPTIONS/Also"),
       });
 
   group(

@@ -16,6 +16,7 @@
 
 #include "app/Main.h"
 #include "app/OptionsDialog.h"
+#include "engine/batch/ArgumentLine.h"
 #include "engine/batch/ByteSize.h"
 #include "engine/batch/OptionRows.h"
 #include "engine/codecs/Encoder.h"
@@ -221,6 +222,52 @@ TEST_F(OptionsWindowTest, FillAndPadTakeTheWindowsConstantSize) {
     EXPECT_EQ(made, test::ReadBytes(dir / "line/a.jpg")) << (fill ? "fill" : "pad");
     fs::remove_all(dir / "line");
   }
+}
+
+// More results of each photo, each a row of the table: the bytes the same --also give without
+// the window, and what a settings file holds comes back as it was.
+TEST_F(OptionsWindowTest, MoreResultsOfEachPhotoAsTheEngineMakesThem) {
+  const std::string in = dir / "in";
+  fs::create_directories(in);
+  test::MakeJpeg(in + "/a.jpg", 160, 120, "-quality 90", 1);
+  const std::string thumbs = dir / "thumbs", small = dir / "small";
+  auto w = Window();
+  w->deSource->SetText(QString::fromStdString(in));
+  w->deTarget->SetText(QString::fromStdString(dir / "out"));
+  ChooseOptions(*w, [&](OptionsDialog& d) {
+    d.btAddResult->click();
+    d.tblAlso->item(0, 3)->setText(QString::fromStdString(thumbs));
+    d.btAddResult->click();
+    d.tblAlso->item(1, 0)->setText("percent 25");
+    d.tblAlso->item(1, 1)->setText("");
+    d.tblAlso->item(1, 2)->setText("png");
+    d.tblAlso->item(1, 3)->setText(QString::fromStdString(small));
+    d.tblAlso->item(1, 4)->setText("--filter mitchell");
+    d.btAddResult->click();
+    d.tblAlso->setCurrentCell(2, 0);
+    d.btRemoveResult->click();
+    EXPECT_EQ(d.tblAlso->rowCount(), 2);
+  });
+  ASSERT_EQ(w->Options().Also.size(), 2u);
+  EXPECT_EQ(w->Options().Also[1], JoinArguments({"--percent", "25", "--output-format", "png",
+                                                 "--to", small, "--filter", "mitchell"}));
+  RunToTheEnd(*w);
+  BatchSettings run;
+  run.SourceDir = in;
+  run.TargetDir = dir / "line";
+  run.Quality = kDefaultQuality;
+  FindOptionRow("--also")->Apply(run, "--max 320x320 --quality 80 --to " + dir / "line-thumbs");
+  FindOptionRow("--also")->Apply(
+      run, "--percent 25 --output-format png --filter mitchell --to " + dir / "line-small");
+  RunAsTheEngineWould(run);
+  EXPECT_EQ(test::ReadBytes(dir / "out/a.jpg"), test::ReadBytes(dir / "line/a.jpg"));
+  EXPECT_EQ(test::ReadBytes(thumbs + "/a.jpg"), test::ReadBytes(dir / "line-thumbs/a.jpg"));
+  EXPECT_EQ(test::ReadBytes(small + "/a.png"), test::ReadBytes(dir / "line-small/a.png"));
+
+  // Loaded and stored again, the results are what they were.
+  const std::vector<std::string> before = w->Options().Also;
+  ChooseOptions(*w, [](OptionsDialog& d) { EXPECT_EQ(d.tblAlso->rowCount(), 2); });
+  EXPECT_EQ(w->Options().Also, before);
 }
 
 TEST_F(OptionsWindowTest, APresetFillsTheWindowAndTheChoicesOutliveTheWindow) {
