@@ -9,19 +9,12 @@
 namespace imbrix {
 namespace {
 
-// A path's levels; an absolute path's first level is empty ("/a/b") or a drive ("C:").
+// A path's levels without doubled separators and "." levels; an absolute path's first level
+// is empty ("/a/b") or a drive ("C:").
 std::vector<std::string> Levels(const std::string& path) {
   std::vector<std::string> levels;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/' || IsPathSeparator(path[i])) {
-      levels.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  // Doubled separators and "." levels name nothing; the root's own empty level stays.
-  std::erase_if(levels, [first = levels.data()](const std::string& level) {
-    return (level.empty() && &level != first) || level == ".";
-  });
+  for (const std::string_view level : PathLevels(path))
+    if ((!level.empty() || levels.empty()) && level != ".") levels.emplace_back(level);
   return levels;
 }
 

@@ -96,10 +96,10 @@ RunEstimate EstimateRun(BatchSettings settings, const FileNameList& files, Memor
   estimate.Photos = static_cast<std::size_t>(static_cast<double>(planned.size()) * scale + 0.5);
   estimate.BytesIn = static_cast<std::uint64_t>(static_cast<double>(bytesIn) * scale + 0.5);
   if (madePixels > 0)
-    estimate.BytesOut = static_cast<std::uint64_t>(
-        static_cast<double>(madeBytes) / static_cast<double>(madePixels) *
-            static_cast<double>(plannedPixels) * scale +
-        0.5);
+    estimate.BytesOut = static_cast<std::uint64_t>(static_cast<double>(madeBytes) /
+                                                       static_cast<double>(madePixels) *
+                                                       static_cast<double>(plannedPixels) * scale +
+                                                   0.5);
   return estimate;
 }
 

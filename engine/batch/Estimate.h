@@ -24,9 +24,9 @@ struct PhotoEstimate {
 // where only a spread was sized: an estimate, said to be one. Only the run's own results (no
 // --also's); nothing is written.
 struct RunEstimate {
-  std::size_t Photos = 0;  // of the list, those the run would write (of the spread, scaled)
-  std::size_t Sized = 0;   // photos read for their sizes
-  std::size_t Made = 0;    // photos made in memory
+  std::size_t Photos = 0;      // of the list, those the run would write (of the spread, scaled)
+  std::size_t Sized = 0;       // photos read for their sizes
+  std::size_t Made = 0;        // photos made in memory
   std::uint64_t BytesIn = 0;   // the photos' own bytes (scaled as Photos)
   std::uint64_t BytesOut = 0;  // the results' bytes, estimated
   std::optional<PhotoEstimate> First;  // the list's first photo that the run would write

@@ -182,10 +182,7 @@ void ScanSource(const std::string& folderText, const ScanOptions& options, FileN
     ScanFolder(folderText, options.Filter, rule, list, onTaken);
 }
 
-namespace {
-
-// A path's levels, split at "/" and at the system's separator.
-std::vector<std::string_view> Levels(std::string_view path) {
+std::vector<std::string_view> PathLevels(std::string_view path) {
   std::vector<std::string_view> levels;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i)
@@ -195,6 +192,8 @@ std::vector<std::string_view> Levels(std::string_view path) {
     }
   return levels;
 }
+
+namespace {
 
 // Leaves the first of equal paths where it is and drops the others.
 void DropRepeats(FileNameList& list) {
@@ -247,7 +246,7 @@ FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOpt
       throw std::invalid_argument(
           "the list names a path with a NUL byte in it: give -0 for a "
           "list whose paths end with NUL bytes");
-    std::vector<std::string_view> levels = Levels(entry);
+    std::vector<std::string_view> levels = PathLevels(entry);
     const bool absolute =
         levels.front().empty() ||
         (kPathSeparator == '\\' && levels.front().size() == 2 && levels.front()[1] == ':');
@@ -287,7 +286,7 @@ FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOpt
 }
 
 bool ScanOrderLess(std::string_view a, std::string_view b) {
-  const std::vector<std::string_view> left = Levels(a), right = Levels(b);
+  const std::vector<std::string_view> left = PathLevels(a), right = PathLevels(b);
   for (std::size_t i = 0; i < left.size() && i < right.size(); ++i) {
     if (left[i] == right[i]) continue;
     const bool leftFile = i + 1 == left.size(), rightFile = i + 1 == right.size();

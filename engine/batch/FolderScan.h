@@ -76,6 +76,9 @@ void ScanSource(const std::string& folderText, const ScanOptions& options, FileN
 FileNameList ListedFiles(std::string_view text, bool nulSeparated, const ScanOptions& options,
                          const std::string& sourceDir, int* otherNames = nullptr);
 
+// A path's levels, split at "/" and at the system's separator; empty levels stay.
+std::vector<std::string_view> PathLevels(std::string_view path);
+
 // The order a scan of a tree lists two paths in: at the first level where they part, a file
 // before a folder, and names in byte order.
 bool ScanOrderLess(std::string_view a, std::string_view b);

@@ -21,6 +21,20 @@ std::string Quote(const std::string& text) {
   return "\"" + text + "\"";
 }
 
+namespace {
+
+// A command line as CreateProcessW takes it.
+std::wstring Wide(const std::string& command) {
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
+                        CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
+                      static_cast<int>(wide.size()));
+  return wide;
+}
+
+}  // namespace
+
 // Straight through CreateProcessW, without cmd.exe in between: under wine a shell that
 // sometimes did not start, or did not find the program, failed one fixture in a thousand.
 void Run(const std::string& line) {
@@ -28,11 +42,7 @@ void Run(const std::string& line) {
   std::string command = line;
   for (std::size_t i = 0; i < command.size() && command[i] != ' '; ++i)
     if (command[i] == '/') command[i] = '\\';
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
-                        CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0)),
-                    L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
-                      static_cast<int>(wide.size()));
+  std::wstring wide = Wide(command);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -62,11 +72,7 @@ RunningProgram::RunningProgram(const std::string& program,
   for (char& c : command)
     if (c == '/') c = '\\';
   for (const std::string& argument : arguments) command += " " + Quote(argument);
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
-                        CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0)),
-                    L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
-                      static_cast<int>(wide.size()));
+  std::wstring wide = Wide(command);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
