@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "engine/batch/ByteSize.h"
 
@@ -28,6 +29,11 @@ void EstimateLabel::SetPhotos(std::optional<FileNameList> photos) {
   photos_ = std::move(photos);
 }
 
+void EstimateLabel::ShowFirst(std::string name) {
+  first_ = std::move(name);
+  wait_.start();
+}
+
 void EstimateLabel::Follow(const BatchSettings& settings) {
   settings_ = settings;
   settings_.Files = nullptr;
@@ -43,14 +49,17 @@ void EstimateLabel::Finish() {
 void EstimateLabel::Start() {
   Finish();  // the one at work is for settings that are gone
   setText("Estimating...");
-  worker_ = std::thread([this, settings = settings_, photos = photos_] {
+  worker_ = std::thread([this, settings = settings_, photos = photos_, first = first_] {
     RunEstimate estimate;
     QString text;
     try {
       MemoryBudget memory(MachineMemoryBudget() / 2);
       std::vector<FolderNote> notes;
-      estimate =
-          EstimateRun(settings, photos ? *photos : FilesOfRun(settings, notes), memory, stop_);
+      FileNameList files = photos ? *photos : FilesOfRun(settings, notes);
+      // The photo asked for first, where the run has it: the estimate makes its result.
+      if (const auto at = std::find(files.begin(), files.end(), first); at != files.end())
+        std::rotate(files.begin(), at, at + 1);
+      estimate = EstimateRun(settings, files, memory, stop_);
       text = Text(estimate, stop_);
     } catch (const std::exception& failure) {
       text = QString("No estimate: ") + QString::fromStdString(failure.what());

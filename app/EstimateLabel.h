@@ -22,6 +22,8 @@ class EstimateLabel : public QLabel {
   // The photos of the run where they were chosen one by one (a copy is kept); without them,
   // those the settings' source folder holds, scanned as the settings say.
   void SetPhotos(std::optional<FileNameList> photos);
+  // The photo shown first (its name in the run's list); empty: the list's first.
+  void ShowFirst(std::string name);
   // The run's settings as they are now; the estimate follows them.
   void Follow(const BatchSettings& settings);
   // The estimate's words for what it found.
@@ -33,6 +35,7 @@ class EstimateLabel : public QLabel {
 
   std::optional<FileNameList> photos_;
   BatchSettings settings_;
+  std::string first_;
   QTimer wait_;
   std::thread worker_;
   std::atomic<bool> stop_{false};

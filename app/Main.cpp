@@ -418,8 +418,9 @@ void TfrmMain::btOptionsClick() {
   ApplySettings(ReadControls(), choices);
   OptionsDialog dialog(choices, presets_, this);
   if (!ExpandHome(Bytes(deSource->Text())).empty() || !chosenPaths_.empty())
-    dialog.ShowEstimate(chosenPaths_.empty() ? std::nullopt
-                                             : std::optional<FileNameList>(*FileList_));
+    dialog.ShowEstimate(
+        chosenPaths_.empty() ? std::nullopt : std::optional<FileNameList>(*FileList_),
+        FileList_ ? *FileList_ : FileNameList{});
   const int result = RunOptionsDialog(dialog);
   presets_ = dialog.OwnPresets();  // a preset saved is kept, OK or not
   if (result != QDialog::Accepted) return;

@@ -1,6 +1,7 @@
 #include "app/OptionsDialog.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -146,8 +147,21 @@ OptionsDialog::OptionsDialog(const BatchSettings& choices, std::vector<Preset> o
 
   auto* estimate = new QGroupBox("What the run will make", this);
   auto* estimateLayout = new QVBoxLayout(estimate);
+  auto* previewRow = new QHBoxLayout;
+  auto* previewLabel = new QLabel("&Photo:", estimate);
+  cmbPreview = new QComboBox(estimate);
+  cmbPreview->setToolTip("The photo whose result is shown: the run's first, or one picked");
+  cmbPreview->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cmbPreview->setMinimumContentsLength(24);
+  previewLabel->setBuddy(cmbPreview);
+  previewRow->addWidget(previewLabel);
+  previewRow->addWidget(cmbPreview, 1);
+  estimateLayout->addLayout(previewRow);
   lbEstimate = new EstimateLabel(estimate);
   estimateLayout->addWidget(lbEstimate);
+  connect(cmbPreview, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0) lbEstimate->ShowFirst(cmbPreview->itemData(index).toString().toStdString());
+  });
   estimate->setVisible(false);  // until there are photos to estimate
 
   auto* presets = new QGroupBox("Presets", this);
@@ -249,8 +263,15 @@ void OptionsDialog::accept() {
   if (Store()) QDialog::accept();
 }
 
-void OptionsDialog::ShowEstimate(std::optional<FileNameList> chosen) {
+void OptionsDialog::ShowEstimate(std::optional<FileNameList> chosen, const FileNameList& photos) {
   lbEstimate->parentWidget()->setVisible(true);
+  // The first thousand names of the list to pick from, after the run's own first.
+  cmbPreview->blockSignals(true);
+  cmbPreview->addItem("The run's first", QString());
+  for (std::size_t i = 0; i < photos.size() && i < kMostSized; ++i)
+    cmbPreview->addItem(QFile::decodeName(QByteArray::fromStdString(photos[i])),
+                        QString::fromStdString(photos[i]));
+  cmbPreview->blockSignals(false);
   lbEstimate->SetPhotos(std::move(chosen));
   estimating_ = true;
   UpdateEnabled();

@@ -67,6 +67,7 @@ class OptionsDialog : public QDialog {
   QPushButton* btAddResult;
   QPushButton* btRemoveResult;
   // What the run will make, following the choices
+  QComboBox* cmbPreview;  // which photo is shown made
   EstimateLabel* lbEstimate;
   // Presets
   QListWidget* lstPresets;
@@ -78,7 +79,8 @@ class OptionsDialog : public QDialog {
 
   // Shows what the run will make of the photos (the window's chosen ones, or else the source
   // folder's as the choices take them), and follows the choices from here on.
-  void ShowEstimate(std::optional<FileNameList> chosen);
+  // photos: the window's list, to pick the photo shown from.
+  void ShowEstimate(std::optional<FileNameList> chosen, const FileNameList& photos = {});
 
   void accept() override;
   // The controls read into choices; false, after ShowError, where one cannot be taken.

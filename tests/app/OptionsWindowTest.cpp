@@ -169,6 +169,15 @@ TEST_F(OptionsWindowTest, TheDialogShowsWhatTheRunWillMakeAndFollowsTheChoices) 
     d.lbEstimate->setText(" ");
     d.cmbFilter->setCurrentIndex(1);  // Lanczos 3: other bytes
     shown.push_back(settled());
+    // Another photo picked: its result is the one shown.
+    const std::string first = shown.back().substr(0, shown.back().find(':'));
+    const QString other = first == "a.jpg" ? "b.jpg" : "a.jpg";
+    EXPECT_EQ(d.cmbPreview->count(), 3) << "the run's first, and each photo";
+    d.lbEstimate->setText(" ");
+    d.cmbPreview->setCurrentIndex(d.cmbPreview->findData(other));
+    shown.push_back(settled());
+    EXPECT_EQ(QString::fromStdString(shown.back()).section(':', 0, 0), other);
+    shown.pop_back();
   });
   ASSERT_EQ(shown.size(), 2u);
   for (const std::string& text : shown)
