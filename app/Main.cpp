@@ -592,6 +592,14 @@ void TfrmMain::LoadSettings() {
     IniFileName_ = SettingsFileFor(ExecutablePath());
     // In the user's configuration folder, which may not exist before the first save.
     createSettingsFolder_ = IniFileName_ != SettingsFilePath(ExecutablePath());
+    // A portable copy in a folder it cannot write (C:\Program Files): said once, the first
+    // time, before there is a file there.
+    if (SettingsAwayFromPortableCopy(ExecutablePath()) && !FileExists(IniFileName_))
+      desktop_.MessageBox(this,
+                          Text("Imbrix cannot write its settings beside the program, so it keeps "
+                               "them in " +
+                               IniFileName_ + "."),
+                          "Imbrix", MB_OK | MB_ICONWARNING);
   }
   const ProfileFile file(IniFileName_);
   // Before the folder's scan, which follows them.

@@ -4,6 +4,17 @@
 
 namespace imbrix {
 
+std::string ChooseWindowsSettingsFile(const std::string& besidePath, bool installed,
+                                      bool besideExists, bool folderWritable,
+                                      const std::string& appData) {
+  // A portable copy keeps its file where it is, or where it can be written; without an
+  // %APPDATA% to go to, beside the program, where the window says it cannot write.
+  if (appData.empty() || (!installed && (besideExists || folderWritable))) return besidePath;
+  const std::size_t slash = besidePath.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? besidePath : besidePath.substr(slash + 1);
+  return appData + "\\Imbrix\\" + name;
+}
+
 std::string ChooseSettingsFile(const std::string& besidePath, bool besideExists,
                                bool folderWritable, const std::string& configHome,
                                const std::string& home) {

@@ -32,4 +32,8 @@ std::string SettingsFileFor(const std::string& executablePath) {
                             configHome ? configHome : "", home ? home : "");
 }
 
+bool SettingsAwayFromPortableCopy(const std::string&) {
+  return false;  // an installed program's configuration folder is where they belong
+}
+
 }  // namespace imbrix
