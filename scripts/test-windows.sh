@@ -85,8 +85,12 @@ if ((${#i386[@]} == 0)); then
     /usr/lib/wine/wine build/windows-x86/tests/platform/platform_tests.exe \
     --gtest_filter='HardwareFault*' </dev/null >/dev/null
 fi
-[[ $window == OFF ]] ||
+if [[ $window != OFF ]]; then
   timed "windows-x64: portable zip" cmake --build --preset windows-x64 --target portable-zip
+  timed "windows-x64: installer" cmake --build --preset windows-x64 --target installer
+  timed "windows-x64: installed, used and uninstalled under wine" bash scripts/installer-test.sh \
+    build/windows-x64/imbrix-*-windows-x64-setup.exe
+fi
 
 # The corpus through both builds, in two sizing modes and with a smooth filter (whose weights
 # come from each build's maths library, x87 code on i686), and through jpegli (pinned to SSE2

@@ -13,7 +13,8 @@ sudo=""
 packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools nasm googletest wine wine64
   xdotool  # the window's smoke test clicks and types on a virtual display
   gcc-multilib  # the 32-bit library that fills in qemu's trap numbers
-  libz-mingw-w64-dev meson)  # zlib for libpng; dav1d builds with meson
+  libz-mingw-w64-dev meson  # zlib for libpng; dav1d builds with meson
+  nsis)  # makensis: the installer
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
