@@ -59,17 +59,20 @@ rm -rf "$roaming/Imbrix"  # a settings file of an earlier run is no proof of thi
 install
 echo "installed: files, shortcuts, verbs and the uninstall entry in place"
 
-# The verb for two photos: two starts, one window, which keeps its settings in %APPDATA%.
-mkdir -p "$work/my photos"
-for name in "a b.jpg" "c d.jpg"; do
+# The verb for two photos: two starts, one window, which runs exactly those two to the bytes
+# the Linux build makes of them, and keeps its settings in %APPDATA%.
+mkdir -p "$work/my photos" "$roaming/Imbrix"
+for name in "a b.jpg" "c d.jpg" "not chosen.jpg"; do
   convert -size 64x48 plasma:fractal -seed 3 "$work/my photos/$name"
 done
+printf '[DIRECTORIES]\r\nTarget=%s\r\n[PROCESS]\r\nAutoreplace=1\r\n' "$(windows "$work/out")" \
+  >"$roaming/Imbrix/imbrix.ini"
 command=$("$wine" reg query "${verbs[0]}\\command" | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
 program=$(sed 's/^"\([^"]*\)".*/\1/' <<<"$command")
 "$wine" "$program" "$(windows "$work/my photos/a b.jpg")" &
 first=$!
 for _ in $(seq 200); do
-  xdotool search --onlyvisible --name '^Imbrix$' >/dev/null 2>&1 && break
+  xdotool search --onlyvisible --name '^About' >/dev/null 2>&1 && break
   sleep 0.1
 done
 "$wine" "$program" "$(windows "$work/my photos/c d.jpg")" # handed over: ends at once
@@ -77,18 +80,33 @@ sleep 1
 windows=$(xdotool search --onlyvisible --name '^Imbrix$' 2>/dev/null | wc -l)
 ((windows == 1)) || fail "$windows windows for two photos"
 kill -0 "$first" 2>/dev/null || fail "the window ended"
-# Closed as a person closes it, it writes its settings where an installed copy keeps them.
 window=$(xdotool search --onlyvisible --name '^Imbrix$' | head -1)
 about=$(xdotool search --onlyvisible --name '^About' | head -1)
 [[ -z $about ]] || xdotool windowfocus --sync "$about" key Return  # the first start's About box
 sleep 1
+xdotool windowfocus --sync "$window" key Return  # Start, the window's first control
+for _ in $(seq 300); do
+  (($(find "$work/out" -type f 2>/dev/null | wc -l) >= 2)) && break
+  sleep 0.1
+done
+sleep 1
+[[ $(cd "$work/out" && ls | sort | tr '\n' '|') == "a b.jpg|c d.jpg|" ]] ||
+  fail "the window wrote $(ls "$work/out" 2>/dev/null | tr '\n' ' ')"
+linux=${IMBRIX_LINUX_BATCH:-build/release/cli/imbrix-batch}
+if [[ -x $linux ]]; then
+  mkdir -p "$work/linux-in"
+  cp "$work/my photos/a b.jpg" "$work/my photos/c d.jpg" "$work/linux-in/"
+  "$linux" --quiet "$work/linux-in" "$work/linux" >/dev/null 2>&1
+  for name in "a b.jpg" "c d.jpg"; do
+    cmp -s "$work/out/$name" "$work/linux/$name" || fail "$name is not the Linux build's bytes"
+  done
+fi
 xdotool windowfocus --sync "$window" key Escape  # Close
 for _ in $(seq 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
 kill "$first" 2>/dev/null || true
-[[ -f $roaming/Imbrix/imbrix.ini ]] || fail "no settings in %APPDATA%\\Imbrix"
 [[ ! -e $local_programs/imbrix.ini ]] || fail "settings beside the installed program"
-grep -q "my photos" "$roaming/Imbrix/imbrix.ini" || fail "the settings do not hold the photos' folder"
-echo "one window for two photos; its settings in %APPDATA%\\Imbrix"
+grep -q "my photos" "$roaming/Imbrix/imbrix.ini" || fail "the settings in %APPDATA%\\Imbrix do not hold the photos' folder"
+echo "one window for the two photos, their results the Linux bytes; its settings in %APPDATA%\\Imbrix"
 
 uninstall
 [[ -f $roaming/Imbrix/imbrix.ini ]] || fail "the silent uninstall removed the user's settings"

@@ -31,6 +31,7 @@ OutFile "${OUTFILE}"
   !uninstfinalize '${SIGN} "%1"'
 !endif
 SetCompressor /SOLID lzma
+BrandingText "Imbrix ${VERSION}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${NAME}"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
